@@ -4,6 +4,7 @@
 
 #include "JFileConverter.h"
 #include "JFileOptions.h"
+#include "JconvBytes.h"
 #include "JconvTestSupport.h"
 
 namespace {
@@ -53,16 +54,6 @@ std::vector<std::vector<std::string>> AllValues(const PdbFile& f) {
     std::vector<std::vector<std::string>> rows;
     for (const PdbRecord& r : f.records) rows.push_back(Values(r.data));
     return rows;
-}
-
-std::string U16(unsigned v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
-std::string U32(unsigned v) { return U16(v >> 16) + U16(v & 0xFFFF); }
-std::string Zeros(std::size_t n) { return std::string(n, '\0'); }
-std::string Padded(const std::string& text, std::size_t width) { return text + Zeros(width - text.size()); }
-std::string Repeat(const std::string& text, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += text;
-    return out;
 }
 
 TEST(JFileConverter, WritesTheDatabaseByteForByte) {
