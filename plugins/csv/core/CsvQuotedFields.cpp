@@ -9,6 +9,8 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
     const char* start = p;
     bool hasQuote = false;
     while (p < end) {
+        while (p < end && *p != '"' && *p != separator) ++p;
+        if (p == end) break;
         char c = *p;
         if (c == '"') {
             hasQuote = true;
@@ -25,6 +27,17 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
         ++p;
     }
     fields.push_back({std::string_view(start, static_cast<std::size_t>(end - start)), hasQuote});
+}
+
+std::size_t CleanedLength(const RawField& field) {
+    std::string scratch;
+    return CleanedText(field, scratch).size();
+}
+
+std::string_view CleanedText(const RawField& field, std::string& scratch) {
+    if (!field.hasQuote) return field.text;
+    CleanField(field, false, scratch);
+    return scratch;
 }
 
 void CleanField(const RawField& field, bool cutAtInnerQuote, std::string& out) {

@@ -24,4 +24,9 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
 // first character.
 void CleanField(const RawField& field, bool cutAtInnerQuote, std::string& out);
 
+// A data value after CleanField: the raw text itself when it holds no
+// quote, else the cleaned copy in `scratch`.
+std::string_view CleanedText(const RawField& field, std::string& scratch);
+std::size_t CleanedLength(const RawField& field);
+
 }  // namespace csvcore

@@ -39,22 +39,29 @@ void CsvTextReader::Fill(std::size_t wanted) {
 // Text-mode translation of buffer_[from, to) in place; returns the new end.
 std::size_t CsvTextReader::Translate(std::size_t from, std::size_t to) {
     char* data = buffer_.data();
-    if (!std::memchr(data + from, '\r', to - from) && !std::memchr(data + from, kCtrlZ, to - from)) return to;
+    if (const void* ctrlZ = std::memchr(data + from, kCtrlZ, to - from)) {
+        atEnd_ = true;
+        to = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
+    }
     std::size_t w = from;
-    for (std::size_t r = from; r < to; ++r) {
-        char c = data[r];
-        if (c == kCtrlZ) {
-            atEnd_ = true;
-            return w;
-        }
-        if (c == '\r') {
-            if (r + 1 == to) {
+    std::size_t r = from;
+    while (r < to) {
+        const void* cr = std::memchr(data + r, '\r', to - r);
+        std::size_t run = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) - r : to - r;
+        if (w != r) std::memmove(data + w, data + r, run);
+        w += run;
+        r += run;
+        if (r == to) break;
+        if (r + 1 == to) {
+            if (!atEnd_) {
                 pendingCr_ = true;  // decided by the next read
                 return w;
             }
-            if (data[r + 1] == '\n') continue;
+        } else if (data[r + 1] == '\n') {
+            ++r;
+            continue;
         }
-        data[w++] = c;
+        data[w++] = data[r++];
     }
     return w;
 }

@@ -134,10 +134,7 @@ int JFileConversion::FirstPass(CsvTextReader& reader) {
         if (fields_.size() != fieldCount_) {
             return Fail(Format("Data format error - missing field data at record: %i \n", static_cast<long long>(row)));
         }
-        for (const RawField& field : fields_) {
-            CleanField(field, false, cleaned_);
-            size += static_cast<std::uint32_t>(cleaned_.size() + 1);
-        }
+        for (const RawField& field : fields_) size += static_cast<std::uint32_t>(CleanedLength(field) + 1);
         recordSizes_.push_back(size);
     }
     if (reader.Failed()) return FailQuietly("Could not open input file\n");
@@ -174,8 +171,8 @@ int JFileConversion::SecondPass() {
         std::uint64_t before = output_->Written();
         for (std::size_t i = 0; i < fieldCount_; ++i) {
             if (progress_) progress_->Step(static_cast<int>(i), total, progressText_.c_str());
-            CleanField(fields_[i], false, cleaned_);
-            output_->Put(reinterpret_cast<const std::uint8_t*>(cleaned_.data()), cleaned_.size());
+            std::string_view value = CleanedText(fields_[i], cleaned_);
+            output_->Put(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
             output_->PutByte(0);
         }
         if (output_->Written() - before != recordSizes_[row - 1]) return Fail(changed);

@@ -51,7 +51,8 @@ private:
     bool quotesAfterHeader_ = false;
     bool inQuotes_ = false;
     std::vector<RawField> fields_;
-    std::vector<std::string> values_;
+    std::vector<std::string_view> values_;
+    std::vector<std::string> cleaned_;
     std::vector<std::uint32_t> recordSizes_;
     JFileAppInfo appInfo_;
 };
@@ -90,11 +91,7 @@ const char* JFileProConversion::SplitRow(std::string_view line) {
     if (inQuotes_) return "Unclosed quoted string\n";
     // A short row is filled up with empty values; one extra value is dropped.
     for (std::size_t i = 0; i < fieldCount_; ++i) {
-        if (i < fields_.size()) {
-            CleanField(fields_[i], false, values_[i]);
-        } else {
-            values_[i].clear();
-        }
+        values_[i] = i < fields_.size() ? CleanedText(fields_[i], cleaned_[i]) : std::string_view();
     }
     return nullptr;
 }
@@ -102,12 +99,13 @@ const char* JFileProConversion::SplitRow(std::string_view line) {
 int JFileProConversion::FirstPass(CsvTextReader& reader) {
     if (int failed = ReadHeader(reader)) return failed;
     values_.resize(fieldCount_);
+    cleaned_.resize(fieldCount_);
     std::string_view line;
     while (reader.ReadLine(kLineChars, line)) {
         if (recordSizes_.size() == kMaxRows) return Fail("Too many records in CSV file\n");
         if (const char* error = SplitRow(line)) return Fail(error);
         std::uint32_t size = static_cast<std::uint32_t>(2 * fieldCount_);
-        for (const std::string& value : values_) size += static_cast<std::uint32_t>(value.size() + 1);
+        for (std::string_view value : values_) size += static_cast<std::uint32_t>(value.size() + 1);
         recordSizes_.push_back(size);
     }
     if (reader.Failed()) return Fail("Could not open input file\n");
@@ -129,7 +127,7 @@ int JFileProConversion::SecondPass() {
         if (row == recordSizes_.size()) return Fail(changed);
         if (const char* error = SplitRow(line)) return Fail(error);
         std::uint64_t before = output_->Written();
-        for (const std::string& value : values_) {
+        for (std::string_view value : values_) {
             std::uint8_t length[2];
             palmdb::SetU16BE(length, static_cast<std::uint32_t>(value.size() + 1));
             output_->Put(length, 2);
