@@ -12,9 +12,9 @@
 
 namespace palmdb {
 
-// The installer allocates its entry table from a signed 16-bit count.
+// The most entries the installer takes from one file.
 constexpr std::uint32_t kMaxEntryCount = 32767;
-// The handheld's AppInfo write carries a 16-bit length.
+// The largest AppInfo block the installer sends to the handheld.
 constexpr std::uint32_t kMaxAppInfoSize = 65535;
 
 struct ReadLimits {
