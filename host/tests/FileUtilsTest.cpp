@@ -48,7 +48,7 @@ TEST(DeleteFolderTreeTest, WithoutRecursingAFullSubfolderIsWarnedAboutAndDeletio
     testkit::WriteFileBytes(root + "\\full\\inside.txt", "x");
     testkit::WriteFileBytes(root + "\\file.txt", "x");
 
-    testkit::WindowAnswerer boxes(kWarningTitle, "OK");
+    testkit::WindowAnswerer boxes(kWarningTitle, "OK", testkit::WindowAnswerer::ThisProcess());
     EXPECT_EQ(ERROR_DIR_NOT_EMPTY, DeleteFolderTree(root.c_str(), false, false));
     const std::string number = " (" + std::to_string(ERROR_DIR_NOT_EMPTY) + ")";
     EXPECT_EQ((std::vector<std::string>{"WARNING: unable to delete directory " + root + "\\full" + number,

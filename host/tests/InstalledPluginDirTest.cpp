@@ -79,7 +79,7 @@ TEST(InstalledPluginDirTest, WithoutInstallRootThereIsNone) {
 
 TEST(InstalledPluginDirTest, ARootTooLongForAPathIsRefused) {
     InstallRootValue restore;
-    testkit::WindowAnswerer boxes("Lodestow Plugin Error", "OK");
+    testkit::WindowAnswerer boxes("Lodestow Plugin Error", "OK", testkit::WindowAnswerer::ThisProcess());
     for (size_t length : {250u, 258u, 300u}) {
         InstallRootValue::Write("C:\\" + std::string(length - 3, 'r'));
         char out[kPluginPathSize] = "untouched";

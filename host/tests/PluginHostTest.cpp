@@ -40,7 +40,7 @@ protected:
     testkit::TempFolder plugins_;
 
 private:
-    testkit::WindowAnswerer unexpectedBoxes_{kErrorTitle, "OK"};
+    testkit::WindowAnswerer unexpectedBoxes_{kErrorTitle, "OK", testkit::WindowAnswerer::ThisProcess()};
 };
 
 TEST_F(PluginHostTest, NothingIsFoundBeforeLoading) {
@@ -95,7 +95,7 @@ TEST(PluginHostLoadFailureTest, AFileThatDoesNotLoadIsReportedAndLoadingGoesOn) 
     testkit::TempFolder plugins;
     hosttest::WriteBrokenPlugin(plugins.Path(), "x.dll");
     CopyTestPlugin(plugins.Path(), "test_text.dll");
-    testkit::WindowAnswerer boxes(kErrorTitle, "OK");
+    testkit::WindowAnswerer boxes(kErrorTitle, "OK", testkit::WindowAnswerer::ThisProcess());
     LoadPlugins(plugins.Path().c_str(), true);
     ASSERT_TRUE(boxes.WaitFor(1));
     EXPECT_EQ("WARNING:  error loading plugin x.dll (" + std::to_string(ERROR_BAD_EXE_FORMAT) + ")",
@@ -105,7 +105,7 @@ TEST(PluginHostLoadFailureTest, AFileThatDoesNotLoadIsReportedAndLoadingGoesOn) 
 }
 
 TEST(PluginHostLoadFailureTest, PluginErrorBoxShowsTheText) {
-    testkit::WindowAnswerer boxes(kErrorTitle, "OK");
+    testkit::WindowAnswerer boxes(kErrorTitle, "OK", testkit::WindowAnswerer::ThisProcess());
     PluginErrorBox("something went wrong");
     ASSERT_TRUE(boxes.WaitFor(1));
     EXPECT_EQ("something went wrong", boxes.Texts()[0]);
