@@ -63,4 +63,24 @@ TEST_F(ConduitReportTest, PluginErrorsGoToTheLog) {
     EXPECT_EQ((std::vector<RecordedLogEntry>{{false, kLogActivityError, "a plug-in error"}}), RecordedLog());
 }
 
+TEST(ConduitLoadTest, APluginPathTooLongIsRefusedNotCut) {
+    testkit::TempFolder scratch;
+    // A folder whose "*.dll" pattern still fits a path buffer, but not the
+    // path of the plug-in in it.
+    std::string folder = scratch.Path();
+    folder += std::string(250 - folder.size(), 'd') + "\\";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string wide = "\\\\?\\" + folder + "plugin.dll";
+    ASSERT_TRUE(CopyFileA((hosttest::ProgramFolder() + "test_text.dll").c_str(), wide.c_str(), FALSE));
+    RecordedLog().clear();
+    LoadPlugins(folder.c_str(), false);
+    EXPECT_TRUE(GetPluginList()->empty());
+    EXPECT_EQ((std::vector<RecordedLogEntry>{{false, kLogActivityError,
+                                              "WARNING:  error loading plugin plugin.dll (" +
+                                                  std::to_string(ERROR_FILENAME_EXCED_RANGE) + ")"}}),
+              RecordedLog());
+    UnloadPlugins();
+    DeleteFileA(wide.c_str());
+}
+
 }  // namespace

@@ -40,19 +40,27 @@ TEST(DeleteFolderTreeTest, RecursingDeletesReadOnlyFilesAndSubfolders) {
     EXPECT_FALSE(testkit::FileExists(root));
 }
 
-TEST(DeleteFolderTreeTest, WithoutRecursingAFullSubfolderIsWarnedAboutAndDeletionGoesOn) {
+TEST(DeleteFolderTreeTest, EachFailureIsWarnedAboutAndDeletionGoesOn) {
     testkit::TempFolder parent;
     const std::string root = parent / "tree";
     CreateDirectoryA(root.c_str(), nullptr);
     CreateDirectoryA((root + "\\full").c_str(), nullptr);
     testkit::WriteFileBytes(root + "\\full\\inside.txt", "x");
+    testkit::WriteFileBytes(root + "\\held.txt", "x");
     testkit::WriteFileBytes(root + "\\file.txt", "x");
+    HANDLE held = CreateFileA((root + "\\held.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
 
     testkit::WindowAnswerer boxes(kWarningTitle, "OK", testkit::WindowAnswerer::ThisProcess());
-    EXPECT_EQ(ERROR_DIR_NOT_EMPTY, DeleteFolderTree(root.c_str(), false, false));
-    const std::string number = " (" + std::to_string(ERROR_DIR_NOT_EMPTY) + ")";
-    EXPECT_EQ((std::vector<std::string>{"WARNING: unable to delete directory " + root + "\\full" + number,
-                                        "WARNING: unable to delete directory " + root + number}),
+    // Without recursing, the subfolder is not emptied and so stays.
+    const int result = DeleteFolderTree(root.c_str(), false, false);
+    CloseHandle(held);
+    EXPECT_EQ(ERROR_DIR_NOT_EMPTY, result);
+    const std::string notEmpty = " (" + std::to_string(ERROR_DIR_NOT_EMPTY) + ")";
+    EXPECT_EQ((std::vector<std::string>{
+                  "WARNING: unable to delete file " + root + "\\held.txt (" + std::to_string(ERROR_SHARING_VIOLATION) + ")",
+                  "WARNING: unable to delete directory " + root + "\\full" + notEmpty,
+                  "WARNING: unable to delete directory " + root + notEmpty}),
               boxes.Texts());
     EXPECT_FALSE(testkit::FileExists(root + "\\file.txt"));
     EXPECT_TRUE(testkit::FileExists(root + "\\full\\inside.txt"));
