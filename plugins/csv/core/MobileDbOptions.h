@@ -1,8 +1,9 @@
 #pragma once
-// "mdb.opt": the 257-byte settings record of the MobileDB plug-in.
+// "mdb.opt": the 257-byte settings record of the MobileDB plug-in, as
+// bytes. The plug-in moves the bytes to and from its options file.
+#include <cstdint>
 #include <string>
-
-#include "CsvConverterIo.h"
+#include <vector>
 
 namespace csvcore {
 
@@ -15,10 +16,9 @@ struct MobileDbOptions {
     std::string widths = "80";  // at most 254 characters
 };
 
-// false when the file was read and holds a saved record; true otherwise,
-// with the defaults in `options`.
-bool LoadMobileDbOptions(CsvHostFiles& files, const std::string& path, MobileDbOptions& options);
-// false on success, true when the file cannot be written.
-bool SaveMobileDbOptions(CsvHostFiles& files, const std::string& path, MobileDbOptions& options);
+std::vector<std::uint8_t> EncodeMobileDbOptions(const MobileDbOptions& options);
+// false when the record was saved by the dialog; true otherwise, with the
+// defaults in `options`.
+bool DecodeMobileDbOptions(const std::vector<std::uint8_t>& record, MobileDbOptions& options);
 
 }  // namespace csvcore

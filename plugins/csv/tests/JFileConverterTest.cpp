@@ -354,25 +354,26 @@ TEST(JFileInfoFile, Failures) {
     EXPECT_EQ(Be16(run.file.appInfo, 464), 0xFFFFu);
 }
 
-TEST(JFileOptions, SaveAndLoad) {
-    ScratchFolder dir;
-    csvcore::StdioHostFiles files;
+TEST(JFileOptions, RecordBytes) {
     csvcore::JFileOptions options;
-    EXPECT_TRUE(csvcore::LoadJFileOptions(files, dir / "jf.opt", options)) << "missing file";
-    EXPECT_EQ(options.separator, ',');
-
+    options.valid = 1;
     options.separator = ';';
-    EXPECT_FALSE(csvcore::SaveJFileOptions(files, dir / "jf.opt", options));
-    EXPECT_EQ(ReadFile(dir / "jf.opt"), "\x01;");
-    csvcore::JFileOptions loaded;
-    EXPECT_FALSE(csvcore::LoadJFileOptions(files, dir / "jf.opt", loaded));
-    EXPECT_EQ(loaded.separator, ';');
-
-    WriteFile(dir / "jf.opt", std::string("\0;", 2));
-    EXPECT_TRUE(csvcore::LoadJFileOptions(files, dir / "jf.opt", loaded)) << "not saved by the dialog";
-    EXPECT_EQ(loaded.separator, ',');
-    EXPECT_EQ(loaded.valid, 0);
-    EXPECT_TRUE(csvcore::SaveJFileOptions(files, dir / "no/jf.opt", options));
+    EXPECT_EQ(csvcore::EncodeJFileOptions(options), (std::vector<std::uint8_t>{0x01, 0x3B}));
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> record;
+        bool result;
+        char separator;
+    } cases[] = {
+        {"saved", {0x01, ';'}, false, ';'},
+        {"not saved by the dialog", {0x00, ';'}, true, ','},
+        {"defaults", {0x00, ','}, true, ','},
+    };
+    for (const Case& c : cases) {
+        csvcore::JFileOptions decoded;
+        EXPECT_EQ(csvcore::DecodeJFileOptions(c.record, decoded), c.result) << c.name;
+        EXPECT_EQ(decoded.separator, c.separator) << c.name;
+    }
 }
 
 }  // namespace

@@ -221,27 +221,28 @@ TEST(MobileDbConverter, ProgressPerRecord) {
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"-1/2/Stock", "0/2/Stock", "1/2/Stock"}));
 }
 
-TEST(MobileDbOptions, SaveAndLoad) {
-    ScratchFolder dir;
-    csvcore::StdioHostFiles files;
+TEST(MobileDbOptions, RecordBytes) {
     csvcore::MobileDbOptions options;
-    EXPECT_TRUE(csvcore::LoadMobileDbOptions(files, dir / "mdb.opt", options));
-    EXPECT_EQ(options.widths, "80");
-
+    options.valid = 1;
     options.separator = ';';
-    EXPECT_FALSE(csvcore::SaveMobileDbOptions(files, dir / "mdb.opt", options));
-    EXPECT_EQ(ReadFile(dir / "mdb.opt"), "\x01;80" + Zeros(253));
-    options.widths = "10,20";
-    EXPECT_FALSE(csvcore::SaveMobileDbOptions(files, dir / "mdb.opt", options));
-    csvcore::MobileDbOptions loaded;
-    EXPECT_FALSE(csvcore::LoadMobileDbOptions(files, dir / "mdb.opt", loaded));
-    EXPECT_EQ(loaded.separator, ';');
-    EXPECT_EQ(loaded.widths, "10,20");
+    std::vector<std::uint8_t> record = csvcore::EncodeMobileDbOptions(options);
+    EXPECT_EQ(std::string(record.begin(), record.end()), "\x01;80" + Zeros(253));
 
-    WriteFile(dir / "mdb.opt", Zeros(1) + ";99");
-    EXPECT_TRUE(csvcore::LoadMobileDbOptions(files, dir / "mdb.opt", loaded));
-    EXPECT_EQ(loaded.separator, ',');
-    EXPECT_EQ(loaded.widths, "80");
+    options.widths = "10,20";
+    csvcore::MobileDbOptions decoded;
+    EXPECT_FALSE(csvcore::DecodeMobileDbOptions(csvcore::EncodeMobileDbOptions(options), decoded));
+    EXPECT_EQ(decoded.separator, ';');
+    EXPECT_EQ(decoded.widths, "10,20");
+
+    options.valid = 0;
+    EXPECT_TRUE(csvcore::DecodeMobileDbOptions(csvcore::EncodeMobileDbOptions(options), decoded));
+    EXPECT_EQ(decoded.separator, ',');
+    EXPECT_EQ(decoded.widths, "80");
+
+    std::vector<std::uint8_t> noNul(csvcore::kMobileDbOptionsSize, '7');
+    noNul[0] = 1;
+    EXPECT_FALSE(csvcore::DecodeMobileDbOptions(noNul, decoded));
+    EXPECT_EQ(decoded.widths, std::string(254, '7'));
 }
 
 }  // namespace
