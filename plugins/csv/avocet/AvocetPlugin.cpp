@@ -1,0 +1,98 @@
+// avocet: CSV files to JFile databases.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "CallbackProgress.h"
+#include "JFileConverter.h"
+#include "JFileOptions.h"
+#include "plugins/shell/ConvertPrologue.h"
+#include "plugins/shell/OptionsFile.h"
+#include "plugins/shell/PluginShell.h"
+#include "plugins/shell/TextBuffers.h"
+
+namespace {
+
+constexpr int kConfigDialog = 129;
+constexpr int kSeparatorEdit = 1000;
+
+// "jf.opt" beside the plug-in; the defaults when it is missing or was not
+// saved by the dialog.
+csvcore::JFileOptions LoadJFileOptions() {
+    plugin_shell::OptionsRecord record = csvcore::EncodeJFileOptions(csvcore::JFileOptions{});
+    csvcore::JFileOptions options;
+    if (!plugin_shell::LoadOptionsRecord(record)) csvcore::DecodeJFileOptions(record, options);
+    return options;
+}
+
+INT_PTR CALLBACK JFileConfigDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    try {
+        if (message == WM_INITDIALOG) {
+            const char text[2] = {LoadJFileOptions().separator, '\0'};
+            SetDlgItemTextA(dialog, kSeparatorEdit, text);
+            SendDlgItemMessageA(dialog, kSeparatorEdit, EM_LIMITTEXT, 1, 0);
+            return TRUE;
+        }
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+            char text[4] = "";
+            GetDlgItemTextA(dialog, kSeparatorEdit, text, sizeof text);
+            csvcore::JFileOptions options;
+            options.separator = text[0] != '\0' ? text[0] : ',';
+            plugin_shell::OptionsRecord record = csvcore::EncodeJFileOptions(options);
+            plugin_shell::SaveOptionsRecord(record);
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+    } catch (...) {
+        EndDialog(dialog, IDCANCEL);
+    }
+    return FALSE;
+}
+
+void ConfigureJFile() {
+    DialogBoxParamA(plugin_shell::PluginModule(), MAKEINTRESOURCEA(kConfigDialog), nullptr, JFileConfigDialog, 0);
+}
+
+int ConvertJFile(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
+                 ProgressCallback progress) {
+    plugin_shell::ConversionPaths paths;
+    if (!plugin_shell::PrepareConversion(sourceFolder, destinationFolder, fileName, ".PDB",
+                                         plugin_shell::DatabaseNaming::kBaseNameCut31, message, paths)) {
+        return 1;
+    }
+    plugin_shell::WriteMessage(message, "");
+    // The info file is looked for in the process's current folder, named
+    // after the whole base name.
+    const std::string infoName = paths.baseName + ".ifo";
+    bool withInfo = false;
+    if (std::FILE* info = std::fopen(infoName.c_str(), "rb")) {
+        std::fclose(info);
+        withInfo = true;
+    }
+    const char separator = LoadJFileOptions().separator;
+    const char* args[] = {"jconv.exe", "1", paths.inputPath.c_str(), paths.outputPath.c_str(),
+                          paths.databaseName.c_str(), infoName.c_str()};
+    csvcore::StdioHostFiles files;
+    jconvsupport::CallbackProgress callback(progress);
+    return csvcore::ConvertCsvToJFile(withInfo ? 6 : 5, args, message, paths.databaseName.c_str(), separator, files,
+                                      &callback);
+}
+
+}  // namespace
+
+plugin_shell::PluginIdentity plugin_shell::ThisPlugin() {
+    PluginIdentity identity;
+    identity.name = "JFile Plugin";
+    identity.version = "1.01";
+    identity.extensions = {".csv"};
+    identity.moduleFileName = "avocet.dll";
+    identity.optionsFileName = "jf.opt";
+    identity.configure = ConfigureJFile;
+    identity.convert = ConvertJFile;
+    return identity;
+}
