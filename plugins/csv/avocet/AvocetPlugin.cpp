@@ -5,12 +5,10 @@
 #include <string>
 
 #include "CallbackProgress.h"
+#include "CsvPluginSteps.h"
 #include "JFileConverter.h"
 #include "JFileOptions.h"
-#include "plugins/shell/ConvertPrologue.h"
 #include "plugins/shell/OptionsFile.h"
-#include "plugins/shell/PluginShell.h"
-#include "plugins/shell/TextBuffers.h"
 
 namespace {
 
@@ -26,46 +24,27 @@ csvcore::JFileOptions LoadJFileOptions() {
     return options;
 }
 
-INT_PTR CALLBACK JFileConfigDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    try {
-        if (message == WM_INITDIALOG) {
-            const char text[2] = {LoadJFileOptions().separator, '\0'};
-            SetDlgItemTextA(dialog, kSeparatorEdit, text);
-            SendDlgItemMessageA(dialog, kSeparatorEdit, EM_LIMITTEXT, 1, 0);
-            return TRUE;
-        }
-        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-            char text[4] = "";
-            GetDlgItemTextA(dialog, kSeparatorEdit, text, sizeof text);
-            csvcore::JFileOptions options;
-            options.separator = text[0] != '\0' ? text[0] : ',';
-            plugin_shell::OptionsRecord record = csvcore::EncodeJFileOptions(options);
-            plugin_shell::SaveOptionsRecord(record);
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        }
-    } catch (...) {
-        EndDialog(dialog, IDCANCEL);
-    }
-    return FALSE;
+void ShowJFileOptions(HWND dialog) {
+    const char text[2] = {LoadJFileOptions().separator, '\0'};
+    SetDlgItemTextA(dialog, kSeparatorEdit, text);
+    SendDlgItemMessageA(dialog, kSeparatorEdit, EM_LIMITTEXT, 1, 0);
 }
 
-void ConfigureJFile() {
-    DialogBoxParamA(plugin_shell::PluginModule(), MAKEINTRESOURCEA(kConfigDialog), nullptr, JFileConfigDialog, 0);
+void SaveJFileOptions(HWND dialog) {
+    char text[4] = "";
+    GetDlgItemTextA(dialog, kSeparatorEdit, text, sizeof text);
+    csvcore::JFileOptions options;
+    options.separator = text[0] != '\0' ? text[0] : ',';
+    plugin_shell::OptionsRecord record = csvcore::EncodeJFileOptions(options);
+    plugin_shell::SaveOptionsRecord(record);
 }
+
+void ConfigureJFile() { jconvsupport::RunSettingsDialog({kConfigDialog, ShowJFileOptions, SaveJFileOptions}); }
 
 int ConvertJFile(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
                  ProgressCallback progress) {
     plugin_shell::ConversionPaths paths;
-    if (!plugin_shell::PrepareConversion(sourceFolder, destinationFolder, fileName, ".PDB",
-                                         plugin_shell::DatabaseNaming::kBaseNameCut31, message, paths)) {
-        return 1;
-    }
-    plugin_shell::WriteMessage(message, "");
+    if (!jconvsupport::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
     // The info file is looked for in the process's current folder, named
     // after the whole base name.
     const std::string infoName = paths.baseName + ".ifo";

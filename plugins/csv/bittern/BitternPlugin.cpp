@@ -3,10 +3,9 @@
 #include <windows.h>
 
 #include "CallbackProgress.h"
+#include "CsvPluginSteps.h"
 #include "JFileProConverter.h"
-#include "plugins/shell/ConvertPrologue.h"
 #include "plugins/shell/PluginShell.h"
-#include "plugins/shell/TextBuffers.h"
 
 namespace {
 
@@ -30,11 +29,7 @@ char ListSeparator() {
 int ConvertJFilePro(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
                     ProgressCallback progress) {
     plugin_shell::ConversionPaths paths;
-    if (!plugin_shell::PrepareConversion(sourceFolder, destinationFolder, fileName, ".PDB",
-                                         plugin_shell::DatabaseNaming::kBaseNameCut31, message, paths)) {
-        return 1;
-    }
-    plugin_shell::WriteMessage(message, "");
+    if (!jconvsupport::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
     const char* args[] = {"jconv.exe", "1", paths.inputPath.c_str(), paths.outputPath.c_str(),
                           paths.databaseName.c_str()};
     csvcore::StdioHostFiles files;

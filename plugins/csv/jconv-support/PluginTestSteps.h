@@ -48,6 +48,13 @@ bool RunConfigure(const PluginUnderTest& plugin, const char* title, const char* 
     return shown;
 }
 
+// A file's bytes, the file removed.
+inline std::string TakeFile(const std::string& path) {
+    std::string bytes = testkit::ReadFileBytes(path);
+    DeleteFileA(path.c_str());
+    return bytes;
+}
+
 inline std::string EditText(HWND dialog, int id) {
     char text[300] = "";
     GetDlgItemTextA(dialog, id, text, sizeof text);

@@ -15,9 +15,7 @@ std::string CoreOutput(const std::string& csvPath, const std::string& name, cons
     char message[256];
     csvcore::StdioHostFiles files;
     csvcore::ConvertCsvToJFile(infoName.empty() ? 5 : 6, args, message, name.c_str(), ',', files, nullptr);
-    std::string bytes = testkit::ReadFileBytes(output);
-    DeleteFileA(output.c_str());
-    return bytes;
+    return TakeFile(output);
 }
 
 TEST(Avocet, Identity) {

@@ -14,9 +14,7 @@ std::string CoreOutput(const std::string& csvPath, const std::string& name, char
     char message[256];
     csvcore::StdioHostFiles files;
     csvcore::ConvertCsvToJFilePro(5, args, message, name.c_str(), separator, files, nullptr);
-    std::string bytes = testkit::ReadFileBytes(output);
-    DeleteFileA(output.c_str());
-    return bytes;
+    return TakeFile(output);
 }
 
 // Sets the user's list separator for the life of the object.
