@@ -7,6 +7,7 @@
 #include "CsvTextReader.h"
 #include "JFileAppInfo.h"
 #include "JFileInfoFile.h"
+#include "JFileRecordPass.h"
 #include "palmdb/PdbHeader.h"
 
 namespace csvcore {
@@ -65,6 +66,7 @@ private:
         return 1;
     }
     bool ReadHeader(CsvTextReader& reader, std::string& error);
+    std::string SplitRow(std::string_view line, std::size_t row, const char* tooLongFormat);
     int FirstPass(CsvTextReader& reader);
     int SecondPass();
 
@@ -103,6 +105,20 @@ bool JFileConversion::ReadHeader(CsvTextReader& reader, std::string& error) {
     return true;
 }
 
+// Splits a data row into fields_; the error text, or an empty string. The
+// two passes word the too-long text differently.
+std::string JFileConversion::SplitRow(std::string_view line, std::size_t row, const char* tooLongFormat) {
+    bool lineEnd = false;
+    SplitQuotedLine(LineText(line, lineEnd), separator_, inQuotes_, fields_);
+    for (const RawField& field : fields_) {
+        if (field.text.size() > kMaxRawValue) return Format(tooLongFormat, static_cast<long long>(row));
+    }
+    if (fields_.size() != fieldCount_) {
+        return Format("Data format error - missing field data at record: %i \n", static_cast<long long>(row));
+    }
+    return std::string();
+}
+
 int JFileConversion::FirstPass(CsvTextReader& reader) {
     std::string error;
     if (!ReadHeader(reader, error)) return Fail(error);
@@ -123,17 +139,9 @@ int JFileConversion::FirstPass(CsvTextReader& reader) {
     while (reader.ReadLine(kLineChars, line)) {
         ++row;
         if (row > kMaxRows) return Fail("Too many records in input file\n");
-        bool lineEnd = false;
-        SplitQuotedLine(LineText(line, lineEnd), separator_, inQuotes_, fields_);
+        std::string error = SplitRow(line, row, "Field data too long at record : %i \n");
+        if (!error.empty()) return Fail(error);
         std::uint32_t size = 0;
-        for (const RawField& field : fields_) {
-            if (field.text.size() > kMaxRawValue) {
-                return Fail(Format("Field data too long at record : %i \n", static_cast<long long>(row)));
-            }
-        }
-        if (fields_.size() != fieldCount_) {
-            return Fail(Format("Data format error - missing field data at record: %i \n", static_cast<long long>(row)));
-        }
         for (const RawField& field : fields_) size += static_cast<std::uint32_t>(CleanedLength(field) + 1);
         recordSizes_.push_back(size);
     }
@@ -144,41 +152,24 @@ int JFileConversion::FirstPass(CsvTextReader& reader) {
 // Writes the records; the split and the checks are those of the first pass,
 // and every record must come out at the size the list promised.
 int JFileConversion::SecondPass() {
-    auto input = files_.OpenForReading(inputPath_);
-    if (!input) return FailQuietly("Could not open input file\n");
-    CsvTextReader reader(*input);
-    std::string_view line;
-    reader.ReadLine(kLineChars, line);
     // Both passes start the data rows in the quote state the header left.
     inQuotes_ = quotesAfterHeader_;
-    const std::string changed = "Input file changed during conversion\n";
-    std::size_t row = 0;
     const int total = static_cast<int>(fieldCount_);
-    while (reader.ReadLine(kLineChars, line)) {
-        if (row == recordSizes_.size()) return Fail(changed);
-        ++row;
-        bool lineEnd = false;
-        SplitQuotedLine(LineText(line, lineEnd), separator_, inQuotes_, fields_);
-        for (const RawField& field : fields_) {
-            if (field.text.size() > kMaxRawValue) {
-                return Fail(Format("Field data too long at record: %i \n", static_cast<long long>(row)));
+    RecordPassResult result = WriteRecordPass(
+        files_, inputPath_, kLineChars, recordSizes_, *output_, [&](std::string_view line, std::size_t row) {
+            std::string error = SplitRow(line, row, "Field data too long at record: %i \n");
+            if (!error.empty()) return error;
+            if (progress_) progress_->Step(-1, total, progressText_.c_str());
+            for (std::size_t i = 0; i < fieldCount_; ++i) {
+                if (progress_) progress_->Step(static_cast<int>(i), total, progressText_.c_str());
+                std::string_view value = CleanedText(fields_[i], cleaned_);
+                output_->Put(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+                output_->PutByte(0);
             }
-        }
-        if (fields_.size() != fieldCount_) {
-            return Fail(Format("Data format error - missing field data at record: %i \n", static_cast<long long>(row)));
-        }
-        if (progress_) progress_->Step(-1, total, progressText_.c_str());
-        std::uint64_t before = output_->Written();
-        for (std::size_t i = 0; i < fieldCount_; ++i) {
-            if (progress_) progress_->Step(static_cast<int>(i), total, progressText_.c_str());
-            std::string_view value = CleanedText(fields_[i], cleaned_);
-            output_->Put(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
-            output_->PutByte(0);
-        }
-        if (output_->Written() - before != recordSizes_[row - 1]) return Fail(changed);
-    }
-    if (reader.Failed()) return FailQuietly("Could not open input file\n");
-    if (row != recordSizes_.size()) return Fail(changed);
+            return std::string();
+        });
+    if (result.inputFailed) return FailQuietly(result.error);
+    if (!result.error.empty()) return Fail(result.error);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "CsvQuotedFields.h"
 #include "CsvTextReader.h"
 #include "JFileAppInfo.h"
+#include "JFileRecordPass.h"
 #include "palmdb/PdbHeader.h"
 
 namespace csvcore {
@@ -113,36 +114,26 @@ int JFileProConversion::FirstPass(CsvTextReader& reader) {
 }
 
 int JFileProConversion::SecondPass() {
-    auto input = files_.OpenForReading(inputPath_);
-    if (!input) return Fail("Could not open input file\n");
-    CsvTextReader reader(*input);
-    std::string_view line;
-    reader.ReadLine(kLineChars, line);
     // Both passes start the data rows in the quote state the header left.
     inQuotes_ = quotesAfterHeader_;
-    const char* changed = "Input file changed during conversion\n";
     const int total = static_cast<int>(fieldCount_);
-    std::size_t row = 0;
-    while (reader.ReadLine(kLineChars, line)) {
-        if (row == recordSizes_.size()) return Fail(changed);
-        if (const char* error = SplitRow(line)) return Fail(error);
-        std::uint64_t before = output_->Written();
-        for (std::string_view value : values_) {
-            std::uint8_t length[2];
-            palmdb::SetU16BE(length, static_cast<std::uint32_t>(value.size() + 1));
-            output_->Put(length, 2);
-        }
-        if (progress_) progress_->Step(-1, total, progressText_.c_str());
-        for (std::size_t i = 0; i < fieldCount_; ++i) {
-            if (progress_) progress_->Step(static_cast<int>(i), total, progressText_.c_str());
-            output_->Put(reinterpret_cast<const std::uint8_t*>(values_[i].data()), values_[i].size());
-            output_->PutByte(0);
-        }
-        if (output_->Written() - before != recordSizes_[row++]) return Fail(changed);
-    }
-    if (reader.Failed()) return Fail("Could not open input file\n");
-    if (row != recordSizes_.size()) return Fail(changed);
-    return 0;
+    RecordPassResult result =
+        WriteRecordPass(files_, inputPath_, kLineChars, recordSizes_, *output_, [&](std::string_view line, std::size_t) {
+            if (const char* error = SplitRow(line)) return std::string(error);
+            for (std::string_view value : values_) {
+                std::uint8_t length[2];
+                palmdb::SetU16BE(length, static_cast<std::uint32_t>(value.size() + 1));
+                output_->Put(length, 2);
+            }
+            if (progress_) progress_->Step(-1, total, progressText_.c_str());
+            for (std::size_t i = 0; i < fieldCount_; ++i) {
+                if (progress_) progress_->Step(static_cast<int>(i), total, progressText_.c_str());
+                output_->Put(reinterpret_cast<const std::uint8_t*>(values_[i].data()), values_[i].size());
+                output_->PutByte(0);
+            }
+            return std::string();
+        });
+    return result.error.empty() ? 0 : Fail(result.error.c_str());
 }
 
 int JFileProConversion::Run() {
