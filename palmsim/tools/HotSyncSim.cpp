@@ -1,0 +1,172 @@
+// The simulated HotSync Manager.
+//
+//   hotsyncsim [answer]           runs as HotSync Manager: a main window of
+//                                 class "KittyHawk" until asked to quit; the
+//                                 quit request is answered with answer (1)
+//   hotsyncsim sync USER [TYPE]   one HotSync operation for a user: the
+//                                 registered install conduit's OpenConduit
+//                                 with sync type TYPE (0), while a window
+//                                 titled "HotSync Progress" exists
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ConduitEntry.h"
+#include "DesktopSetup.h"
+#include "PalmDesktopNames.h"
+#include "SimControl.h"
+#include "SimFolder.h"
+
+namespace {
+
+using namespace palmsim;
+
+void Trace(const std::string& text) { AppendTrace("hotsyncsim", text); }
+
+LRESULT g_quitAnswer = 1;
+
+LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == HOTSYNC_MSG_QUIT) {
+        Trace("quit-request " + std::to_string(wParam) + " " + std::to_string(lParam) + " -> " +
+              std::to_string(g_quitAnswer));
+        if (g_quitAnswer != 0) PostMessageA(window, WM_CLOSE, 0, 0);
+        return g_quitAnswer;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int RunManager(LRESULT quitAnswer) {
+    g_quitAnswer = quitAnswer;
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = ManagerProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = HOTSYNC_WINDOW_CLASS;
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowA(HOTSYNC_WINDOW_CLASS, "HotSync Manager", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!window) return 1;
+    Trace("started");
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    Trace("stopped");
+    return 0;
+}
+
+int32_t PALM_CALL Progress(const char* text, int32_t percent) {
+    Trace(std::string("progress ") + std::to_string(percent) + " " + (text ? text : ""));
+    return 0;
+}
+
+struct ConduitRun {
+    HMODULE module = nullptr;
+    HotSyncRunRecord record{};
+    HWND progressWindow = nullptr;
+    int32_t result = 0;
+};
+
+// HotSync Manager calls its conduits on a thread of their own with COM
+// initialised.
+DWORD WINAPI ConduitThread(void* parameter) {
+    ConduitRun& run = *static_cast<ConduitRun*>(parameter);
+    HRESULT com = CoInitialize(nullptr);
+    if (auto version = reinterpret_cast<GetConduitVersionFn>(GetProcAddress(run.module, "GetConduitVersion")))
+        Trace("GetConduitVersion -> " + HexText(version()));
+    if (auto name = reinterpret_cast<GetConduitNameFn>(GetProcAddress(run.module, "GetConduitName"))) {
+        char buffer[256] = {};
+        int32_t result = name(buffer, sizeof(buffer));
+        Trace("GetConduitName -> " + std::to_string(result) + " \"" + buffer + "\"");
+    }
+    auto open = reinterpret_cast<OpenConduitFn>(GetProcAddress(run.module, "OpenConduit"));
+    Trace("OpenConduit type=" + std::to_string(run.record.syncType) + " folder=\"" + run.record.installFolder + "\"");
+    run.result = open(Progress, &run.record);
+    Trace("OpenConduit -> " + std::to_string(run.result));
+    if (SUCCEEDED(com)) CoUninitialize();
+    PostMessageA(run.progressWindow, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int RunSync(const std::string& userName, int32_t syncType) {
+    std::optional<SimUser> user = FindSimUser(userName);
+    if (!user) {
+        std::fprintf(stderr, "hotsyncsim: no user \"%s\"\n", userName.c_str());
+        return kRunBadArguments;
+    }
+    std::string module = ReadRegistryString(PALM_KEY_INSTALL_CONDUIT, PALM_VALUE_MODULE).value_or("");
+    ConduitRun run;
+    run.module = module.empty() ? nullptr : LoadLibraryA(module.c_str());
+    if (!run.module) {
+        Trace("cannot load \"" + module + "\"");
+        std::fprintf(stderr, "hotsyncsim: cannot load the install conduit \"%s\"\n", module.c_str());
+        return kRunNoConduit;
+    }
+    if (!GetProcAddress(run.module, "OpenConduit")) {
+        Trace("no OpenConduit in \"" + module + "\"");
+        FreeLibrary(run.module);
+        return kRunNoOpenConduit;
+    }
+    std::string folder = InstallFolderOf(*user);
+    folder.pop_back();  // HotSync Manager hands the folder without its trailing backslash
+    run.record.syncType = syncType;
+    lstrcpynA(run.record.installFolder, folder.c_str(), sizeof(run.record.installFolder));
+
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = ProgressProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "PalmSimHotSyncProgress";
+    RegisterClassA(&windowClass);
+    run.progressWindow = CreateWindowA(windowClass.lpszClassName, HOTSYNC_PROGRESS_TITLE,
+                                       WS_OVERLAPPED | WS_CAPTION, 0, 0, 300, 120, nullptr, nullptr,
+                                       windowClass.hInstance, nullptr);
+    ShowWindow(run.progressWindow, SW_SHOWNOACTIVATE);
+    Trace("sync user=\"" + user->name + "\" id=" + std::to_string(user->id));
+
+    HANDLE thread = CreateThread(nullptr, 0, ConduitThread, &run, 0, nullptr);
+    if (!thread) {
+        DestroyWindow(run.progressWindow);
+        return kRunNoConduit;
+    }
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    FreeLibrary(run.module);
+
+    // The user's queued files are taken care of.
+    char value[32];
+    std::snprintf(value, sizeof(value), PALM_VALUE_INSTALL_FORMAT, static_cast<long>(user->id));
+    WriteRegistryDword(PALM_KEY_HOTSYNC, value, 0);
+    std::printf("OpenConduit returned %ld\n", static_cast<long>(run.result));
+    return run.result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "sync")
+        return RunSync(argv[2], argc >= 4 ? static_cast<int32_t>(std::strtol(argv[3], nullptr, 0)) : 0);
+    if (argc == 1 || argc == 2) return RunManager(argc == 2 ? std::strtol(argv[1], nullptr, 0) : 1);
+    std::fprintf(stderr, "usage: hotsyncsim [quit-answer] | hotsyncsim sync USER [TYPE]\n");
+    return kRunBadArguments;
+}
