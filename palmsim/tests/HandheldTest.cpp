@@ -168,7 +168,8 @@ TEST_F(Handheld, RefusesWhatARealHandheldWould) {
 
 TEST_F(Handheld, ScriptedFaultsFireAfterTheirDelayForTheirCount) {
     ASSERT_TRUE(ScriptFault({"SyncCreateDatabase", kSyncErrLostConnection, 2, 1}, folder_.Path()));
-    ASSERT_TRUE(ScriptFault({"SyncDeleteDatabase", kSyncErrCannotDelete, 1, 0}, folder_.Path()));
+    // The command-line tool scripts the same (the simulation folder reaches it through the environment).
+    ASSERT_EQ(0u, RunProgram("\"" + BinPath("palmsim.exe") + "\" fault SyncDeleteDatabase 0x400E 1"));
     SyncCloseDatabase(Create("One", 0));
     Create("Two", 0, kSyncErrLostConnection);
     Create("Two", 0, kSyncErrLostConnection);

@@ -111,7 +111,7 @@ TEST_F(Programs, HotSyncManagerAnswersTheQuitRequest) {
         HWND window = WaitForClass(HOTSYNC_WINDOW_CLASS);
         ASSERT_NE(nullptr, window);
         EXPECT_EQ(c.answer, SendMessageA(window, HOTSYNC_MSG_QUIT, 1, 0)) << c.arguments;
-        bool ended = WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
+        bool ended = WaitForSingleObject(process, c.quits ? 5000 : 1000) == WAIT_OBJECT_0;
         EXPECT_EQ(c.quits, ended) << c.arguments;
         if (!ended) TerminateProcess(process, 0);
         WaitForSingleObject(process, 5000);
