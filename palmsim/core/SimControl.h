@@ -11,11 +11,11 @@
 
 namespace palmsim {
 
-// Exit codes of "hotsyncsim sync" when no conduit ran; otherwise the exit
-// code is OpenConduit's result.
+// Exit codes of "hotsyncsim sync" and "hotsyncsim configure" when no conduit
+// ran; otherwise the exit code is the result of OpenConduit or ConfigureConduit.
 constexpr int32_t kRunBadArguments = -1000;
 constexpr int32_t kRunNoConduit = -1001;      // the "Module" could not be loaded
-constexpr int32_t kRunNoOpenConduit = -1002;  // it has no OpenConduit
+constexpr int32_t kRunNoEntry = -1002;        // it lacks the entry point to call
 
 struct LogEntry {
     int32_t activity = 0;

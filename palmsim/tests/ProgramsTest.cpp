@@ -63,7 +63,8 @@ TEST_F(Programs, HotSyncOperationRunsTheInstallConduit) {
     std::string folder = root_.Path() + "Bob7\\Install";
     std::vector<std::string> calls = ReadTrace(sim_.Path());
     std::string conduitCalls = testkit::ReadFileBytes(sim_ / "conduit.txt");
-    EXPECT_EQ("GetConduitVersion\r\nGetConduitName 256\r\nOpenConduit type=0 folder=" + folder +
+    EXPECT_EQ("GetConduitVersion\r\nGetConduitName 256\r\nGetConduitInfo 0\r\nGetConduitInfo 1\r\n"
+              "GetConduitInfo 2\r\nOpenConduit type=0 folder=" + folder +
                   " com=yes progress=yes\r\n",
               conduitCalls);
 
@@ -91,6 +92,12 @@ TEST_F(Programs, HotSyncOperationRunsTheInstallConduit) {
     EXPECT_EQ(0, RunHotSync("ann example", 6));
     EXPECT_NE(std::string::npos, testkit::ReadFileBytes(sim_ / "conduit.txt").find("type=6 folder=" + root_.Path() +
                                                                                     "ExampleA\\Install com=yes"));
+}
+
+TEST_F(Programs, ConfigureHandsThePreferenceRecordBothWays) {
+    ASSERT_EQ(0u, RunProgram("\"" + BinPath("hotsyncsim.exe") + "\" configure 3 2"));
+    EXPECT_EQ("ConfigureConduit type=3 scope=2\r\n", testkit::ReadFileBytes(sim_ / "conduit.txt"));
+    EXPECT_TRUE(Contains(ReadTrace(sim_.Path()), "hotsyncsim ConfigureConduit -> 0 type=6 scope=1"));
 }
 
 TEST_F(Programs, HotSyncRunRefusesWhatItCannotRun) {

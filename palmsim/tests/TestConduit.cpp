@@ -82,9 +82,12 @@ int32_t PALM_CALL GetConduitInfo(int32_t kind, void*, void*, uint32_t*) {
     return 0x1070;
 }
 
-int32_t PALM_CALL ConfigureConduit(ConduitPreferenceRecord*) {
-    Record("ConfigureConduit");
-    return -1;
+int32_t PALM_CALL ConfigureConduit(ConduitPreferenceRecord* preferences) {
+    Record("ConfigureConduit type=" + std::to_string(preferences->syncType) +
+           " scope=" + std::to_string(preferences->preferenceScope));
+    preferences->syncType = kSyncTypeDoNothing;
+    preferences->preferenceScope = 1;
+    return 0;
 }
 
 }  // extern "C"

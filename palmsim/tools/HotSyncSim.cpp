@@ -7,12 +7,17 @@
 //                                 registered install conduit's OpenConduit
 //                                 with sync type TYPE (0), while a window
 //                                 titled "HotSync Progress" exists
+//   hotsyncsim configure [TYPE [SCOPE]]
+//                                 the install conduit's ConfigureConduit with
+//                                 a record holding sync type TYPE (0) and
+//                                 preference scope SCOPE (2)
 #include <windows.h>
 
 #include <objbase.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "ConduitEntry.h"
@@ -68,6 +73,39 @@ int32_t PALM_CALL Progress(const char* text, int32_t percent) {
     return 0;
 }
 
+// The registered install conduit, which must have the named export.
+int32_t LoadInstallConduit(const char* entry, HMODULE& module) {
+    std::string path = ReadRegistryString(PALM_KEY_INSTALL_CONDUIT, PALM_VALUE_MODULE).value_or("");
+    module = path.empty() ? nullptr : LoadLibraryA(path.c_str());
+    if (!module) {
+        Trace("cannot load \"" + path + "\"");
+        std::fprintf(stderr, "hotsyncsim: cannot load the install conduit \"%s\"\n", path.c_str());
+        return kRunNoConduit;
+    }
+    if (!GetProcAddress(module, entry)) {
+        Trace(std::string("no ") + entry + " in \"" + path + "\"");
+        FreeLibrary(module);
+        return kRunNoEntry;
+    }
+    return 0;
+}
+
+// The conduit's settings dialog, as HotSync Manager's Custom dialog opens it.
+int RunConfigure(int32_t syncType, int32_t scope) {
+    HMODULE module = nullptr;
+    int32_t loaded = LoadInstallConduit("ConfigureConduit", module);
+    if (loaded != 0) return loaded;
+    auto configure = reinterpret_cast<ConfigureConduitFn>(GetProcAddress(module, "ConfigureConduit"));
+    ConduitPreferenceRecord preferences{};
+    preferences.syncType = syncType;
+    preferences.preferenceScope = scope;
+    int32_t result = configure(&preferences);
+    Trace("ConfigureConduit -> " + std::to_string(result) + " type=" + std::to_string(preferences.syncType) +
+          " scope=" + std::to_string(preferences.preferenceScope));
+    FreeLibrary(module);
+    return result;
+}
+
 struct ConduitRun {
     HMODULE module = nullptr;
     HotSyncRunRecord record{};
@@ -86,6 +124,19 @@ DWORD WINAPI ConduitThread(void* parameter) {
         char buffer[256] = {};
         int32_t result = name(buffer, sizeof(buffer));
         Trace("GetConduitName -> " + std::to_string(result) + " \"" + buffer + "\"");
+    }
+    if (auto info = reinterpret_cast<GetConduitInfoFn>(GetProcAddress(run.module, "GetConduitInfo"))) {
+        ConduitNameRequest request{1, 80};
+        char name[80] = {};
+        uint32_t size = sizeof(name);
+        int32_t result = info(0, &request, name, &size);
+        Trace("GetConduitInfo 0 -> " + std::to_string(result) + " \"" + std::string(name, strnlen(name, 80)) + "\"");
+        for (int32_t kind : {1, 2}) {
+            uint32_t value = 0;
+            size = sizeof(value);
+            result = info(kind, nullptr, &value, &size);
+            Trace("GetConduitInfo " + std::to_string(kind) + " -> " + std::to_string(result) + " " + HexText(value));
+        }
     }
     auto open = reinterpret_cast<OpenConduitFn>(GetProcAddress(run.module, "OpenConduit"));
     Trace("OpenConduit type=" + std::to_string(run.record.syncType) + " folder=\"" + run.record.installFolder + "\"");
@@ -110,19 +161,9 @@ int RunSync(const std::string& userName, int32_t syncType) {
         std::fprintf(stderr, "hotsyncsim: no user \"%s\"\n", userName.c_str());
         return kRunBadArguments;
     }
-    std::string module = ReadRegistryString(PALM_KEY_INSTALL_CONDUIT, PALM_VALUE_MODULE).value_or("");
     ConduitRun run;
-    run.module = module.empty() ? nullptr : LoadLibraryA(module.c_str());
-    if (!run.module) {
-        Trace("cannot load \"" + module + "\"");
-        std::fprintf(stderr, "hotsyncsim: cannot load the install conduit \"%s\"\n", module.c_str());
-        return kRunNoConduit;
-    }
-    if (!GetProcAddress(run.module, "OpenConduit")) {
-        Trace("no OpenConduit in \"" + module + "\"");
-        FreeLibrary(run.module);
-        return kRunNoOpenConduit;
-    }
+    int32_t loaded = LoadInstallConduit("OpenConduit", run.module);
+    if (loaded != 0) return loaded;
     std::string folder = InstallFolderOf(*user);
     folder.pop_back();  // HotSync Manager hands the folder without its trailing backslash
     run.record.syncType = syncType;
@@ -164,9 +205,12 @@ int RunSync(const std::string& userName, int32_t syncType) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "sync")
-        return RunSync(argv[2], argc >= 4 ? static_cast<int32_t>(std::strtol(argv[3], nullptr, 0)) : 0);
+    auto number = [&](int index, int32_t otherwise) {
+        return argc > index ? static_cast<int32_t>(std::strtol(argv[index], nullptr, 0)) : otherwise;
+    };
+    if (argc >= 3 && argc <= 4 && std::string(argv[1]) == "sync") return RunSync(argv[2], number(3, 0));
+    if (argc >= 2 && argc <= 4 && std::string(argv[1]) == "configure") return RunConfigure(number(2, 0), number(3, 2));
     if (argc == 1 || argc == 2) return RunManager(argc == 2 ? std::strtol(argv[1], nullptr, 0) : 1);
-    std::fprintf(stderr, "usage: hotsyncsim [quit-answer] | hotsyncsim sync USER [TYPE]\n");
+    std::fprintf(stderr, "usage: hotsyncsim [QUIT-ANSWER] | hotsyncsim sync USER [TYPE] | hotsyncsim configure [TYPE [SCOPE]]\n");
     return kRunBadArguments;
 }
