@@ -44,4 +44,15 @@ std::vector<SimUser> ReadSimUsers();
 
 std::string HexText(uint32_t value);
 
+// Runs the body of an exported function: no exception leaves the library, a
+// failure inside (memory, say) gives the failure result instead.
+template <typename Result, typename Body>
+Result Guarded(Result failure, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
 }  // namespace palmsim

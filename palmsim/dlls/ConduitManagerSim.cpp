@@ -17,9 +17,7 @@ HMODULE ThisModule() {
     return module;
 }
 
-}  // namespace
-
-extern "C" int32_t PALM_CALL ConduitManagerGetHotSyncPath(char* buffer, int* size) {
+int32_t GiveHotSyncPath(char* buffer, int* size) {
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(ThisModule(), path, sizeof(path));
     std::string program(path, length);
@@ -28,11 +26,17 @@ extern "C" int32_t PALM_CALL ConduitManagerGetHotSyncPath(char* buffer, int* siz
     if (!buffer || !size || *size <= 0) {
         result = 1;
     } else if (program.size() + 1 > static_cast<size_t>(*size)) {
-        *size = static_cast<int>(program.size() + 1);
+        *size = static_cast<int>(program.size() + 1);  // what it would take
         result = 2;
     } else {
         std::memcpy(buffer, program.c_str(), program.size() + 1);
     }
     palmsim::AppendTrace("condmgr", "GetHotSyncPath -> " + std::to_string(result));
     return result;
+}
+
+}  // namespace
+
+extern "C" int32_t PALM_CALL ConduitManagerGetHotSyncPath(char* buffer, int* size) {
+    return palmsim::Guarded(1, [&] { return GiveHotSyncPath(buffer, size); });
 }

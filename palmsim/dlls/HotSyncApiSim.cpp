@@ -4,6 +4,8 @@
 #include "SimFolder.h"
 
 extern "C" int32_t PALM_CALL HotSyncControl(int32_t command, int32_t option) {
-    palmsim::AppendTrace("hsapi", "HotSyncControl " + std::to_string(command) + " " + std::to_string(option));
-    return 0;
+    return palmsim::Guarded(0, [&] {
+        palmsim::AppendTrace("hsapi", "HotSyncControl " + std::to_string(command) + " " + std::to_string(option));
+        return 0;
+    });
 }

@@ -26,7 +26,7 @@ int32_t AddEntry(int32_t activity, const std::string& text) {
 extern "C" {
 
 int32_t PALM_CALL LogAddPlainEntry(const char* text, int32_t activity, int32_t options) {
-    return AddEntry(activity, text ? text : "");
+    return palmsim::Guarded(1, [&] { return AddEntry(activity, text ? text : ""); });
 }
 
 int32_t PALM_CALL LogAddFormattedEntry(int32_t activity, int32_t options, const char* format, ...) {
@@ -37,14 +37,17 @@ int32_t PALM_CALL LogAddFormattedEntry(int32_t activity, int32_t options, const 
     va_copy(copy, args);
     int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    std::string text;
-    if (length > 0) {
-        std::vector<char> buffer(static_cast<size_t>(length) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        text.assign(buffer.data(), static_cast<size_t>(length));
-    }
+    int32_t result = palmsim::Guarded(1, [&] {
+        std::string text;
+        if (length > 0) {
+            std::vector<char> buffer(static_cast<size_t>(length) + 1);
+            std::vsnprintf(buffer.data(), buffer.size(), format, args);
+            text.assign(buffer.data(), static_cast<size_t>(length));
+        }
+        return AddEntry(activity, text);
+    });
     va_end(args);
-    return AddEntry(activity, text);
+    return result;
 }
 
 }  // extern "C"

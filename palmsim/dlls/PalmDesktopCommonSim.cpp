@@ -3,6 +3,8 @@
 #include "SimFolder.h"
 
 extern "C" int32_t PALM_CALL InitPdcmn5DLL(void) {
-    palmsim::AppendTrace("pdcmn21", "InitPdcmn5DLL");
-    return 0;
+    return palmsim::Guarded(0, [] {
+        palmsim::AppendTrace("pdcmn21", "InitPdcmn5DLL");
+        return 0;
+    });
 }

@@ -24,7 +24,7 @@ struct OpenDatabase {
 };
 
 std::mutex g_mutex;
-uint32_t g_conduit = 0;   // the registered conduit's handle, 0 when none
+uint32_t g_conduit = 0;  // the registered conduit's handle, 0 when none
 uint32_t g_nextConduit = 0x5100;
 std::map<uint8_t, OpenDatabase> g_open;
 
@@ -41,41 +41,47 @@ uint32_t Now(const HandheldSettings& settings) {
 }
 
 // Everything a call does runs through here: the fault script first, then
-// the body, then one trace line. The body may add out values to the trace.
-int32_t Call(const char* name, const std::string& args, const std::function<int32_t(std::string&)>& body,
-             bool needsConduit = true) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (SimFolder().empty()) return kSyncErrLostConnection;  // no handheld at all
-    std::string outs;
-    int32_t result;
-    if (std::optional<int32_t> fault = TakeFault(SimFile(kFaultsFileName), name)) {
-        result = *fault;
-        outs = " (scripted)";
-    } else if (needsConduit && g_conduit == 0) {
-        result = kSyncErrNotRegistered;
-    } else {
-        try {
+// the body, then one trace line. The body may add out values to the trace;
+// the arguments are only described here, where nothing can escape.
+template <typename Args, typename Body>
+int32_t Call(const char* name, Args&& describeArgs, Body&& body, bool needsConduit = true) noexcept {
+    return Guarded<int32_t>(kSyncErrNoMemory, [&] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (SimFolder().empty()) return kSyncErrLostConnection;  // no handheld at all
+        std::string args = describeArgs();
+        std::string outs;
+        int32_t result;
+        if (std::optional<int32_t> fault = TakeFault(SimFile(kFaultsFileName), name)) {
+            result = *fault;
+            outs = " (scripted)";
+        } else if (needsConduit && g_conduit == 0) {
+            result = kSyncErrNotRegistered;
+        } else {
             result = body(outs);
-        } catch (...) {
-            result = kSyncErrNoMemory;
         }
-    }
-    AppendTrace("sync20", std::string(name) + (args.empty() ? "" : " " + args) + " -> " + HexText(result) + outs);
-    return result;
+        AppendTrace("sync20", std::string(name) + (args.empty() ? "" : " " + args) + " -> " + HexText(result) + outs);
+        return result;
+    });
 }
 
-void TraceOnly(const std::string& text) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    AppendTrace("sync20", text);
-}
+std::string NoArgs() { return {}; }
 
-uint16_t SwapWord(const char* call, uint16_t value) {
-    TraceOnly(std::string(call) + " " + HexText(value));
+// The byte-order conversions cannot fail; they are traced all the same.
+uint16_t SwapWord(const char* call, uint16_t value) noexcept {
+    Guarded(0, [&] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        AppendTrace("sync20", std::string(call) + " " + HexText(value));
+        return 0;
+    });
     return static_cast<uint16_t>(value >> 8 | value << 8);
 }
 
-uint32_t SwapDWord(const char* call, uint32_t value) {
-    TraceOnly(std::string(call) + " " + HexText(value));
+uint32_t SwapDWord(const char* call, uint32_t value) noexcept {
+    Guarded(0, [&] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        AppendTrace("sync20", std::string(call) + " " + HexText(value));
+        return 0;
+    });
     return value >> 24 | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | value << 24;
 }
 
@@ -138,51 +144,59 @@ std::string Field(const char* name, T value) {
 extern "C" {
 
 int32_t PALM_CALL SyncRegisterConduit(uint32_t* conduitHandle) {
-    return Call("SyncRegisterConduit", "", [&](std::string& outs) {
-        if (!conduitHandle) return kSyncErrBadArgument;
-        if (g_conduit != 0) return kSyncErrBadArgument;  // one conduit at a time
-        g_conduit = g_nextConduit++;
-        *conduitHandle = g_conduit;
-        outs = " handle=" + HexText(g_conduit);
-        return kSyncOk;
-    }, false);
+    return Call(
+        "SyncRegisterConduit", NoArgs,
+        [&](std::string& outs) {
+            if (!conduitHandle) return kSyncErrBadArgument;
+            if (g_conduit != 0) return kSyncErrBadArgument;  // one conduit at a time
+            g_conduit = g_nextConduit++;
+            *conduitHandle = g_conduit;
+            outs = " handle=" + HexText(g_conduit);
+            return kSyncOk;
+        },
+        false);
 }
 
 int32_t PALM_CALL SyncUnregisterConduit(uint32_t conduitHandle) {
-    return Call("SyncUnregisterConduit", "handle=" + HexText(conduitHandle), [&](std::string& outs) {
-        if (conduitHandle != g_conduit) return kSyncErrBadArgument;
-        // What a conduit left open is kept, as the handheld keeps it.
-        while (!g_open.empty()) {
-            outs += " closed=" + std::to_string(g_open.begin()->first);
-            CloseOpenDatabase(g_open.begin()->first);
-        }
-        g_conduit = 0;
+    return Call(
+        "SyncUnregisterConduit", [&]() -> std::string { return "handle=" + HexText(conduitHandle); },
+        [&](std::string& outs) {
+            if (conduitHandle != g_conduit) return kSyncErrBadArgument;
+            // What a conduit left open is kept, as the handheld keeps it.
+            while (!g_open.empty()) {
+                outs += " closed=" + std::to_string(g_open.begin()->first);
+                CloseOpenDatabase(g_open.begin()->first);
+            }
+            g_conduit = 0;
+            return kSyncOk;
+        });
+}
+
+int32_t PALM_CALL SyncOpenDatabase(const char* name, int32_t cardNo, uint8_t* handle, uint8_t mode) {
+    auto args = [&]() -> std::string {
+        return "name=" + Quoted(name) + " " + Field("card", cardNo) + " mode=" + HexText(mode);
+    };
+    return Call("SyncOpenDatabase", args, [&](std::string& outs) {
+        if (CheckName(name) || cardNo != 0 || !handle) return kSyncErrBadArgument;
+        if (IsOpen(name)) return kSyncErrDatabaseOpen;
+        std::optional<HandheldDatabase> db = Store().Load(name);
+        if (!db) return kSyncErrNotFound;
+        uint8_t h = NewHandle();
+        if (!h) return kSyncErrNoMemory;
+        g_open[h] = OpenDatabase{std::move(*db), false};
+        *handle = h;
+        outs = " handle=" + std::to_string(h);
         return kSyncOk;
     });
 }
 
-int32_t PALM_CALL SyncOpenDatabase(const char* name, int32_t cardNo, uint8_t* handle, uint8_t mode) {
-    return Call("SyncOpenDatabase",
-                "name=" + Quoted(name) + " " + Field("card", cardNo) + " mode=" + HexText(mode),
-                [&](std::string& outs) {
-                    if (CheckName(name) || cardNo != 0 || !handle) return kSyncErrBadArgument;
-                    if (IsOpen(name)) return kSyncErrDatabaseOpen;
-                    std::optional<HandheldDatabase> db = Store().Load(name);
-                    if (!db) return kSyncErrNotFound;
-                    uint8_t h = NewHandle();
-                    if (!h) return kSyncErrNoMemory;
-                    g_open[h] = OpenDatabase{std::move(*db), false};
-                    *handle = h;
-                    outs = " handle=" + std::to_string(h);
-                    return kSyncOk;
-                });
-}
-
 int32_t PALM_CALL SyncCreateDatabase(SyncCreateDbRequest* r) {
-    std::string args = r ? "name=" + Quoted(NameOf(r->name).c_str()) + " type=" + FourCCText(r->type) +
-                               " creator=" + FourCCText(r->creator) + " flags=" + HexText(r->flags) + " " +
-                               Field("card", r->cardNo) + " " + Field("version", r->version)
-                         : "null";
+    auto args = [&]() -> std::string {
+        return r ? "name=" + Quoted(NameOf(r->name).c_str()) + " type=" + FourCCText(r->type) +
+                       " creator=" + FourCCText(r->creator) + " flags=" + HexText(r->flags) + " " +
+                       Field("card", r->cardNo) + " " + Field("version", r->version)
+                 : "null";
+    };
     return Call("SyncCreateDatabase", args, [&](std::string& outs) {
         if (!r || r->cardNo != 0 || strnlen(r->name, 32) == 32 || r->name[0] == '\0') return kSyncErrBadArgument;
         std::string name = NameOf(r->name);
@@ -207,29 +221,37 @@ int32_t PALM_CALL SyncCreateDatabase(SyncCreateDbRequest* r) {
 }
 
 int32_t PALM_CALL SyncCloseDatabase(uint8_t handle) {
-    return Call("SyncCloseDatabase", Field("handle", handle), [&](std::string&) { return CloseOpenDatabase(handle); });
+    return Call(
+        "SyncCloseDatabase", [&]() -> std::string { return Field("handle", handle); },
+        [&](std::string&) { return CloseOpenDatabase(handle); });
 }
 
 int32_t PALM_CALL SyncCloseDBEx(uint8_t handle, uint8_t flags) {
-    return Call("SyncCloseDBEx", Field("handle", handle) + " flags=" + HexText(flags), [&](std::string&) {
-        if (Settings().osMajor < 3) return kSyncErrNotSupported;
-        return CloseOpenDatabase(handle);
-    });
+    return Call(
+        "SyncCloseDBEx", [&]() -> std::string { return Field("handle", handle) + " flags=" + HexText(flags); },
+        [&](std::string&) {
+            if (Settings().osMajor < 3) return kSyncErrNotSupported;
+            return CloseOpenDatabase(handle);
+        });
 }
 
 int32_t PALM_CALL SyncDeleteDatabase(const char* name, int32_t cardNo) {
-    return Call("SyncDeleteDatabase", "name=" + Quoted(name) + " " + Field("card", cardNo), [&](std::string&) {
-        if (CheckName(name) || cardNo != 0) return kSyncErrBadArgument;
-        if (IsOpen(name)) return kSyncErrCannotDelete;
-        HandheldStore store = Store();
-        if (!store.Exists(name)) return kSyncErrNotFound;
-        return store.Remove(name) ? kSyncOk : kSyncErrCannotDelete;
-    });
+    return Call(
+        "SyncDeleteDatabase", [&]() -> std::string { return "name=" + Quoted(name) + " " + Field("card", cardNo); },
+        [&](std::string&) {
+            if (CheckName(name) || cardNo != 0) return kSyncErrBadArgument;
+            if (IsOpen(name)) return kSyncErrCannotDelete;
+            HandheldStore store = Store();
+            if (!store.Exists(name)) return kSyncErrNotFound;
+            return store.Remove(name) ? kSyncOk : kSyncErrCannotDelete;
+        });
 }
 
 int32_t PALM_CALL SyncWriteAppInfoBlock(uint8_t handle, const SyncAppInfoBlock* block) {
-    std::string args = Field("handle", handle) +
-                       (block ? " " + Field("buffer", block->bufferSize) + " " + Field("size", block->dataSize) : " null");
+    auto args = [&]() -> std::string {
+        return Field("handle", handle) +
+               (block ? " " + Field("buffer", block->bufferSize) + " " + Field("size", block->dataSize) : " null");
+    };
     return Call("SyncWriteAppInfoBlock", args, [&](std::string&) {
         OpenDatabase* open = Find(handle);
         if (!open) return kSyncErrBadHandle;
@@ -245,10 +267,11 @@ int32_t PALM_CALL SyncWriteAppInfoBlock(uint8_t handle, const SyncAppInfoBlock* 
 }
 
 int32_t PALM_CALL SyncWriteRecord(const SyncRecordWrite* r) {
-    std::string args = r ? Field("handle", r->handle) + " uid=" + HexText(r->uniqueId) + " attr=" +
-                               HexText(r->attributes) + " " + Field("category", r->category) + " " +
-                               Field("size", r->size)
-                         : "null";
+    auto args = [&]() -> std::string {
+        return r ? Field("handle", r->handle) + " uid=" + HexText(r->uniqueId) + " attr=" + HexText(r->attributes) +
+                       " " + Field("category", r->category) + " " + Field("size", r->size)
+                 : "null";
+    };
     return Call("SyncWriteRecord", args, [&](std::string& outs) {
         if (!r) return kSyncErrBadArgument;
         OpenDatabase* open = Find(r->handle);
@@ -278,9 +301,11 @@ int32_t PALM_CALL SyncWriteRecord(const SyncRecordWrite* r) {
 }
 
 int32_t PALM_CALL SyncWriteResource(const SyncResourceWrite* r) {
-    std::string args = r ? Field("handle", r->handle) + " type=" + FourCCText(r->type) + " " + Field("id", r->id) +
-                               " " + Field("size", r->size)
-                         : "null";
+    auto args = [&]() -> std::string {
+        return r ? Field("handle", r->handle) + " type=" + FourCCText(r->type) + " " + Field("id", r->id) + " " +
+                       Field("size", r->size)
+                 : "null";
+    };
     return Call("SyncWriteResource", args, [&](std::string&) {
         if (!r) return kSyncErrBadArgument;
         OpenDatabase* open = Find(r->handle);
@@ -306,7 +331,9 @@ int32_t PALM_CALL SyncWriteResource(const SyncResourceWrite* r) {
 }
 
 int32_t PALM_CALL SyncReadOpenDbInfo(const SyncDbInfoRequest* request, HandheldDbInfo* info) {
-    std::string args = request ? "flags=" + HexText(request->flags) + " " + Field("handle", request->handle) : "null";
+    auto args = [&]() -> std::string {
+        return request ? "flags=" + HexText(request->flags) + " " + Field("handle", request->handle) : "null";
+    };
     return Call("SyncReadOpenDbInfo", args, [&](std::string&) {
         if (!request || !info) return kSyncErrBadArgument;
         OpenDatabase* open = Find(request->handle);
@@ -329,7 +356,7 @@ int32_t PALM_CALL SyncReadOpenDbInfo(const SyncDbInfoRequest* request, HandheldD
 }
 
 int32_t PALM_CALL SyncMaxRemoteRecSize(uint32_t* size) {
-    return Call("SyncMaxRemoteRecSize", "", [&](std::string& outs) {
+    return Call("SyncMaxRemoteRecSize", NoArgs, [&](std::string& outs) {
         if (!size) return kSyncErrBadArgument;
         *size = Settings().maxRecordSize;
         outs = " size=" + std::to_string(*size);
@@ -339,31 +366,37 @@ int32_t PALM_CALL SyncMaxRemoteRecSize(uint32_t* size) {
 
 int32_t PALM_CALL SyncGetHHOSVersion(uint32_t* romVersion) {
     int32_t version = 0;
-    int32_t result = Call("SyncGetHHOSVersion", "", [&](std::string& outs) {
-        HandheldSettings s = Settings();
-        version = static_cast<int32_t>(static_cast<uint32_t>(s.osMinor) << 16 | s.osMajor);
-        if (romVersion) *romVersion = static_cast<uint32_t>(s.osMajor) << 24 | static_cast<uint32_t>(s.osMinor) << 20;
-        outs = " version=" + HexText(static_cast<uint32_t>(version));
-        return kSyncOk;
-    }, false);
+    int32_t result = Call(
+        "SyncGetHHOSVersion", NoArgs,
+        [&](std::string& outs) {
+            HandheldSettings s = Settings();
+            version = static_cast<int32_t>(static_cast<uint32_t>(s.osMinor) << 16 | s.osMajor);
+            if (romVersion)
+                *romVersion = static_cast<uint32_t>(s.osMajor) << 24 | static_cast<uint32_t>(s.osMinor) << 20;
+            outs = " version=" + HexText(static_cast<uint32_t>(version));
+            return kSyncOk;
+        },
+        false);
     return result == kSyncOk ? version : result;
 }
 
 int32_t PALM_CALL SyncReadSingleCardInfo(HandheldCardInfo* card) {
-    return Call("SyncReadSingleCardInfo", card ? Field("card", card->cardNo) : "null", [&](std::string& outs) {
-        if (!card || card->cardNo != 0) return kSyncErrBadArgument;
-        HandheldSettings s = Settings();
-        uint64_t used = UsedBytes();
-        card->totalRam = s.totalRam;
-        card->freeRam = used >= s.totalRam ? 0 : static_cast<uint32_t>(s.totalRam - used);
-        card->cardVersion = 1;
-        outs = " total=" + std::to_string(card->totalRam) + " free=" + std::to_string(card->freeRam);
-        return kSyncOk;
-    });
+    return Call(
+        "SyncReadSingleCardInfo", [&]() -> std::string { return card ? Field("card", card->cardNo) : "null"; },
+        [&](std::string& outs) {
+            if (!card || card->cardNo != 0) return kSyncErrBadArgument;
+            HandheldSettings s = Settings();
+            uint64_t used = UsedBytes();
+            card->totalRam = s.totalRam;
+            card->freeRam = used >= s.totalRam ? 0 : static_cast<uint32_t>(s.totalRam - used);
+            card->cardVersion = 1;
+            outs = " total=" + std::to_string(card->totalRam) + " free=" + std::to_string(card->freeRam);
+            return kSyncOk;
+        });
 }
 
 int32_t PALM_CALL SyncRebootSystem(void) {
-    return Call("SyncRebootSystem", "", [&](std::string&) {
+    return Call("SyncRebootSystem", NoArgs, [&](std::string&) {
         std::string path = SimFile(kSettingsFileName);
         HandheldSettings s = LoadSettings(path);
         s.resets++;
@@ -372,7 +405,9 @@ int32_t PALM_CALL SyncRebootSystem(void) {
 }
 
 int32_t PALM_CALL SyncYieldCycles(uint16_t maxCycles) {
-    return Call("SyncYieldCycles", Field("cycles", maxCycles), [&](std::string&) { return kSyncOk; }, false);
+    return Call(
+        "SyncYieldCycles", [&]() -> std::string { return Field("cycles", maxCycles); },
+        [&](std::string&) { return kSyncOk; }, false);
 }
 
 // The handheld is big-endian; the desktop is not.

@@ -13,6 +13,7 @@ constexpr int32_t kOk = 0;
 constexpr int32_t kNoSuchUser = 1;
 constexpr int32_t kBufferTooSmall = 2;
 constexpr int32_t kBadArgument = 3;
+constexpr int32_t kFailed = 4;
 
 // Copies as much as fits with its NUL; *length becomes the text's length.
 int32_t Give(const std::string& text, char* buffer, int16_t* length) {
@@ -35,12 +36,14 @@ void Trace(const std::string& text) { palmsim::AppendTrace("userdata", text); }
 
 // An unknown id gives an empty text.
 int32_t GiveUserField(const char* call, std::string palmsim::SimUser::*field, uint32_t id, char* buffer,
-                      int16_t* length) {
-    Trace(std::string(call) + " " + std::to_string(id));
-    std::vector<palmsim::SimUser> users = palmsim::ReadSimUsers();
-    const palmsim::SimUser* user = FindUser(users, id);
-    int32_t result = Give(user ? user->*field : std::string(), buffer, length);
-    return user ? result : kNoSuchUser;
+                      int16_t* length) noexcept {
+    return palmsim::Guarded(kFailed, [&] {
+        Trace(std::string(call) + " " + std::to_string(id));
+        std::vector<palmsim::SimUser> users = palmsim::ReadSimUsers();
+        const palmsim::SimUser* user = FindUser(users, id);
+        int32_t result = Give(user ? user->*field : std::string(), buffer, length);
+        return user ? result : kNoSuchUser;
+    });
 }
 
 }  // namespace
@@ -48,22 +51,28 @@ int32_t GiveUserField(const char* call, std::string palmsim::SimUser::*field, ui
 extern "C" {
 
 int32_t PALM_CALL UserDataGetRootFolder(char* buffer, int16_t* length) {
-    Trace("GetRootFolder");
-    return Give(palmsim::ReadSimRoot(), buffer, length);
+    return palmsim::Guarded(kFailed, [&] {
+        Trace("GetRootFolder");
+        return Give(palmsim::ReadSimRoot(), buffer, length);
+    });
 }
 
 int16_t PALM_CALL UserDataGetUserCount(void) {
-    Trace("GetUserCount");
-    return static_cast<int16_t>(palmsim::ReadSimUsers().size());
+    return palmsim::Guarded<int16_t>(0, [&] {
+        Trace("GetUserCount");
+        return static_cast<int16_t>(palmsim::ReadSimUsers().size());
+    });
 }
 
 int32_t PALM_CALL UserDataGetUserId(int16_t index, uint32_t* id) {
-    Trace("GetUserId " + std::to_string(index));
-    std::vector<palmsim::SimUser> users = palmsim::ReadSimUsers();
-    if (!id) return kBadArgument;
-    if (index < 0 || static_cast<size_t>(index) >= users.size()) return kNoSuchUser;
-    *id = users[static_cast<size_t>(index)].id;
-    return kOk;
+    return palmsim::Guarded(kFailed, [&] {
+        Trace("GetUserId " + std::to_string(index));
+        std::vector<palmsim::SimUser> users = palmsim::ReadSimUsers();
+        if (!id) return kBadArgument;
+        if (index < 0 || static_cast<size_t>(index) >= users.size()) return kNoSuchUser;
+        *id = users[static_cast<size_t>(index)].id;
+        return kOk;
+    });
 }
 
 int32_t PALM_CALL UserDataGetUserName(uint32_t id, char* buffer, int16_t* length) {

@@ -30,14 +30,23 @@ namespace {
 
 using namespace palmsim;
 
-void Trace(const std::string& text) { AppendTrace("hotsyncsim", text); }
+// Also called from window procedures and the conduit's thread, which no
+// exception may leave.
+void Trace(const std::string& text) noexcept {
+    Guarded(0, [&] {
+        AppendTrace("hotsyncsim", text);
+        return 0;
+    });
+}
 
 LRESULT g_quitAnswer = 1;
 
 LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == HOTSYNC_MSG_QUIT) {
-        Trace("quit-request " + std::to_string(wParam) + " " + std::to_string(lParam) + " -> " +
-              std::to_string(g_quitAnswer));
+        char text[96];
+        std::snprintf(text, sizeof(text), "quit-request %lu %ld -> %ld", static_cast<unsigned long>(wParam),
+                      static_cast<long>(lParam), static_cast<long>(g_quitAnswer));
+        Trace(text);
         if (g_quitAnswer != 0) PostMessageA(window, WM_CLOSE, 0, 0);
         return g_quitAnswer;
     }
@@ -69,8 +78,10 @@ int RunManager(LRESULT quitAnswer) {
 }
 
 int32_t PALM_CALL Progress(const char* text, int32_t percent) {
-    Trace(std::string("progress ") + std::to_string(percent) + " " + (text ? text : ""));
-    return 0;
+    return Guarded(0, [&] {
+        Trace(std::string("progress ") + std::to_string(percent) + " " + (text ? text : ""));
+        return 0;
+    });
 }
 
 // The registered install conduit, which must have the named export.
@@ -113,10 +124,21 @@ struct ConduitRun {
     int32_t result = 0;
 };
 
+void CallConduit(ConduitRun& run);
+
 // HotSync Manager calls its conduits on a thread of their own with COM
 // initialised.
 DWORD WINAPI ConduitThread(void* parameter) {
     ConduitRun& run = *static_cast<ConduitRun*>(parameter);
+    Guarded(0, [&] {
+        CallConduit(run);
+        return 0;
+    });
+    PostMessageA(run.progressWindow, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+void CallConduit(ConduitRun& run) {
     HRESULT com = CoInitialize(nullptr);
     if (auto version = reinterpret_cast<GetConduitVersionFn>(GetProcAddress(run.module, "GetConduitVersion")))
         Trace("GetConduitVersion -> " + HexText(version()));
@@ -143,8 +165,6 @@ DWORD WINAPI ConduitThread(void* parameter) {
     run.result = open(Progress, &run.record);
     Trace("OpenConduit -> " + std::to_string(run.result));
     if (SUCCEEDED(com)) CoUninitialize();
-    PostMessageA(run.progressWindow, WM_CLOSE, 0, 0);
-    return 0;
 }
 
 LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

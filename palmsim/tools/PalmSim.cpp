@@ -119,7 +119,13 @@ int ScriptFaultCommand(int argc, char** argv) {
 // it records every command and closes on Cancel.
 LRESULT CALLBACK LstnaProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND) {
-        AppendTrace("lstna", "WM_COMMAND " + std::to_string(wParam) + " " + std::to_string(lParam));
+        char text[64];
+        std::snprintf(text, sizeof(text), "WM_COMMAND %lu %ld", static_cast<unsigned long>(wParam),
+                      static_cast<long>(lParam));
+        Guarded(0, [&] {
+            AppendTrace("lstna", text);
+            return 0;
+        });
         if (LOWORD(wParam) == IDCANCEL) DestroyWindow(window);
         return 0;
     }
