@@ -9,11 +9,6 @@
 namespace palmsim {
 namespace {
 
-std::string WithBackslash(std::string path) {
-    if (!path.empty() && path.back() != '\\') path += '\\';
-    return path;
-}
-
 // Creates every missing folder of a path.
 bool MakeFolders(const std::string& path) {
     for (size_t i = 3; i <= path.size(); ++i) {
@@ -83,8 +78,8 @@ std::optional<uint32_t> ReadRegistryDword(const char* keyPath, const char* name)
 }
 
 bool SetUpDesktop(const DesktopSetup& setup, std::string& error) {
-    std::string sim = WithBackslash(setup.simFolder);
-    std::string root = WithBackslash(setup.rootFolder);
+    std::string sim = EndWithBackslash(setup.simFolder);
+    std::string root = EndWithBackslash(setup.rootFolder);
     if (sim.size() < 3 || root.size() < 3) {
         error = "the simulation folder and the root folder must be full paths";
         return false;
@@ -138,7 +133,7 @@ std::optional<SimUser> FindSimUser(const std::string& name) {
 
 std::string InstallFolderOf(const SimUser& user) {
     std::string directory = ReadRegistryString(PALM_KEY_INSTALL_CONDUIT, PALM_VALUE_DIRECTORY).value_or("");
-    std::string folder = WithBackslash(ReadSimRoot()) + user.folder + "\\";
+    std::string folder = EndWithBackslash(ReadSimRoot()) + user.folder + "\\";
     return directory.empty() ? folder : folder + directory + "\\";
 }
 

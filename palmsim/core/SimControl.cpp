@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <sstream>
 
 namespace palmsim {
@@ -32,16 +33,17 @@ std::string Hex(const Bytes& bytes) {
 
 std::vector<LogEntry> ReadHotSyncLog(const std::string& simFolder) {
     std::vector<LogEntry> entries;
-    for (const std::string& line : Lines(ReadTextFile(simFolder + kLogFileName))) {
+    for (const std::string& line : Lines(ReadTextFile(EndWithBackslash(simFolder) + kLogFileName))) {
         size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
-        entries.push_back({std::stoi(line.substr(0, tab)), line.substr(tab + 1)});
+        entries.push_back({static_cast<int32_t>(std::strtol(line.substr(0, tab).c_str(), nullptr, 10)),
+                           line.substr(tab + 1)});
     }
     return entries;
 }
 
 std::vector<std::string> ReadTrace(const std::string& simFolder) {
-    return Lines(ReadTextFile(simFolder + kTraceFileName));
+    return Lines(ReadTextFile(EndWithBackslash(simFolder) + kTraceFileName));
 }
 
 std::vector<HandheldDatabase> ReadHandheld(const std::string& simFolder) {
@@ -49,7 +51,7 @@ std::vector<HandheldDatabase> ReadHandheld(const std::string& simFolder) {
 }
 
 HandheldSettings ReadHandheldSettings(const std::string& simFolder) {
-    return LoadSettings(simFolder + kSettingsFileName);
+    return LoadSettings(EndWithBackslash(simFolder) + kSettingsFileName);
 }
 
 uint32_t FreeMemory(const std::string& simFolder) {
@@ -85,7 +87,7 @@ std::string DescribeHandheld(const std::string& simFolder, bool withData) {
 }
 
 bool ScriptFault(const Fault& fault, const std::string& simFolder) {
-    return AddFault(simFolder + kFaultsFileName, fault);
+    return AddFault(EndWithBackslash(simFolder) + kFaultsFileName, fault);
 }
 
 std::string BinPath(const char* fileName) {

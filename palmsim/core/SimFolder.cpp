@@ -7,11 +7,6 @@
 namespace palmsim {
 namespace {
 
-std::string WithBackslash(std::string path) {
-    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-    return path;
-}
-
 std::string ReadString(HKEY key, const char* name) {
     char buffer[1024];
     DWORD size = sizeof(buffer) - 1;
@@ -36,8 +31,8 @@ std::string ReadSimString(const char* subkey, const char* name) {
 std::string SimFolder() {
     char buffer[MAX_PATH];
     DWORD length = GetEnvironmentVariableA(kSimFolderVariable, buffer, sizeof(buffer));
-    if (length > 0 && length < sizeof(buffer)) return WithBackslash(buffer);
-    return WithBackslash(ReadSimString(kSimKey, "Folder"));
+    if (length > 0 && length < sizeof(buffer)) return EndWithBackslash(buffer);
+    return EndWithBackslash(ReadSimString(kSimKey, "Folder"));
 }
 
 std::string SimFile(const char* name) {
@@ -45,7 +40,14 @@ std::string SimFile(const char* name) {
     return folder.empty() ? std::string() : folder + name;
 }
 
-std::string HandheldFolder(const std::string& simFolder) { return simFolder + kHandheldFolderName; }
+std::string EndWithBackslash(std::string path) {
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+    return path;
+}
+
+std::string HandheldFolder(const std::string& simFolder) {
+    return EndWithBackslash(simFolder) + kHandheldFolderName;
+}
 
 bool AppendLine(const std::string& path, const std::string& line) {
     if (path.empty()) return false;

@@ -26,6 +26,8 @@ std::string SimFolder();
 // A file of the simulation folder; empty when there is no folder.
 std::string SimFile(const char* name);
 std::string HandheldFolder(const std::string& simFolder);
+// The path with a backslash at its end (an empty path stays empty).
+std::string EndWithBackslash(std::string path);
 
 // One line "<source> <text>" at the end of the trace file. Lines from
 // several processes may interleave but are never cut.

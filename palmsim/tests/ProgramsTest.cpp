@@ -68,12 +68,13 @@ TEST_F(Programs, HotSyncOperationRunsTheInstallConduit) {
                   " com=yes progress=yes\r\n",
               conduitCalls);
 
-    std::vector<LogEntry> log = ReadHotSyncLog(sim_.Path());
+    std::string simWithoutBackslash = sim_.Path().substr(0, sim_.Path().size() - 1);
+    std::vector<LogEntry> log = ReadHotSyncLog(simWithoutBackslash);
     ASSERT_EQ(3u, log.size());
     EXPECT_EQ("greeting written (0)", log[0].text);
     EXPECT_EQ(kLogActivityConduitDone, log[2].activity);
 
-    std::vector<HandheldDatabase> dbs = ReadHandheld(sim_.Path());
+    std::vector<HandheldDatabase> dbs = ReadHandheld(simWithoutBackslash);
     ASSERT_EQ(1u, dbs.size());
     EXPECT_EQ("Test Conduit DB", dbs[0].name);
     ASSERT_EQ(1u, dbs[0].entries.size());
