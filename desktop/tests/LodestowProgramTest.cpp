@@ -116,12 +116,26 @@ TEST_F(LodestowProgram, QuietRunCopiesPalmFilesAndConvertsAtOnce) {
     SetMode(kAda, 2);
     std::string prc = Document("Game.PRC", "palm application");
     std::string doc = Document("letter.tdoc");
+    ASSERT_TRUE(WriteFileBytes(Installed(kAda, "Game.PRC"), "older copy"));
     EXPECT_EQ(0u, Run("/Q \"" + prc + "\" \"" + doc + "\""));
 
     EXPECT_EQ("palm application", ReadFileBytes(Installed(kAda, "Game.PRC")));
     EXPECT_EQ(doc + "|progress shown", ReadFileBytes(Installed(kAda, "letter.pdb")));
     EXPECT_TRUE(Marked(kAda));
     EXPECT_TRUE(FileExists(prc));
+}
+
+TEST_F(LodestowProgram, WithoutAnInstallSubfolderNameFilesGoToTheUserFolder) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, PALM_KEY_INSTALL_CONDUIT, 0, KEY_WRITE, &key));
+    RegDeleteValueA(key, PALM_VALUE_DIRECTORY);
+    RegCloseKey(key);
+    SetMode(kAda, 1);
+    std::string doc = Document("plan.tdoc");
+    EXPECT_EQ(0u, Run("/q \"" + Document("db.pdb", "database") + "\" \"" + doc + "\""));
+    EXPECT_EQ("database", ReadFileBytes(root_ / kAda.folder + "\\db.pdb"));
+    EXPECT_TRUE(FileExists(root_ / kAda.folder + "\\plan.lnk"));
+    EXPECT_TRUE(Marked(kAda));
 }
 
 TEST_F(LodestowProgram, DeferredDocumentsBecomeLinksNamedAfterTheirBaseName) {
