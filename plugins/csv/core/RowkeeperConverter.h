@@ -1,0 +1,37 @@
+#pragma once
+// Comma-separated file to Rowkeeper database (type "MCSV", creator "MAbb"):
+// one record per non-empty line, each with its own number of fields.
+#include <cstdint>
+#include <string>
+
+#include "CsvConverterIo.h"
+
+namespace csvcore {
+
+enum RowkeeperResult : int {
+    kRowkeeperSucceeded = 0,
+    kRowkeeperNoByteOrder = 1,  // message left empty
+    kRowkeeperFailed = 2,
+};
+
+// The 16-bit record count and field counts of the format.
+constexpr std::uint64_t kRowkeeperMaxRecords = 65535;
+constexpr std::uint64_t kRowkeeperMaxFields = 65535;
+
+// The database name for an input's base name: at most 27 characters of it
+// and "_CSV"; the output file is named after it too.
+std::string RowkeeperDatabaseName(const std::string& baseName);
+
+// True when the processor's byte order is one the big-endian writers know.
+bool SelectByteOrder();
+
+// Lines holding at least one byte other than CR and LF; leaves the input at
+// its start.
+std::uint64_t CountRecords(InputFile& input);
+
+// `message` receives the failure text; a failure leaves no output file.
+int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const std::string& inputPath,
+                          const std::string& outputPath, const std::string& databaseName,
+                          std::uint8_t separator, std::string& message);
+
+}  // namespace csvcore
