@@ -31,6 +31,7 @@ palmdb::Bytes LargestCsv() {
 
 void BM_ConvertCsvToHanDBase(benchmark::State& state) {
     csvcore::MemoryFiles files;
+    files.discardOutput = true;
     files.inputs["in.csv"] = LargestCsv();
     QuietReport report;
     csvcore::HandBaseOptions options;
@@ -39,7 +40,7 @@ void BM_ConvertCsvToHanDBase(benchmark::State& state) {
         std::string message;
         int result = csvcore::ConvertCsvToHanDBase(files, report, "in.csv", "out.PDB", "bench", options, message);
         if (result != 1) state.SkipWithError(message.c_str());
-        benchmark::DoNotOptimize(files.committed);
+        benchmark::DoNotOptimize(files.committedSizes);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.inputs["in.csv"].size()));
     state.counters["csv_bytes"] = static_cast<double>(files.inputs["in.csv"].size());

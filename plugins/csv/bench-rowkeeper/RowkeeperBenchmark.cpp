@@ -29,13 +29,14 @@ palmdb::Bytes LargestCsv() {
 
 void BM_ConvertCsvToRowkeeper(benchmark::State& state) {
     csvcore::MemoryFiles files;
+    files.discardOutput = true;
     files.inputs["in.csv"] = LargestCsv();
     QuietReport report;
     for (auto _ : state) {
         std::string message;
         int result = csvcore::ConvertCsvToRowkeeper(files, report, "in.csv", "out.PDB", "bench_CSV", ',', message);
         if (result != csvcore::kRowkeeperSucceeded) state.SkipWithError(message.c_str());
-        benchmark::DoNotOptimize(files.committed);
+        benchmark::DoNotOptimize(files.committedSizes);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.inputs["in.csv"].size()));
     state.counters["csv_bytes"] = static_cast<double>(files.inputs["in.csv"].size());

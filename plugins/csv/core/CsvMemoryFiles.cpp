@@ -22,10 +22,14 @@ namespace {
 class MemoryOutput : public OutputFile {
 public:
     MemoryOutput(MemoryFiles& files, std::string path) : files_(files), path_(std::move(path)) {}
-    void Write(const std::uint8_t* data, std::size_t size) override { bytes_.insert(bytes_.end(), data, data + size); }
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        size_ += size;
+        if (!files_.discardOutput) bytes_.insert(bytes_.end(), data, data + size);
+    }
     bool Commit() override {
         if (files_.failCommit) return false;
-        files_.committed[path_] = std::move(bytes_);
+        files_.committedSizes[path_] = size_;
+        if (!files_.discardOutput) files_.committed[path_] = std::move(bytes_);
         return true;
     }
 
@@ -33,6 +37,7 @@ private:
     MemoryFiles& files_;
     std::string path_;
     palmdb::Bytes bytes_;
+    std::uint64_t size_ = 0;
 };
 
 }  // namespace

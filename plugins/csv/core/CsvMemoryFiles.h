@@ -26,6 +26,10 @@ public:
     bool failCreate = false;  // as when the destination cannot be written
     bool failCommit = false;  // as when a write fails or the rename is refused
     int outputsCreated = 0;
+    // Benchmarks measure the converter, not a growing copy of its output:
+    // then only the size of each committed output is kept.
+    bool discardOutput = false;
+    std::map<std::string, std::uint64_t> committedSizes;
 
     std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
     std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;

@@ -31,6 +31,8 @@ std::string Format(const char* format, long long number) {
     return buffer;
 }
 
+constexpr std::size_t kWriteChunk = 1 << 16;
+
 class Conversion {
 public:
     Conversion(ConverterFiles& files, ConversionReport& report, std::string& message)
@@ -53,11 +55,14 @@ private:
     std::string& message_;
     HanDBaseFields fields_ = DefaultHanDBaseFields();
     int usedFields_ = 0;
-    std::size_t dataRows_ = 0;
+    // Body length of each data record, from the first pass.
+    std::vector<std::uint32_t> dataSizes_;
 };
 
 // One pass over the input: the first row sets the number of used fields (and
-// their names), every data row the widths and the row count.
+// their names), the data rows the widths, the row count and the length of
+// each record body, so the list can be written before the bodies without
+// holding them.
 bool Conversion::SetUpFields(HanDBaseRowReader& reader, bool includeNames, std::string& failure) {
     if (!reader.Rewind()) {
         failure = "ERROR:Setting up MasterRecord!";
@@ -76,6 +81,10 @@ bool Conversion::SetUpFields(HanDBaseRowReader& reader, bool includeNames, std::
             }
             if (includeNames) continue;
         }
+        if (dataSizes_.size() == kHanDBaseMaxDataRows) {
+            failure = "ERROR:More than 65504 records!";
+            return false;
+        }
         for (int k = 0; k < usedFields_; ++k) {
             std::size_t length = row.Value(k).size();
             if (length > kHanDBaseMaxValueLength) {
@@ -84,13 +93,9 @@ bool Conversion::SetUpFields(HanDBaseRowReader& reader, bool includeNames, std::
             }
             longest[k] = std::max(longest[k], length);
         }
+        dataSizes_.push_back(static_cast<std::uint32_t>(EncodedRecordSize(row, usedFields_)));
     }
-    dataRows_ = rows - std::min<std::size_t>(rows, includeNames ? 1 : 0);
-    if (dataRows_ > kHanDBaseMaxDataRows) {
-        failure = "ERROR:More than 65504 records!";
-        return false;
-    }
-    if (dataRows_ == 0) return true;
+    if (dataSizes_.empty()) return true;
     for (int k = 0; k < usedFields_; ++k) {
         fields_[k].width = static_cast<std::uint16_t>(longest[k] + 10);
         if (longest[k] >= 245) fields_[k].type = kFieldLongText;
@@ -107,11 +112,8 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
     report_.Console("Getting Fields Information...\n");
     std::string failure;
     if (!SetUpFields(reader, options.includeFieldNames, failure)) return Fail(failure);
-    const std::size_t n = dataRows_;
+    const std::size_t n = dataSizes_.size();
     const std::size_t recordCount = n + kRecordsBeforeData;
-
-    std::unique_ptr<OutputFile> output = files_.CreateOutput(outputPath);
-    if (!output) return Fail(Format("Couldn't open %s file for writing", outputPath));
 
     palmdb::PdbHeader header;
     header.name = databaseName;
@@ -123,20 +125,41 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
     header.type = palmdb::FourCC("PmDB");
     header.creator = palmdb::FourCC("PmDB");
     header.recordCount = static_cast<std::uint16_t>(recordCount);
-    report_.Console("Writing Records Header...\n");
 
-    // The record bodies are gathered first: the list in front of them needs
-    // their offsets.
-    Bytes bodies;
-    std::vector<std::uint64_t> starts;
-    starts.reserve(recordCount);
-    starts.push_back(0);
-    AppendMasterRecord(bodies, fields_);
-    report_.Console("Writing Popups for fields...\n");
+    // The list in front of the bodies needs their offsets.
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(recordCount);
+    std::uint64_t offset = header.appInfoOffset + kAppInfoSize;
+    offsets.push_back(offset);
+    offset += kMasterRecordSize;
     for (std::size_t k = 0; k < kPopupListCount; ++k) {
-        starts.push_back(bodies.size());
-        bodies.insert(bodies.end(), 3, 0);
+        offsets.push_back(offset);
+        offset += 3;
     }
+    for (std::uint32_t size : dataSizes_) {
+        offsets.push_back(offset);
+        offset += size;
+    }
+    if (offset > kLargestOffset) return Fail("ERROR:Database larger than 4 GB!");
+
+    std::unique_ptr<OutputFile> output = files_.CreateOutput(outputPath);
+    if (!output) return Fail(Format("Couldn't open %s file for writing", outputPath));
+
+    report_.Console("Writing Records Header...\n");
+    Bytes out;
+    out.reserve(kWriteChunk + 2 * kMasterRecordSize);
+    palmdb::AppendHeader(out, header);
+    for (std::uint64_t at : offsets) {
+        palmdb::AppendEntry(out, palmdb::RecordListEntry{static_cast<std::uint32_t>(at), 0, 0});
+        if (out.size() >= kWriteChunk) {
+            output->Write(out.data(), out.size());
+            out.clear();
+        }
+    }
+    out.insert(out.end(), 2 + kAppInfoSize, 0);
+    AppendMasterRecord(out, fields_);
+    report_.Console("Writing Popups for fields...\n");
+    out.insert(out.end(), 3 * kPopupListCount, 0);
 
     if (!reader.Rewind()) return Fail("ERROR:Setting up MasterRecord!");
     HanDBaseRow row;
@@ -144,23 +167,17 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
     report_.Progress(-1, static_cast<int>(n), databaseName.c_str());
     for (std::size_t i = 0; i < n; ++i) {
         report_.Progress(static_cast<int>(i), static_cast<int>(n), databaseName.c_str());
-        if (!reader.ReadCsvRecord(row)) return Fail(Format("Error:Reading Line %d!", static_cast<long long>(i + 1)));
-        starts.push_back(bodies.size());
-        EncodeRecord(bodies, row, usedFields_);
+        // A row that is missing or reads differently now means the input
+        // changed since it was measured.
+        if (!reader.ReadCsvRecord(row) || EncodeRecord(out, row, usedFields_) != dataSizes_[i]) {
+            return Fail(Format("Error:Reading Line %d!", static_cast<long long>(i + 1)));
+        }
+        if (out.size() >= kWriteChunk) {
+            output->Write(out.data(), out.size());
+            out.clear();
+        }
     }
-
-    const std::uint64_t firstBody = header.appInfoOffset + kAppInfoSize;
-    if (firstBody + bodies.size() > kLargestOffset) return Fail("ERROR:Database larger than 4 GB!");
-
-    Bytes front;
-    front.reserve(static_cast<std::size_t>(firstBody));
-    palmdb::AppendHeader(front, header);
-    for (std::uint64_t start : starts) {
-        palmdb::AppendEntry(front, palmdb::RecordListEntry{static_cast<std::uint32_t>(firstBody + start), 0, 0});
-    }
-    front.insert(front.end(), 2 + kAppInfoSize, 0);
-    output->Write(front.data(), front.size());
-    output->Write(bodies.data(), bodies.size());
+    output->Write(out.data(), out.size());
     if (!output->Commit()) return Fail(Format("Couldn't open %s file for writing", outputPath));
     return 1;
 }

@@ -14,10 +14,25 @@ HanDBaseRowReader::HanDBaseRowReader(InputFile& input, std::uint8_t separator) :
     stopsUnquoted_[separator] = true;
     stopsUnquoted_['\r'] = stopsUnquoted_['\n'] = stopsUnquoted_['\0'] = true;
     stopsUnquoted_[kQuote] = true;
+    stopsQuoted_['\r'] = stopsQuoted_['\n'] = stopsQuoted_['\0'] = stopsQuoted_[kQuote] = true;
+}
+
+void HanDBaseRowReader::TakeRun(HanDBaseRow& row, bool keep, const std::array<bool, 256>& stops) {
+    const std::uint8_t* p = in_.Begin();
+    const std::uint8_t* end = in_.End();
+    const std::uint8_t* q = p;
+    if (keep) {
+        char* out = row.Reserve(static_cast<std::size_t>(end - p));
+        while (q != end && !stops[*q]) *out++ = static_cast<char>(*q++);
+        row.Commit(out);
+    } else {
+        while (q != end && !stops[*q]) ++q;
+    }
+    in_.Skip(static_cast<std::size_t>(q - p));
 }
 
 bool HanDBaseRowReader::ReadCsvRecord(HanDBaseRow& row) {
-    row.bytes_.clear();
+    row.size_ = 0;
     row.fieldCount_ = 0;
     row.starts_[0] = 0;
     int c = in_.Peek();
@@ -36,7 +51,7 @@ bool HanDBaseRowReader::ReadCsvRecord(HanDBaseRow& row) {
         } else {
             boundary = ReadUnquoted(row, keep);
         }
-        if (keep) row.starts_[row.fieldCount_ + 1] = row.bytes_.size();
+        if (keep) row.starts_[row.fieldCount_ + 1] = row.size_;
         ++row.fieldCount_;
         if (boundary == Boundary::kEndOfRow) return true;
     }
@@ -44,38 +59,25 @@ bool HanDBaseRowReader::ReadCsvRecord(HanDBaseRow& row) {
 
 HanDBaseRowReader::Boundary HanDBaseRowReader::ReadQuoted(HanDBaseRow& row, bool keep) {
     for (;;) {
-        // Plain bytes up to the next quote or line-break byte in one step.
-        const std::uint8_t* p = in_.Begin();
-        const std::uint8_t* end = in_.End();
-        const std::uint8_t* run = p;
-        while (run != end && *run != kQuote && !IsLineEndByte(*run)) ++run;
-        if (keep) row.bytes_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(run - p));
-        in_.Skip(static_cast<std::size_t>(run - p));
-
+        TakeRun(row, keep, stopsQuoted_);
         int c = in_.Next();
         if (c == CsvByteReader::kEnd) return Boundary::kEndOfRow;
         if (c == kQuote) {
             if (in_.Peek() == kQuote) {
                 in_.Next();
-                if (keep) row.bytes_.push_back('"');
+                if (keep) row.Push('"');
                 continue;
             }
             return AfterClosingQuote();
         }
         // A line break inside quotes is data, kept as one CR per byte.
-        if (keep) row.bytes_.push_back(IsLineEndByte(c) ? '\r' : static_cast<char>(c));
+        if (keep) row.Push(IsLineEndByte(c) ? '\r' : static_cast<char>(c));
     }
 }
 
 HanDBaseRowReader::Boundary HanDBaseRowReader::ReadUnquoted(HanDBaseRow& row, bool keep) {
     for (;;) {
-        const std::uint8_t* p = in_.Begin();
-        const std::uint8_t* end = in_.End();
-        const std::uint8_t* run = p;
-        while (run != end && !stopsUnquoted_[*run]) ++run;
-        if (keep) row.bytes_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(run - p));
-        in_.Skip(static_cast<std::size_t>(run - p));
-
+        TakeRun(row, keep, stopsUnquoted_);
         int c = in_.Peek();
         if (c == CsvByteReader::kEnd) return Boundary::kEndOfRow;
         if (c == separator_) {
@@ -92,7 +94,7 @@ HanDBaseRowReader::Boundary HanDBaseRowReader::ReadUnquoted(HanDBaseRow& row, bo
             in_.Next();
             if (in_.Peek() == kQuote) {
                 in_.Next();
-                if (keep) row.bytes_.push_back('"');
+                if (keep) row.Push('"');
                 continue;
             }
             return AfterClosingQuote();

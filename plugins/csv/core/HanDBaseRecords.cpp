@@ -1,7 +1,5 @@
 #include "HanDBaseRecords.h"
 
-#include <algorithm>
-
 namespace csvcore {
 
 using palmdb::Bytes;
@@ -84,35 +82,61 @@ void AppendMasterRecord(Bytes& out, const HanDBaseFields& fields) {
 }
 
 std::size_t EncodeRecord(Bytes& out, const HanDBaseRow& row, int usedFields) {
-    std::size_t start = out.size();
-    PutU8(out, 0);  // record category byte
+    // Folding only shortens a value, so the unfolded size is an upper bound.
+    const std::size_t start = out.size();
+    std::size_t bound = 3;
+    for (int k = 0; k < usedFields; ++k) bound += 3 + row.Value(k).size();
+    out.resize(start + bound);
+    std::uint8_t* p = out.data() + start;
+    *p++ = 0;  // record category byte
     for (int k = 0; k < usedFields; ++k) {
         std::string_view value = row.Value(k);
-        std::size_t lengthAt = out.size();
-        PutZeros(out, 2);
-        if (value.empty()) continue;
-        std::size_t i = 0;
-        for (;;) {
-            std::size_t lineBreak = std::min(value.find_first_of("\r\n", i), value.size());
-            out.insert(out.end(), value.begin() + static_cast<std::ptrdiff_t>(i),
-                       value.begin() + static_cast<std::ptrdiff_t>(lineBreak));
-            if (lineBreak == value.size()) break;
-            // CR LF, LF CR, CR CR and LF LF are one line break each.
-            out.push_back('\n');
-            i = lineBreak + 1;
-            if (i < value.size() && (value[i] == '\r' || value[i] == '\n')) ++i;
+        std::uint8_t* length = p;
+        p += 2;
+        std::size_t folded = 0;
+        if (!value.empty()) {
+            const auto* in = reinterpret_cast<const std::uint8_t*>(value.data());
+            const auto* end = in + value.size();
+            while (in != end) {
+                std::uint8_t c = *in++;
+                if (c == '\r' || c == '\n') {
+                    // CR LF, LF CR, CR CR and LF LF are one line break each.
+                    c = '\n';
+                    if (in != end && (*in == '\r' || *in == '\n')) ++in;
+                }
+                *p++ = c;
+            }
+            *p++ = 0;
+            // The converter refuses values whose length would not fit.
+            folded = static_cast<std::size_t>(p - length - 2);
         }
-        out.push_back(0);
-        // The converter refuses values whose length would not fit.
-        std::size_t length = out.size() - lengthAt - 2;
-        out[lengthAt] = static_cast<std::uint8_t>(length);
-        out[lengthAt + 1] = static_cast<std::uint8_t>(length >> 8);
+        length[0] = static_cast<std::uint8_t>(folded);
+        length[1] = static_cast<std::uint8_t>(folded >> 8);
     }
     if (usedFields < kHanDBaseFieldCount) {
-        PutU8(out, 0xFF);
-        PutU8(out, 0xFF);
+        *p++ = 0xFF;
+        *p++ = 0xFF;
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
     return out.size() - start;
+}
+
+std::size_t EncodedRecordSize(const HanDBaseRow& row, int usedFields) {
+    std::size_t size = usedFields < kHanDBaseFieldCount ? 3 : 1;
+    for (int k = 0; k < usedFields; ++k) {
+        std::string_view value = row.Value(k);
+        size += 2;
+        if (value.empty()) continue;
+        std::size_t folded = value.size();
+        if (value.find('\r') != value.npos || value.find('\n') != value.npos) {
+            for (std::size_t i = 0; i + 1 < value.size(); ++i) {
+                bool isBreak = value[i] == '\r' || value[i] == '\n';
+                if (isBreak && (value[i + 1] == '\r' || value[i + 1] == '\n')) --folded, ++i;
+            }
+        }
+        size += folded + 1;
+    }
+    return size;
 }
 
 }  // namespace csvcore

@@ -35,4 +35,7 @@ void AppendMasterRecord(palmdb::Bytes& out, const HanDBaseFields& fields);
 // bytes; value lengths are little-endian, unlike the rest of the file.
 std::size_t EncodeRecord(palmdb::Bytes& out, const HanDBaseRow& row, int usedFields);
 
+// The length EncodeRecord gives, without encoding.
+std::size_t EncodedRecordSize(const HanDBaseRow& row, int usedFields);
+
 }  // namespace csvcore

@@ -19,6 +19,7 @@ constexpr int kQuote = '"';
 constexpr std::uint32_t kFirstUniqueId = 0x6F8000;
 constexpr std::uint8_t kRecordAttributes = 0x40;
 constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
+constexpr std::size_t kWriteChunk = 1 << 16;
 
 bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
 
@@ -37,6 +38,12 @@ public:
     }
 
     bool Rewind() { return in_.Rewind(); }
+
+    // Skips the line breaks before the next row; true when there is none.
+    bool AtEnd() {
+        while (IsLineBreak(in_.Peek())) in_.Next();
+        return in_.Peek() == CsvByteReader::kEnd;
+    }
 
     // False when the row has more fields than its 16-bit count can hold.
     bool AppendRecord(Bytes& out) {
@@ -131,27 +138,6 @@ bool SelectByteOrder() {
     return (u16 == 0x0201 || u16 == 0x0102) && (u32 == 0x04030201u || u32 == 0x01020304u);
 }
 
-std::uint64_t CountRecords(InputFile& input) {
-    CsvByteReader in(input);
-    std::uint64_t count = 0;
-    bool lineHasContent = false;
-    if (!in.Rewind()) return 0;
-    while (in.Refill()) {
-        for (const std::uint8_t* p = in.Begin(); p != in.End(); ++p) {
-            if (IsLineBreak(*p)) {
-                if (lineHasContent) ++count;
-                lineHasContent = false;
-            } else {
-                lineHasContent = true;
-            }
-        }
-        in.Skip(static_cast<std::size_t>(in.End() - in.Begin()));
-    }
-    if (lineHasContent) ++count;
-    input.Rewind();
-    return count;
-}
-
 int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const std::string& inputPath,
                           const std::string& outputPath, const std::string& databaseName,
                           std::uint8_t separator, std::string& message) {
@@ -166,47 +152,48 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
             message = Format("problem opening input file: %s", inputPath);
             return kRowkeeperFailed;
         }
-        const std::uint64_t n = CountRecords(*input);
+        // The first pass counts the records and measures each, so the list
+        // can be written before the records without holding them.
+        RowkeeperRowWriter rows(*input, separator);
+        std::vector<std::uint32_t> sizes;
+        Bytes record;
+        if (!rows.Rewind()) {
+            message = Format("problem opening input file: %s", inputPath);
+            return kRowkeeperFailed;
+        }
+        while (!rows.AtEnd()) {
+            if (sizes.size() == kRowkeeperMaxRecords) {
+                message = Format("Source file has more than 65535 records: %s", inputPath);
+                return kRowkeeperFailed;
+            }
+            record.clear();
+            if (!rows.AppendRecord(record)) {
+                message = "record " + std::to_string(sizes.size() + 1) + " has more than 65535 fields: " + inputPath;
+                return kRowkeeperFailed;
+            }
+            sizes.push_back(static_cast<std::uint32_t>(record.size()));
+        }
+        const std::size_t n = sizes.size();
         if (n == 0) {
             message = Format("Source file is empty: %s", inputPath);
             return kRowkeeperFailed;
         }
-        if (n > kRowkeeperMaxRecords) {
-            message = Format("Source file has more than 65535 records: %s", inputPath);
-            return kRowkeeperFailed;
+        std::uint64_t offset = palmdb::kHeaderSize + palmdb::kRecordEntrySize * n + 2;
+        std::vector<std::uint32_t> offsets(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            offsets[k] = static_cast<std::uint32_t>(offset);
+            offset += sizes[k];
+            if (offset > kLargestOffset) {
+                message = Format("Source file too large for one database: %s", inputPath);
+                return kRowkeeperFailed;
+            }
         }
+
         std::unique_ptr<OutputFile> output = files.CreateOutput(outputPath);
         if (!output) {
             message = Format("problem opening out file: %s", outputPath);
             return kRowkeeperFailed;
         }
-
-        const std::uint64_t firstRecord = palmdb::kHeaderSize + palmdb::kRecordEntrySize * n + 2;
-        const int total = static_cast<int>(n);
-        report.Console("\n");
-        report.Progress(-1, total, databaseName.c_str());
-
-        // The bodies are gathered first: the list in front of them needs
-        // their offsets.
-        RowkeeperRowWriter rows(*input, separator);
-        Bytes bodies;
-        std::vector<std::uint64_t> starts;
-        starts.reserve(static_cast<std::size_t>(n));
-        rows.Rewind();
-        for (int i = 0; i < total; ++i) {
-            report.Progress(i, total, databaseName.c_str());
-            starts.push_back(bodies.size());
-            if (!rows.AppendRecord(bodies)) {
-                message = "record " + std::to_string(i + 1) + " has more than 65535 fields: " + inputPath;
-                return kRowkeeperFailed;
-            }
-            report.Console("\rconverting record " + std::to_string(i + 1) + " of " + std::to_string(total));
-        }
-        if (firstRecord + bodies.size() > kLargestOffset) {
-            message = Format("Source file too large for one database: %s", inputPath);
-            return kRowkeeperFailed;
-        }
-
         palmdb::PdbHeader header;
         header.name = databaseName;
         header.attributes = 0x0200;
@@ -215,17 +202,38 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
         header.type = palmdb::FourCC("MCSV");
         header.creator = palmdb::FourCC("MAbb");
         header.recordCount = static_cast<std::uint16_t>(n);
-        Bytes front;
-        front.reserve(static_cast<std::size_t>(firstRecord));
-        palmdb::AppendHeader(front, header);
-        for (std::size_t k = 0; k < starts.size(); ++k) {
-            palmdb::AppendEntry(front, palmdb::RecordListEntry{static_cast<std::uint32_t>(firstRecord + starts[k]),
-                                                               kRecordAttributes,
-                                                               kFirstUniqueId + 2 * static_cast<std::uint32_t>(k)});
+        Bytes out;
+        out.reserve(2 * kWriteChunk);
+        palmdb::AppendHeader(out, header);
+        for (std::size_t k = 0; k < n; ++k) {
+            palmdb::AppendEntry(out, palmdb::RecordListEntry{offsets[k], kRecordAttributes,
+                                                             kFirstUniqueId + 2 * static_cast<std::uint32_t>(k)});
         }
-        palmdb::PutU16BE(front, 0);
-        output->Write(front.data(), front.size());
-        output->Write(bodies.data(), bodies.size());
+        palmdb::PutU16BE(out, 0);
+
+        const int total = static_cast<int>(n);
+        report.Console("\n");
+        report.Progress(-1, total, databaseName.c_str());
+        if (!rows.Rewind()) {
+            message = Format("problem opening input file: %s", inputPath);
+            return kRowkeeperFailed;
+        }
+        for (int i = 0; i < total; ++i) {
+            report.Progress(i, total, databaseName.c_str());
+            std::size_t before = out.size();
+            // A record that reads differently now means the input changed
+            // since it was measured.
+            if (rows.AtEnd() || !rows.AppendRecord(out) || out.size() - before != sizes[static_cast<std::size_t>(i)]) {
+                message = Format("problem reading input file: %s", inputPath);
+                return kRowkeeperFailed;
+            }
+            if (out.size() >= kWriteChunk) {
+                output->Write(out.data(), out.size());
+                out.clear();
+            }
+            report.Console("\rconverting record " + std::to_string(i + 1) + " of " + std::to_string(total));
+        }
+        output->Write(out.data(), out.size());
         if (!output->Commit()) {
             message = Format("problem opening out file: %s", outputPath);
             return kRowkeeperFailed;

@@ -1,6 +1,7 @@
 #pragma once
 // Comma-separated file to Rowkeeper database (type "MCSV", creator "MAbb"):
-// one record per non-empty line, each with its own number of fields.
+// one record per line holding a byte other than CR and LF, each record with
+// its own number of fields.
 #include <cstdint>
 #include <string>
 
@@ -24,10 +25,6 @@ std::string RowkeeperDatabaseName(const std::string& baseName);
 
 // True when the processor's byte order is one the big-endian writers know.
 bool SelectByteOrder();
-
-// Lines holding at least one byte other than CR and LF; leaves the input at
-// its start.
-std::uint64_t CountRecords(InputFile& input);
 
 // `message` receives the failure text; a failure leaves no output file.
 int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const std::string& inputPath,

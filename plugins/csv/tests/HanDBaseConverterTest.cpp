@@ -165,6 +165,7 @@ TEST(HanDBaseConverter, RecordBodies) {
     const Case cases[] = {
         {"EmptyMiddleRow", "a\r\n\r\nb", {"00020061 00ffff", "000000ffff", "00020062 00ffff"}},
         {"QuotedLineBreakBecomesOneLf", "\"x\r\ny\"\n", {"0004 00 78 0a 79 00 ffff"}},
+        {"RunsOfLineBreaks", "\"a\r\n\r\nb\n\n\nc\"\n", {"00 0800 61 0a 0a 62 0a 0a 63 00 ffff"}},
         {"ValueAbcAndEmptyValue", "abc,\n", {"00 0400616263 00 0000 ffff"}},
         {"NoUsedFields", "\r\nabc\n", {"00ffff", "00ffff"}},
         {"ShortRowGivesEmptyValues", "a,b\nc\n", {"00 02006100 02006200 ffff", "00 02006300 0000 ffff"}},
