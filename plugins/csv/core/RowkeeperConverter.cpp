@@ -126,8 +126,6 @@ private:
 
 }  // namespace
 
-std::string RowkeeperDatabaseName(const std::string& baseName) { return baseName.substr(0, 27) + "_CSV"; }
-
 bool SelectByteOrder() {
     const std::uint8_t pair[2] = {1, 2};
     const std::uint8_t quad[4] = {1, 2, 3, 4};

@@ -19,10 +19,6 @@ enum RowkeeperResult : int {
 constexpr std::uint64_t kRowkeeperMaxRecords = 65535;
 constexpr std::uint64_t kRowkeeperMaxFields = 65535;
 
-// The database name for an input's base name: at most 27 characters of it
-// and "_CSV"; the output file is named after it too.
-std::string RowkeeperDatabaseName(const std::string& baseName);
-
 // True when the processor's byte order is one the big-endian writers know.
 bool SelectByteOrder();
 

@@ -188,11 +188,6 @@ TEST(RowkeeperConverter, MissingInput) {
     EXPECT_EQ(message, "problem opening input file: C:\\in\\x.csv");
 }
 
-TEST(RowkeeperConverter, DatabaseName) {
-    EXPECT_EQ(RowkeeperDatabaseName("abc"), "abc_CSV");
-    EXPECT_EQ(RowkeeperDatabaseName(std::string(30, 'n')), std::string(27, 'n') + "_CSV");
-}
-
 TEST(RowkeeperConverter, ByteOrderKnown) { EXPECT_TRUE(SelectByteOrder()); }
 
 TEST(RowkeeperConverter, PalmPdbReadsTheDatabase) {
