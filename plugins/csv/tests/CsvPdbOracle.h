@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "palmdb/ByteOrder.h"
+#include "palmdb/PdbHeader.h"
 
 namespace csvtest {
 
@@ -44,7 +44,40 @@ inline std::string DescribeWithPalmPdb(const palmdb::Bytes& database) {
     return result;
 }
 
-inline std::string Hex(const palmdb::Bytes& bytes, std::size_t from = 0, std::size_t to = std::string::npos) {
+inline std::string Hex(const palmdb::Bytes& bytes, std::size_t from = 0, std::size_t to = std::string::npos);
+
+// The same description from our own reading of the bytes, by the container's
+// rules: a record runs to the next entry's offset, the last to the end, and
+// the AppInfo block to the first record. Only the attribute bits that our
+// converters set are named.
+inline std::string DescribeOurselves(const palmdb::Bytes& db) {
+    using palmdb::GetU16BE;
+    using palmdb::GetU32BE;
+    if (db.size() < palmdb::kHeaderSize) return "short file";
+    auto code = [&](std::size_t at) { return std::string(db.begin() + at, db.begin() + at + 4); };
+    std::uint16_t attributes = GetU16BE(&db[32]);
+    std::string names;
+    if (attributes & 0x0008) names = "Backup,backup";
+    if (attributes & 0x0200) names = "LaunchableData,launchable";
+    std::string text = "name=" + std::string(reinterpret_cast<const char*>(db.data())) + " type=" + code(60) +
+                       " creator=" + code(64) + " version=" + std::to_string(GetU16BE(&db[34])) +
+                       " ctime=" + std::to_string(GetU32BE(&db[36])) + " mtime=" + std::to_string(GetU32BE(&db[40])) +
+                       " modnum=" + std::to_string(GetU32BE(&db[48])) + " attributes=" + names + "\n";
+    std::size_t count = GetU16BE(&db[76]);
+    auto offset = [&](std::size_t i) { return i < count ? GetU32BE(&db[78 + 8 * i]) : db.size(); };
+    std::size_t appInfo = GetU32BE(&db[52]);
+    text += "appinfo=" + (appInfo != 0 ? Hex(db, appInfo, offset(0)) : std::string()) + "\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* entry = &db[78 + 8 * i];
+        char line[64];
+        std::snprintf(line, sizeof line, "%d %x %s ", entry[4] & 15, palmdb::GetU24BE(entry + 5),
+                      (entry[4] & 0x40) ? "Dirty,dirty" : "-");
+        text += line + Hex(db, offset(i), offset(i + 1)) + "\n";
+    }
+    return text;
+}
+
+inline std::string Hex(const palmdb::Bytes& bytes, std::size_t from, std::size_t to) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
     for (std::size_t i = from; i < bytes.size() && i < to; ++i) {

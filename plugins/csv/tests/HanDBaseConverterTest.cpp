@@ -38,7 +38,11 @@ Outcome Convert(const std::string& csv, HandBaseOptions options = {}, MemoryFile
     outcome.result = ConvertCsvToHanDBase(files, report, "in.csv", "out.PDB", "abc", options, outcome.message);
     auto found = files.committed.find("out.PDB");
     outcome.written = found != files.committed.end();
-    if (outcome.written) outcome.database = found->second;
+    if (outcome.written) {
+        outcome.database = found->second;
+        // Every database written is read back by the independent reader too.
+        EXPECT_EQ(csvtest::DescribeWithPalmPdb(outcome.database), csvtest::DescribeOurselves(outcome.database));
+    }
     outcome.progress = report.calls;
     return outcome;
 }

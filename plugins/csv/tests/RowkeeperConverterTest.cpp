@@ -40,7 +40,11 @@ Outcome Convert(const std::string& csv, std::uint8_t separator = ',', MemoryFile
     o.result = ConvertCsvToRowkeeper(files, report, "in.csv", "out.PDB", "in_CSV", separator, o.message);
     auto found = files.committed.find("out.PDB");
     o.written = found != files.committed.end();
-    if (o.written) o.database = found->second;
+    if (o.written) {
+        o.database = found->second;
+        // Every database written is read back by the independent reader too.
+        EXPECT_EQ(csvtest::DescribeWithPalmPdb(o.database), csvtest::DescribeOurselves(o.database));
+    }
     o.outputsCreated = files.outputsCreated;
     o.progress = report.calls;
     return o;
