@@ -147,7 +147,6 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
 
     report_.Console("Writing Records Header...\n");
     Bytes out;
-    out.reserve(kWriteChunk + 2 * kMasterRecordSize);
     palmdb::AppendHeader(out, header);
     for (std::uint64_t at : offsets) {
         palmdb::AppendEntry(out, palmdb::RecordListEntry{static_cast<std::uint32_t>(at), 0, 0});

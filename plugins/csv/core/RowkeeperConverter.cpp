@@ -201,7 +201,6 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
         header.creator = palmdb::FourCC("MAbb");
         header.recordCount = static_cast<std::uint16_t>(n);
         Bytes out;
-        out.reserve(2 * kWriteChunk);
         palmdb::AppendHeader(out, header);
         for (std::size_t k = 0; k < n; ++k) {
             palmdb::AppendEntry(out, palmdb::RecordListEntry{offsets[k], kRecordAttributes,
