@@ -24,8 +24,8 @@ private:
 
 class StagedOutput : public OutputFile {
 public:
-    StagedOutput(std::FILE* file, std::string finalPath, std::string stagingPath)
-        : file_(file), finalPath_(std::move(finalPath)), stagingPath_(std::move(stagingPath)) {}
+    StagedOutput(StdioFiles& files, std::FILE* file, std::string finalPath, std::string stagingPath)
+        : files_(files), file_(file), finalPath_(std::move(finalPath)), stagingPath_(std::move(stagingPath)) {}
 
     ~StagedOutput() override {
         if (file_ != nullptr) std::fclose(file_);
@@ -41,14 +41,12 @@ public:
         ok = std::fclose(file_) == 0 && ok;
         file_ = nullptr;
         if (!ok) return false;
-        // The C library's rename does not replace an existing file on
-        // Windows; an older database of the same name gives way to the new one.
-        std::remove(finalPath_.c_str());
-        committed_ = std::rename(stagingPath_.c_str(), finalPath_.c_str()) == 0;
+        committed_ = files_.PutInPlace(stagingPath_, finalPath_);
         return committed_;
     }
 
 private:
+    StdioFiles& files_;
     std::FILE* file_;
     std::string finalPath_;
     std::string stagingPath_;
@@ -68,7 +66,13 @@ std::unique_ptr<OutputFile> StdioFiles::CreateOutput(const std::string& path) {
     std::string staging = path + kStagingSuffix;
     std::FILE* file = std::fopen(staging.c_str(), "wb");
     if (file == nullptr) return nullptr;
-    return std::make_unique<StagedOutput>(file, path, staging);
+    return std::make_unique<StagedOutput>(*this, file, path, staging);
+}
+
+bool StdioFiles::PutInPlace(const std::string& stagingPath, const std::string& finalPath) {
+    // rename refuses an existing target on some systems.
+    std::remove(finalPath.c_str());
+    return std::rename(stagingPath.c_str(), finalPath.c_str()) == 0;
 }
 
 }  // namespace csvcore

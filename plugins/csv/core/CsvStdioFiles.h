@@ -14,7 +14,14 @@ public:
     static constexpr const char* kStagingSuffix = ".lstmp";
 
     std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
+    // The returned file refers to this object until it is committed.
     std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+
+    // Moves the finished file onto its final name, replacing an older file
+    // of that name. The C library can only remove the old file first, which
+    // loses it when the rename then fails; a Windows build replaces in one
+    // step instead.
+    virtual bool PutInPlace(const std::string& stagingPath, const std::string& finalPath);
 };
 
 }  // namespace csvcore

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "CsvHostReport.h"
-#include "CsvStdioFiles.h"
+#include "CsvWin32Files.h"
 #include "HandBaseConfigDlg.h"
 #include "HanDBaseConverter.h"
 #include "HandBaseOptionsFile.h"
@@ -21,7 +21,7 @@ int ConvertToHanDBase(const char* sourceFolder, const char* destinationFolder, c
                                          plugin_shell::DatabaseNaming::kBaseNameCut31, message, paths)) {
         return 1;
     }
-    csvcore::StdioFiles files;
+    csvcore::Win32Files files;
     csvcore::HostProgressReport report(progress);
     std::string failure;
     if (csvcore::ConvertCsvToHanDBase(files, report, paths.inputPath, paths.outputPath, paths.databaseName,

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CsvHostReport.h"
-#include "CsvStdioFiles.h"
+#include "CsvWin32Files.h"
 #include "RowkeeperConverter.h"
 #include "plugins/shell/ConvertPrologue.h"
 #include "plugins/shell/PluginShell.h"
@@ -32,7 +32,7 @@ int ConvertToRowkeeper(const char* sourceFolder, const char* destinationFolder, 
         return csvcore::kRowkeeperFailed;
     }
     plugin_shell::WriteMessage(message, "");
-    csvcore::StdioFiles files;
+    csvcore::Win32Files files;
     csvcore::HostProgressReport report(progress);
     std::string text;
     int result = csvcore::ConvertCsvToRowkeeper(files, report, paths.inputPath, paths.outputPath, paths.databaseName,

@@ -131,6 +131,21 @@ TEST_F(PelicanTest, FailureLeavesNoFileAndNamesTheCause) {
     EXPECT_TRUE(DestinationFiles().empty());
 }
 
+TEST_F(PelicanTest, NewDatabaseReplacesOlderOneUnlessItCannot) {
+    ASSERT_TRUE(testkit::WriteFileBytes(destination_ / "a.PDB", "old"));
+    std::string message;
+    ASSERT_EQ(Convert("a.csv", "1\r\n", message), 0) << message;
+    const std::string first = testkit::ReadFileBytes(destination_ / "a.PDB");
+    EXPECT_EQ(first.size(), 368u + 8 + 2152 + 90 + 7);
+
+    // A name that cannot be replaced (here a folder) fails the conversion,
+    // and no staging file is left for the conduit to find.
+    ASSERT_TRUE(CreateDirectoryA((destination_ / "b.PDB").c_str(), nullptr));
+    EXPECT_EQ(Convert("b.csv", "2\r\n", message), 1);
+    EXPECT_EQ(message, "HandBase plugin error: Couldn't open " + destination_.Path() + "b.PDB file for writing");
+    EXPECT_EQ(DestinationFiles(), std::vector<std::string>{"a.PDB"});
+}
+
 TEST_F(PelicanTest, ConfigureShowsAndSavesOptions) {
     const char options[12] = {1, 0, 0, 0, 1, 0, 0, 0, ';', 0, 0, 0};
     ASSERT_TRUE(testkit::WriteFileBytes(plugins_ / "hb.opt", std::string(options, sizeof options)));
