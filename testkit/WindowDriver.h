@@ -9,14 +9,19 @@
 
 namespace testkit {
 
-// Answers every visible top-level window with the given title, in any
-// process, by pressing the button with the given caption (ampersands and
+// Answers every visible top-level window with the given title, shown by this
+// process or by a process it started, by pressing the button with the given caption (ampersands and
 // case ignored, so "Yes" presses "&Yes"), for as long as the object lives.
 // Records the static texts of each window it answered: for a message box,
 // its message.
 class WindowAnswerer {
 public:
     WindowAnswerer(std::string title, std::string button);
+    // The same, for the windows of one process only: tests that run in
+    // parallel and expect boxes of the same title do not answer each
+    // other's. ThisProcess() is the usual argument.
+    WindowAnswerer(std::string title, std::string button, DWORD processId);
+    static DWORD ThisProcess() { return GetCurrentProcessId(); }
     ~WindowAnswerer();
     WindowAnswerer(const WindowAnswerer&) = delete;
     WindowAnswerer& operator=(const WindowAnswerer&) = delete;
@@ -31,6 +36,7 @@ private:
 
     std::string title_;
     std::string button_;
+    DWORD processId_ = 0;  // 0: any process
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<HWND> answered_;
@@ -38,6 +44,7 @@ private:
     std::thread thread_;
 };
 
+// The finders below also look only at this process and the processes it started.
 // The first visible top-level window with this title, waiting up to the time-out.
 HWND WaitForWindow(const std::string& title, DWORD timeoutMs = 10000);
 // True when no window with this title is left within the time-out.
