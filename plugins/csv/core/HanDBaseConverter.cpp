@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "HanDBaseRecords.h"
-#include "palmdb/PdbHeader.h"
+#include "palmdb/DatabaseWriter.h"
 
 namespace csvcore {
 
@@ -17,7 +18,6 @@ namespace {
 constexpr std::size_t kPopupListCount = kHanDBaseFieldCount;
 constexpr std::size_t kRecordsBeforeData = 1 + kPopupListCount;
 constexpr std::size_t kAppInfoSize = 40;
-constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 
 std::string Format(const char* format, const std::string& text) {
     std::vector<char> buffer(text.size() + 64);
@@ -113,7 +113,6 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
     std::string failure;
     if (!SetUpFields(reader, options.includeFieldNames, failure)) return Fail(failure);
     const std::size_t n = dataSizes_.size();
-    const std::size_t recordCount = n + kRecordsBeforeData;
 
     palmdb::PdbHeader header;
     header.name = databaseName;
@@ -121,26 +120,17 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
     header.creationDate = 0x3548E7FE;
     header.modificationDate = 0x3548E803;
     header.modificationNumber = 86;
-    header.appInfoOffset = static_cast<std::uint32_t>(palmdb::kHeaderSize + palmdb::kRecordEntrySize * recordCount + 2);
     header.type = palmdb::FourCC("PmDB");
     header.creator = palmdb::FourCC("PmDB");
-    header.recordCount = static_cast<std::uint16_t>(recordCount);
 
     // The list in front of the bodies needs their offsets.
-    std::vector<std::uint64_t> offsets;
-    offsets.reserve(recordCount);
-    std::uint64_t offset = header.appInfoOffset + kAppInfoSize;
-    offsets.push_back(offset);
-    offset += kMasterRecordSize;
-    for (std::size_t k = 0; k < kPopupListCount; ++k) {
-        offsets.push_back(offset);
-        offset += 3;
-    }
-    for (std::uint32_t size : dataSizes_) {
-        offsets.push_back(offset);
-        offset += size;
-    }
-    if (offset > kLargestOffset) return Fail("ERROR:Database larger than 4 GB!");
+    std::vector<std::size_t> sizes(1, kMasterRecordSize);
+    sizes.resize(kRecordsBeforeData, 3);
+    sizes.insert(sizes.end(), dataSizes_.begin(), dataSizes_.end());
+    std::optional<palmdb::DatabaseLayout> layout = palmdb::LayOutDatabase(false, kAppInfoSize, 0, sizes);
+    if (!layout) return Fail("ERROR:Database larger than 4 GB!");
+    header.appInfoOffset = layout->appInfoOffset;
+    header.recordCount = static_cast<std::uint16_t>(sizes.size());
 
     std::unique_ptr<OutputFile> output = files_.CreateOutput(outputPath);
     if (!output) return Fail(Format("Couldn't open %s file for writing", outputPath));
@@ -148,8 +138,8 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
     report_.Console("Writing Records Header...\n");
     Bytes out;
     palmdb::AppendHeader(out, header);
-    for (std::uint64_t at : offsets) {
-        palmdb::AppendEntry(out, palmdb::RecordListEntry{static_cast<std::uint32_t>(at), 0, 0});
+    for (std::uint32_t at : layout->entryOffsets) {
+        palmdb::AppendEntry(out, palmdb::RecordListEntry{at, 0, 0});
         if (out.size() >= kWriteChunk) {
             output->Write(out.data(), out.size());
             out.clear();

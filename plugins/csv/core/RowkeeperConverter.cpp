@@ -2,12 +2,13 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "CsvByteReader.h"
-#include "palmdb/PdbHeader.h"
+#include "palmdb/DatabaseWriter.h"
+#include "plugins/shell/ByteOrderWriters.h"
 
 namespace csvcore {
 
@@ -18,7 +19,6 @@ namespace {
 constexpr int kQuote = '"';
 constexpr std::uint32_t kFirstUniqueId = 0x6F8000;
 constexpr std::uint8_t kRecordAttributes = 0x40;
-constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 constexpr std::size_t kWriteChunk = 1 << 16;
 
 bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
@@ -126,21 +126,11 @@ private:
 
 }  // namespace
 
-bool SelectByteOrder() {
-    const std::uint8_t pair[2] = {1, 2};
-    const std::uint8_t quad[4] = {1, 2, 3, 4};
-    std::uint16_t u16;
-    std::uint32_t u32;
-    std::memcpy(&u16, pair, sizeof u16);
-    std::memcpy(&u32, quad, sizeof u32);
-    return (u16 == 0x0201 || u16 == 0x0102) && (u32 == 0x04030201u || u32 == 0x01020304u);
-}
-
 int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const std::string& inputPath,
                           const std::string& outputPath, const std::string& databaseName,
                           std::uint8_t separator, std::string& message) {
     message.clear();
-    if (!SelectByteOrder()) {
+    if (!plugin_shell::SelectByteOrder()) {
         report.Console("\nfailed to select proper byte swapping algorithm");
         return kRowkeeperNoByteOrder;
     }
@@ -153,7 +143,7 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
         // The first pass counts the records and measures each, so the list
         // can be written before the records without holding them.
         RowkeeperRowWriter rows(*input, separator);
-        std::vector<std::uint32_t> sizes;
+        std::vector<std::size_t> sizes;
         Bytes record;
         if (!rows.Rewind()) {
             message = Format("problem opening input file: %s", inputPath);
@@ -169,22 +159,18 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
                 message = "record " + std::to_string(sizes.size() + 1) + " has more than 65535 fields: " + inputPath;
                 return kRowkeeperFailed;
             }
-            sizes.push_back(static_cast<std::uint32_t>(record.size()));
+            sizes.push_back(record.size());
         }
         const std::size_t n = sizes.size();
         if (n == 0) {
             message = Format("Source file is empty: %s", inputPath);
             return kRowkeeperFailed;
         }
-        std::uint64_t offset = palmdb::kHeaderSize + palmdb::kRecordEntrySize * n + 2;
-        std::vector<std::uint32_t> offsets(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            offsets[k] = static_cast<std::uint32_t>(offset);
-            offset += sizes[k];
-            if (offset > kLargestOffset) {
-                message = Format("Source file too large for one database: %s", inputPath);
-                return kRowkeeperFailed;
-            }
+        std::optional<palmdb::DatabaseLayout> layout =
+            palmdb::LayOutDatabase(false, 0, 0, sizes);
+        if (!layout) {
+            message = Format("Source file too large for one database: %s", inputPath);
+            return kRowkeeperFailed;
         }
 
         std::unique_ptr<OutputFile> output = files.CreateOutput(outputPath);
@@ -203,7 +189,7 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
         Bytes out;
         palmdb::AppendHeader(out, header);
         for (std::size_t k = 0; k < n; ++k) {
-            palmdb::AppendEntry(out, palmdb::RecordListEntry{offsets[k], kRecordAttributes,
+            palmdb::AppendEntry(out, palmdb::RecordListEntry{layout->entryOffsets[k], kRecordAttributes,
                                                              kFirstUniqueId + 2 * static_cast<std::uint32_t>(k)});
         }
         palmdb::PutU16BE(out, 0);

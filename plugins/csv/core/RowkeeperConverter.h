@@ -19,9 +19,8 @@ enum RowkeeperResult : int {
 constexpr std::uint64_t kRowkeeperMaxRecords = 65535;
 constexpr std::uint64_t kRowkeeperMaxFields = 65535;
 
-// True when the processor's byte order is one the big-endian writers know.
-bool SelectByteOrder();
-
+// Writes big-endian whatever the processor, but keeps the plug-ins' byte-order
+// self test and its result 1 for a processor of neither order.
 // `message` receives the failure text; a failure leaves no output file.
 int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const std::string& inputPath,
                           const std::string& outputPath, const std::string& databaseName,

@@ -192,8 +192,6 @@ TEST(RowkeeperConverter, MissingInput) {
     EXPECT_EQ(message, "problem opening input file: C:\\in\\x.csv");
 }
 
-TEST(RowkeeperConverter, ByteOrderKnown) { EXPECT_TRUE(SelectByteOrder()); }
-
 TEST(RowkeeperConverter, PalmPdbReadsTheDatabase) {
     Outcome o = Convert("Ann;\"x;y\"\r\nBob\r\n", ';');
     ASSERT_EQ(o.result, kRowkeeperSucceeded) << o.message;
