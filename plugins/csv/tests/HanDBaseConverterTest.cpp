@@ -172,6 +172,7 @@ TEST(HanDBaseConverter, RecordBodies) {
         {"RunsOfLineBreaks", "\"a\r\n\r\nb\n\n\nc\"\n", {"00 0800 61 0a 0a 62 0a 0a 63 00 ffff"}},
         {"ValueAbcAndEmptyValue", "abc,\n", {"00 0400616263 00 0000 ffff"}},
         {"NoUsedFields", "\r\nabc\n", {"00ffff", "00ffff"}},
+        {"ExtraValuesIgnored", "a\nb,c,d\n", {"00 02006100 ffff", "00 02006200 ffff"}},
         {"ShortRowGivesEmptyValues", "a,b\nc\n", {"00 02006100 02006200 ffff", "00 02006300 0000 ffff"}},
         {"SeparatorByteAbove7f", "a\x80" "b\n", {"00 02006100 02006200 ffff"}},
     };
