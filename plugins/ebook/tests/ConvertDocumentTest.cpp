@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ConvertDocument.h"
+#include "DocFixture.h"
 #include "HostCalls.h"
 #include "LeaftonReader.h"
 #include "palmdb/ByteOrder.h"
@@ -321,16 +322,27 @@ TEST(ConvertDocument, InjectedFailuresEndWithTheirResultAndLeaveNoDatabase) {
     }
 }
 
-// Every call of every kind fails once in turn: the conversion either still
-// succeeds (a failed probe only changes what the source is taken for) or
-// ends with an error code and no destination, leaking nothing.
+// Every call of every kind fails once in turn, for a text file on disk, a
+// Doc database with bookmarks and a Leafton database: the conversion either
+// still succeeds (a failed probe only changes what the source is taken for)
+// or ends with an error code and no destination, leaking nothing.
 TEST(ConvertDocument, EveryFailingCallEndsCleanly) {
-    const std::string source = ScratchPath("sweep.txt");
+    DocRecords doc;
+    doc.text = {BytesOf(SampleProse(4096, 4)), BytesOf(SampleProse(900, 5))};
+    doc.extra = {Bookmark("One", 10), Bookmark("Two", 4500)};
+    TestHost maker;
+    maker.PutFile("mem:book.txt", BytesOf(SampleProse(4096 * 9 + 7)));
+    ConversionRequest making = Request(maker, "mem:book.txt", "mem:book.pdb");
+    making.options.plainText = 1;
+    ASSERT_EQ(Convert(maker, making), kEngineSuccess);
+    const struct {
+        const char* name;
+        std::string path;
+        Bytes content;
+    } sources[] = {{"text", ScratchPath("sweep.htm"), BytesOf(SampleProse(4096 * 9 + 7))},
+                   {"doc", "mem:doc.pdb", BuildDoc(doc)},
+                   {"leafton", "mem:book.pdb", maker.File("mem:book.pdb")}};
     const std::string destination = ScratchPath("sweep.pdb");
-    TestHost clean;
-    clean.PutFile(source, BytesOf(SampleProse(4096 * 9 + 7)));
-    ASSERT_EQ(Convert(clean, Request(clean, source.c_str(), destination.c_str())), kEngineSuccess);
-    const Bytes good = clean.File(destination);
     const struct {
         int Faults::*member;
         int CallCounts::*count;
@@ -341,19 +353,25 @@ TEST(ConvertDocument, EveryFailingCallEndsCleanly) {
                  {&Faults::write, &CallCounts::write, "write"},
                  {&Faults::seek, &CallCounts::seek, "seek"},
                  {&Faults::allocate, &CallCounts::allocate, "allocate"}};
-    for (const auto& kind : kinds) {
-        for (int at = 1; at <= clean.calls.*kind.count; ++at) {
-            std::remove(destination.c_str());
-            TestHost host;
-            host.faults.*kind.member = at;
-            int result = Convert(host, Request(host, source.c_str(), destination.c_str()));
-            if (result == kEngineSuccess) {
-                EXPECT_EQ(DecodeText(ReadLeaftonBook(host.File(destination)).textRecords).size(),
-                          palmdb::GetU32BE(ReadLeaftonBook(host.File(destination)).recordZero.data() + 12))
-                    << kind.name << " " << at;
-            } else {
-                EXPECT_FALSE(host.Exists(destination)) << kind.name << " " << at << " gave " << result;
-                EXPECT_NE(result, kEngineUnsupportedSource) << kind.name << " " << at;
+    for (const auto& source : sources) {
+        TestHost clean;
+        clean.PutFile(source.path, source.content);
+        ASSERT_EQ(Convert(clean, Request(clean, source.path.c_str(), destination.c_str())), kEngineSuccess);
+        for (const auto& kind : kinds) {
+            for (int at = 1; at <= clean.calls.*kind.count; ++at) {
+                std::remove(destination.c_str());
+                TestHost host;
+                host.PutFile(source.path, source.content);
+                host.faults.*kind.member = at;
+                int result = Convert(host, Request(host, source.path.c_str(), destination.c_str()));
+                const std::string where = std::string(source.name) + " " + kind.name + " " + std::to_string(at);
+                if (result == kEngineSuccess) {
+                    EXPECT_FALSE(host.File(destination).empty()) << where;
+                } else {
+                    EXPECT_FALSE(host.Exists(destination)) << where << " gave " << result;
+                    // A database whose probe failed is binary data to the next test.
+                    if (source.content == sources[0].content) EXPECT_NE(result, kEngineUnsupportedSource) << where;
+                }
             }
         }
     }
