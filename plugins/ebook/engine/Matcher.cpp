@@ -21,6 +21,14 @@ Match LongestMatch(const std::uint8_t* block, int n, int j, const MatchTables& t
     int candidate = t.heads[Hash(block + j)];
     for (int tries = 0; candidate != 0 && tries < kChainLimit; ++tries) {
         int p = candidate - 1;
+        // Only a strictly longer match counts, so a candidate that differs
+        // at the best length so far, or any candidate once the longest
+        // possible is found, cannot change the result.
+        if (best.length == limit) break;
+        if (best.length >= kMinMatch && block[p + best.length] != block[j + best.length]) {
+            candidate = t.links[p];
+            continue;
+        }
         if (block[p] == block[j] && block[p + 1] == block[j + 1] && block[p + 2] == block[j + 2]) {
             int length = kMinMatch;
             while (length < limit && block[p + length] == block[j + length]) ++length;
