@@ -3,6 +3,7 @@
 // Leafton databases, and every injected failure.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "ConvertDocument.h"
@@ -21,7 +22,9 @@ ConversionRequest Request(TestHost& host, const char* source, const char* destin
     request.host = &host.table();
     request.sourcePath = source;
     request.destinationPath = destination;
-    std::snprintf(request.databaseName, sizeof request.databaseName, "%s", name);
+    // Cut like the plug-in cuts it: 31 characters and a NUL.
+    std::string cut = std::string(name).substr(0, sizeof request.databaseName - 1);
+    std::memcpy(request.databaseName, cut.c_str(), cut.size() + 1);
     return request;
 }
 
@@ -370,7 +373,9 @@ TEST(ConvertDocument, EveryFailingCallEndsCleanly) {
                 } else {
                     EXPECT_FALSE(host.Exists(destination)) << where << " gave " << result;
                     // A database whose probe failed is binary data to the next test.
-                    if (source.content == sources[0].content) EXPECT_NE(result, kEngineUnsupportedSource) << where;
+                    if (source.content == sources[0].content) {
+                        EXPECT_NE(result, kEngineUnsupportedSource) << where;
+                    }
                 }
             }
         }
