@@ -183,4 +183,27 @@ TEST_F(Tamarack, FailuresGiveTheirMessagesAndLeaveNoDatabase) {
     EXPECT_FALSE(testkit::FileExists(folder / "words.PDB"));
 }
 
+TEST_F(Tamarack, ADocSourceKeepsItsDatabaseName) {
+    testkit::TempFolder folder;
+    // A Doc database of one stored text record, whatever its file is called.
+    std::string doc(78, '\0');
+    doc.replace(0, 12, "Doc inside!!");
+    doc.replace(60, 8, "TEXtREAd");
+    doc[77] = 2;
+    const std::string text = "Stored text.";
+    const std::size_t first = 78 + 2 * 8 + 2;
+    const std::size_t second = first + 16;
+    doc += std::string{0, 0, 0, static_cast<char>(first), 0, 0, 0, 0};
+    doc += std::string{0, 0, 0, static_cast<char>(second), 0, 0, 0, 1};
+    doc += std::string(2, '\0');
+    doc += std::string{0, 1, 0, 0, 0, 0, 0, static_cast<char>(text.size()), 0, 1, 0x10, 0, 0, 0, 0, 0};
+    doc += text;
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "novel.htm", doc));
+    std::string message;
+    ASSERT_EQ(Convert(folder, "novel.htm", message), 0) << message;
+    std::string database = testkit::ReadFileBytes(folder / "novel.PDB");
+    EXPECT_STREQ(database.c_str(), "Doc inside!!");
+    EXPECT_EQ(BigEndian32(database, BigEndian32(database, 78) + 12), text.size());
+}
+
 }  // namespace
