@@ -4,7 +4,7 @@
 
 namespace ebook {
 
-HostFile* OpenLinkedDocument(LinkedDocumentCache& cache, const char* path) {
+HostFile* OpenLinkedDocument(LinkedDocumentCache& cache, const char* path, int) {
     if (!cache.cached) cache.cached = cache.request->host->open(cache.request->host->userData, path, kOpenRead);
     return cache.cached;
 }

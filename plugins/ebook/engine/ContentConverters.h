@@ -37,7 +37,7 @@ struct LinkedDocumentCache {
 };
 
 struct HtmlConversionContext {
-    HostFile* (*openDocument)(LinkedDocumentCache& cache, const char* path);
+    HostFile* (*openDocument)(LinkedDocumentCache& cache, const char* path, int depth);
     void (*closeDocument)(LinkedDocumentCache& cache, HostFile* file);
     LinkedDocumentCache documents;
     const HostIoTable* host;
@@ -49,8 +49,9 @@ struct HtmlConversionContext {
 };
 
 // The first open yields the already open source, whatever path it names;
-// every later open opens its path anew.
-HostFile* OpenLinkedDocument(LinkedDocumentCache& cache, const char* path);
+// every later open opens its path anew. The depth of the linked document
+// does not change how it is opened.
+HostFile* OpenLinkedDocument(LinkedDocumentCache& cache, const char* path, int depth);
 void CloseLinkedDocument(LinkedDocumentCache& cache, HostFile* file);
 
 // The conversions built into this engine.

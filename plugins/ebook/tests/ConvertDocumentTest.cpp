@@ -191,10 +191,10 @@ struct FakeConversions {
     static int Html(HtmlConversionContext& context, const char* path) {
         ++htmlCalls;
         // The first open yields the source itself, later ones a new handle.
-        HostFile* first = context.openDocument(context.documents, "whatever.htm");
+        HostFile* first = context.openDocument(context.documents, "whatever.htm", 0);
         EXPECT_EQ(first, context.documents.source);
         context.closeDocument(context.documents, first);
-        HostFile* second = context.openDocument(context.documents, path);
+        HostFile* second = context.openDocument(context.documents, path, 1);
         EXPECT_NE(second, context.documents.source);
         context.closeDocument(context.documents, second);
         const char body[] = "converted";
