@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CsvConverterIo.h"
+#include "CsvHostFiles.h"
 
 namespace csvcore {
 

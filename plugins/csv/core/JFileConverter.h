@@ -1,6 +1,6 @@
 #pragma once
 // CSV to a JFile database (type "JbDb", creator "JBas").
-#include "CsvConverterIo.h"
+#include "CsvHostFiles.h"
 
 namespace csvcore {
 

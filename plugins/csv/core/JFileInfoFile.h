@@ -3,7 +3,7 @@
 // widths, display settings, a password and pop-up lists.
 #include <string>
 
-#include "CsvConverterIo.h"
+#include "CsvHostFiles.h"
 #include "JFileAppInfo.h"
 
 namespace csvcore {

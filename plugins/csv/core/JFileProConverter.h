@@ -1,6 +1,6 @@
 #pragma once
 // CSV to a JFile Pro database (type "JfDb", creator "JFil").
-#include "CsvConverterIo.h"
+#include "CsvHostFiles.h"
 
 namespace csvcore {
 

@@ -1,6 +1,6 @@
 #pragma once
 // CSV to a MobileDB database (type and creator "Mdb1").
-#include "CsvConverterIo.h"
+#include "CsvHostFiles.h"
 
 namespace csvcore {
 

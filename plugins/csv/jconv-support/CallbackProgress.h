@@ -1,7 +1,7 @@
 #pragma once
 // The host's progress function behind a core's progress interface. Hosts
 // answer true or false; the converters never act on it.
-#include "CsvConverterIo.h"
+#include "CsvHostFiles.h"
 #include "host/PluginApi.h"
 
 namespace jconvsupport {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "CsvConverterIo.h"
+#include "CsvHostFiles.h"
 
 namespace jconvsupport {
 

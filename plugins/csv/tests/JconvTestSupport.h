@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "CsvConverterIo.h"
+#include "CsvHostFiles.h"
 
 namespace jconvtest {
 

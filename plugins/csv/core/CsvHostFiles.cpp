@@ -1,4 +1,4 @@
-#include "CsvConverterIo.h"
+#include "CsvHostFiles.h"
 
 #include <cstdio>
 #include <cstring>
