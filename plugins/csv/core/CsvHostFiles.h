@@ -39,7 +39,7 @@ public:
 };
 
 // The C library's files: good for the plug-ins (ANSI paths) and for tests.
-class StdioHostFiles final : public CsvHostFiles {
+class StdioHostFiles : public CsvHostFiles {
 public:
     std::unique_ptr<CsvInput> OpenForReading(const std::string& path) override;
     std::unique_ptr<CsvOutput> CreateForWriting(const std::string& path) override;

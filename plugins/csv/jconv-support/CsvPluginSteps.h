@@ -3,11 +3,22 @@
 // plug-ins (Convert prologue) share.
 #include <windows.h>
 
+#include "CsvHostFiles.h"
 #include "plugins/shell/ConvertPrologue.h"
 #include "plugins/shell/PluginShell.h"
 #include "plugins/shell/TextBuffers.h"
 
 namespace jconvsupport {
+
+// The C library's files, except that a finished database replaces an older
+// one of its name in one step: removing the older file first would lose it
+// when the rename then failed.
+class Win32HostFiles final : public csvcore::StdioHostFiles {
+public:
+    bool Replace(const std::string& from, const std::string& to) override {
+        return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    }
+};
 
 // The prologue: paths and database name from the host's arguments, then
 // the message buffer cleared. False, with the reason in `message`, when a
