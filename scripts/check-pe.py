@@ -61,8 +61,12 @@ def parse_objdump(text):
                 section = None
         elif section == "names":
             m = re.match(r"\s*\[\s*(\d+)\]\s+\+base\[\s*(\d+)\]\s+[0-9a-fA-F]+\s+(\S+)", line)
+            # binutils 2.40 prints "[index] name", the index counted from the base.
+            short = re.match(r"\s*\[\s*(\d+)\]\s+(\S+)\s*$", line)
             if m:
                 names[m.group(3)] = int(m.group(2))
+            elif short:
+                names[short.group(2)] = int(short.group(1)) + base
             else:
                 section = None
     return fmt.group(1) if fmt else None, imports, ordinals, names
