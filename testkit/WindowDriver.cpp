@@ -1,7 +1,10 @@
 #include "WindowDriver.h"
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace testkit {
 namespace {
@@ -18,19 +21,43 @@ std::string ClassOf(HWND window) {
     return name;
 }
 
+// This process and every process it started, directly or not: tests run in
+// parallel, and one test must never answer another test's windows.
+std::set<DWORD> ProcessFamily() {
+    std::set<DWORD> family{GetCurrentProcessId()};
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return family;
+    std::vector<std::pair<DWORD, DWORD>> parentOf;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        parentOf.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+    CloseHandle(snapshot);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto [child, parent] : parentOf)
+            if (family.count(parent) && family.insert(child).second) grew = true;
+    }
+    return family;
+}
+
 struct TitleSearch {
     const std::string* title;
+    std::set<DWORD> family;
     std::vector<HWND> found;
 };
 
 BOOL CALLBACK CollectByTitle(HWND window, LPARAM param) {
     auto* search = reinterpret_cast<TitleSearch*>(param);
-    if (IsWindowVisible(window) && WindowText(window) == *search->title) search->found.push_back(window);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (search->family.count(owner) && IsWindowVisible(window) && WindowText(window) == *search->title)
+        search->found.push_back(window);
     return TRUE;
 }
 
 std::vector<HWND> WindowsTitled(const std::string& title) {
-    TitleSearch search{&title, {}};
+    TitleSearch search{&title, ProcessFamily(), {}};
     EnumWindows(CollectByTitle, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }

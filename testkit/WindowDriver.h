@@ -9,8 +9,8 @@
 
 namespace testkit {
 
-// Answers every visible top-level window with the given title, in any
-// process, by pressing the button with the given caption (ampersands and
+// Answers every visible top-level window with the given title, shown by this
+// process or by a process it started, by pressing the button with the given caption (ampersands and
 // case ignored, so "Yes" presses "&Yes"), for as long as the object lives.
 // Records the static texts of each window it answered: for a message box,
 // its message.
@@ -38,6 +38,7 @@ private:
     std::thread thread_;
 };
 
+// The finders below also look only at this process and the processes it started.
 // The first visible top-level window with this title, waiting up to the time-out.
 HWND WaitForWindow(const std::string& title, DWORD timeoutMs = 10000);
 // True when no window with this title is left within the time-out.
