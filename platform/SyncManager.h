@@ -19,6 +19,7 @@ constexpr int32_t kSyncErrBadHandle = 0x4005;
 constexpr int32_t kSyncErrWrongDbKind = 0x4006;  // a record write to a resource database or the reverse
 constexpr int32_t kSyncErrNotRegistered = 0x4007;
 constexpr int32_t kSyncErrNameExists = 0x400B;
+constexpr int32_t kSyncErrDatabaseOpen = 0x400D;
 constexpr int32_t kSyncErrCannotDelete = 0x400E;
 constexpr int32_t kSyncErrTooLarge = 0x4010;  // larger than SyncMaxRemoteRecSize
 constexpr int32_t kSyncErrNoMemory = 0x4013;

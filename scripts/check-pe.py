@@ -41,32 +41,26 @@ def parse_objdump(text):
     base = int(base_m.group(1)) if base_m else 1
     ordinals, names = set(), {}
     section = None
+    # binutils prints "[index] +base[ordinal] rva Export RVA" for the address
+    # table and "[ordinal - base] name" for the name table.
     for line in text.splitlines():
-        if "Export Address Table" in line:
+        if line.startswith("Export Address Table --"):
             section = "eat"
             continue
-        if "[Ordinal/Name Pointer] Table" in line:
+        if line.startswith("[Ordinal/Name Pointer] Table"):
             section = "names"
             continue
-        if section and not line.strip():
-            if section == "names":
-                section = None
-            continue
         if section == "eat":
-            m = re.match(r"\s*\[\s*(\d+)\]\s+([0-9a-fA-F]+)", line)
+            m = re.match(r"\s*\[\s*\d+\]\s+\+base\[\s*(\d+)\]\s+([0-9a-fA-F]+)", line)
             if m:
                 if int(m.group(2), 16) != 0:
-                    ordinals.add(int(m.group(1)) + base)
-            elif not line.startswith("\t"):
+                    ordinals.add(int(m.group(1)))
+            else:
                 section = None
         elif section == "names":
-            m = re.match(r"\s*\[\s*(\d+)\]\s+\+base\[\s*(\d+)\]\s+[0-9a-fA-F]+\s+(\S+)", line)
-            # binutils 2.40 prints "[index] name", the index counted from the base.
-            short = re.match(r"\s*\[\s*(\d+)\]\s+(\S+)\s*$", line)
+            m = re.match(r"\s*\[\s*(\d+)\]\s+(\S+)\s*$", line)
             if m:
-                names[m.group(3)] = int(m.group(2))
-            elif short:
-                names[short.group(2)] = int(short.group(1)) + base
+                names[m.group(2)] = int(m.group(1)) + base
             else:
                 section = None
     return fmt.group(1) if fmt else None, imports, ordinals, names

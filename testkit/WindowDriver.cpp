@@ -126,7 +126,10 @@ bool WaitForWindowGone(const std::string& title, DWORD timeoutMs) {
 }
 
 WindowAnswerer::WindowAnswerer(std::string title, std::string button)
-    : title_(std::move(title)), button_(std::move(button)), thread_([this] { Run(); }) {}
+    : WindowAnswerer(std::move(title), std::move(button), 0) {}
+
+WindowAnswerer::WindowAnswerer(std::string title, std::string button, DWORD processId)
+    : title_(std::move(title)), button_(std::move(button)), processId_(processId), thread_([this] { Run(); }) {}
 
 WindowAnswerer::~WindowAnswerer() {
     stop_ = true;
@@ -136,6 +139,9 @@ WindowAnswerer::~WindowAnswerer() {
 void WindowAnswerer::Run() {
     while (!stop_) {
         for (HWND window : WindowsTitled(title_)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (processId_ != 0 && owner != processId_) continue;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (std::find(answered_.begin(), answered_.end(), window) != answered_.end()) continue;

@@ -17,6 +17,11 @@ namespace testkit {
 class WindowAnswerer {
 public:
     WindowAnswerer(std::string title, std::string button);
+    // The same, for the windows of one process only: tests that run in
+    // parallel and expect boxes of the same title do not answer each
+    // other's. ThisProcess() is the usual argument.
+    WindowAnswerer(std::string title, std::string button, DWORD processId);
+    static DWORD ThisProcess() { return GetCurrentProcessId(); }
     ~WindowAnswerer();
     WindowAnswerer(const WindowAnswerer&) = delete;
     WindowAnswerer& operator=(const WindowAnswerer&) = delete;
@@ -31,6 +36,7 @@ private:
 
     std::string title_;
     std::string button_;
+    DWORD processId_ = 0;  // 0: any process
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<HWND> answered_;

@@ -1,0 +1,42 @@
+#pragma once
+// Path-string helpers on caller buffers. Portable: no file system access
+// except through the lookup that ExpandLongPath is given.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+constexpr size_t kPathBufferSize = 260;  // MAX_PATH: at most 259 characters and a NUL
+
+// A backslash or a forward slash.
+bool IsPathSeparator(char c);
+
+// Appends a backslash unless the path already ends in one (an empty path
+// becomes "\"); the buffer must have room for one more character.
+char* EnsureTrailingBackslash(char* path);
+// Removes one trailing backslash, if any.
+char* RemoveTrailingBackslash(char* path);
+// Just after the last backslash that is not the final character; the whole
+// string when there is none. "C:\a\b\" gives "b\".
+char* FindLastComponent(char* path);
+const char* FindLastComponent(const char* path);
+// Cuts the path after the last backslash that is not the final character, so
+// that "C:\a\b" and "C:\a\b\" both become "C:\a\"; unchanged without one.
+char* TruncateToParent(char* path);
+
+// Writes first followed by second into out (size bytes). A result that does
+// not fit is refused, never cut into another path: out is emptied and the
+// result is false.
+bool JoinPath(char* out, size_t size, const char* first, const char* second);
+
+// Asks the file system for the stored name of the entry a path names (the
+// path may hold wildcards: the first match). False when nothing matches.
+using StoredNameLookup = std::function<bool(const std::string& path, std::string& storedName)>;
+
+// The path with each existing component, from the left, replaced by its
+// stored name; everything from the first missing component on stays as
+// given. A drive ("X:") or a UNC server ("\\server") at the start is kept
+// as given, and a path without a separator after it is returned unchanged.
+// A replacement that would make the path longer than maxLength characters
+// is not made, so the result always names the same file as the input.
+std::string ExpandLongPath(const std::string& path, const StoredNameLookup& lookup,
+                           size_t maxLength = kPathBufferSize - 1);

@@ -1,0 +1,13 @@
+#pragma once
+// "LS.prf" in a handheld user's folder. The desktop program and the conduit
+// inside HotSync Manager both reach it; the file is opened for exclusive
+// use, and the one that finds it held behaves as if it were missing.
+#include "Prefs.h"
+
+// A new object, owned by the caller: the file's preferences, or the initial
+// ones (mode Ask, memory 0) when the file is missing, held, or not an
+// archive of preferences. The folder may end with a backslash or not.
+CLSPrefs* LoadPrefs(const char* folder);
+// 0 written, 1 not. The old file stays whole until the new one is
+// complete: the bytes go to a temporary file beside it that then replaces it.
+int SavePrefs(const CLSPrefs* prefs, const char* folder);

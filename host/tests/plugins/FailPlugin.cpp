@@ -1,0 +1,20 @@
+// Accepts ".bad" and fails every conversion with its own result and text;
+// configurable, counting how often it was configured.
+#include "PluginApi.h"
+#include "TestPluginFiles.h"
+
+static int g_configured;
+
+extern "C" {
+
+int LS_PLUGIN_CALL CanConvert(const char* extension) { return testplugin::SameExtension(extension, ".bad"); }
+
+int LS_PLUGIN_CALL Convert(const char*, const char*, const char* fileName, char* message, ProgressCallback) {
+    std::snprintf(message, kPluginMessageSize, "conversion failed: %s", fileName);
+    return 3;
+}
+
+void LS_PLUGIN_CALL Configure() { ++g_configured; }
+
+int LS_PLUGIN_CALL ConfigureCount() { return g_configured; }
+}
