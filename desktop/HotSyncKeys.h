@@ -1,0 +1,17 @@
+#pragma once
+// HotSync Manager's and Palm Desktop's registry settings that Lodestow
+// reads and keeps pointing at its own programs.
+#include <windows.h>
+
+#include <cstdint>
+
+extern const char* const kHotSyncKey;
+extern const char* const kInstallConduitKey;
+extern const char* const kInstallToolKey;
+
+// Sets HotSync Manager's "Install%ld" flag of a user, so the next HotSync
+// operation runs the install conduit. The key is never created.
+void MarkUserForInstall(uint32_t userId);
+// The install subfolder name HotSync Manager gives every user; null when
+// the key or the value "Directory" cannot be read.
+char* ReadInstallSubfolder(char* buffer, DWORD* length);

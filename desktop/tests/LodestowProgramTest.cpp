@@ -1,0 +1,378 @@
+// The real Lodestow.exe on a simulated Palm Desktop, started the way its
+// SendTo shortcut and scripts start it: files on the command line.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "DesktopSetup.h"
+#include "FileUtils.h"
+#include "PalmDesktopNames.h"
+#include "PrefsFile.h"
+#include "ShellLink.h"
+#include "SimControl.h"
+#include "TempFolder.h"
+#include "WindowDriver.h"
+
+namespace {
+
+using palmsim::SimUser;
+using testkit::FileExists;
+using testkit::ReadFileBytes;
+using testkit::WriteFileBytes;
+
+const SimUser kAda{"Ada Lovelace", 1001, "LovelaceA"};
+const SimUser kBob{"Bob", 7, "Bob7"};
+
+std::string LongPath(const std::string& path) {
+    char out[MAX_PATH] = {};
+    GetLongPath(path.c_str(), out);
+    return out;
+}
+
+bool Marked(const SimUser& user) {
+    return palmsim::ReadRegistryDword(PALM_KEY_HOTSYNC, ("Install" + std::to_string(user.id)).c_str()) == 1u;
+}
+
+class LodestowProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"Lodestow.exe", "userdata.dll", "hsapi.dll"}) {
+            ASSERT_TRUE(CopyFileA(palmsim::BinPath(name).c_str(), (program_ / name).c_str(), FALSE)) << name;
+        }
+        ASSERT_TRUE(CreateDirectoryA((program_ / "lsplugins").c_str(), nullptr));
+        for (const char* name : {"testconverter.dll", "testnoconvert.dll"}) {
+            ASSERT_TRUE(CopyFileA(palmsim::BinPath(name).c_str(), (program_ / "lsplugins\\" + name).c_str(), FALSE));
+        }
+        SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Lodestow");
+        SetUpDesktop({kAda});
+    }
+    void TearDown() override { SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Lodestow"); }
+
+    // Registrations that already point at Lodestow's programs, so that no
+    // repair box appears unless a test asks for one.
+    void SetUpDesktop(std::vector<SimUser> users, const std::string& conduit = "C:\\Palm\\gannet.dll",
+                      const std::string& tool = "C:\\Palm\\Lodestow.exe") {
+        palmsim::DesktopSetup setup;
+        setup.simFolder = sim_.Path();
+        setup.rootFolder = root_.Path();
+        setup.users = std::move(users);
+        setup.installConduit = conduit;
+        setup.installTool = tool;
+        std::string error;
+        ASSERT_TRUE(palmsim::SetUpDesktop(setup, error)) << error;
+    }
+
+    void SetMode(const SimUser& user, int mode) {
+        CLSPrefs prefs;
+        prefs.SetMode(static_cast<TranslationMode>(mode));
+        ASSERT_EQ(0, SavePrefs(&prefs, (root_ / user.folder).c_str()));
+    }
+
+    std::string Document(const std::string& name, const std::string& bytes = "document") {
+        EXPECT_TRUE(WriteFileBytes(documents_ / name, bytes));
+        return LongPath(documents_ / name);
+    }
+
+    std::string Installed(const SimUser& user, const std::string& name) {
+        return palmsim::InstallFolderOf(user) + name;
+    }
+
+    // Runs the program from its own folder and waits for its end.
+    DWORD Run(const std::string& arguments) {
+        std::string command = "\"" + (program_ / "Lodestow.exe") + "\" " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, program_.Path().c_str(),
+                            &startup, &process)) {
+            ADD_FAILURE() << "Lodestow.exe did not start";
+            return ~0u;
+        }
+        CloseHandle(process.hThread);
+        DWORD exitCode = ~0u;
+        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(process.hProcess, &exitCode);
+        } else {
+            ADD_FAILURE() << "Lodestow.exe did not end";
+            TerminateProcess(process.hProcess, 1);
+        }
+        CloseHandle(process.hProcess);
+        return exitCode;
+    }
+
+    testkit::TempFolder program_;
+    testkit::TempFolder sim_;
+    testkit::TempFolder root_;
+    testkit::TempFolder documents_;
+};
+
+TEST_F(LodestowProgram, QuietRunCopiesPalmFilesAndConvertsAtOnce) {
+    SetMode(kAda, 2);
+    std::string prc = Document("Game.PRC", "palm application");
+    std::string doc = Document("letter.tdoc");
+    ASSERT_TRUE(WriteFileBytes(Installed(kAda, "Game.PRC"), "older copy"));
+    EXPECT_EQ(0u, Run("/Q \"" + prc + "\" \"" + doc + "\""));
+
+    EXPECT_EQ("palm application", ReadFileBytes(Installed(kAda, "Game.PRC")));
+    EXPECT_EQ(doc + "|progress shown", ReadFileBytes(Installed(kAda, "letter.pdb")));
+    EXPECT_TRUE(Marked(kAda));
+    EXPECT_TRUE(FileExists(prc));
+}
+
+TEST_F(LodestowProgram, WithoutAnInstallSubfolderNameFilesGoToTheUserFolder) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, PALM_KEY_INSTALL_CONDUIT, 0, KEY_WRITE, &key));
+    RegDeleteValueA(key, PALM_VALUE_DIRECTORY);
+    RegCloseKey(key);
+    SetMode(kAda, 1);
+    std::string doc = Document("plan.tdoc");
+    EXPECT_EQ(0u, Run("/q \"" + Document("db.pdb", "database") + "\" \"" + doc + "\""));
+    EXPECT_EQ("database", ReadFileBytes(root_ / kAda.folder + "\\db.pdb"));
+    EXPECT_TRUE(FileExists(root_ / kAda.folder + "\\plan.lnk"));
+    EXPECT_TRUE(Marked(kAda));
+}
+
+TEST_F(LodestowProgram, DeferredDocumentsBecomeLinksNamedAfterTheirBaseName) {
+    SetMode(kAda, 1);
+    std::string first = Document("report.tdoc");
+    std::string second = Document("report.tfail");
+    EXPECT_EQ(0u, Run("/q \"" + first + "\" \"" + second + "\""));
+
+    ShellLinkInfo info{};
+    ASSERT_TRUE(SUCCEEDED(ResolveShortcut(Installed(kAda, "report.lnk").c_str(), &info)));
+    EXPECT_EQ(second, LongPath(info.path));
+    EXPECT_FALSE(FileExists(Installed(kAda, "report.pdb")));
+    EXPECT_TRUE(Marked(kAda));
+}
+
+TEST_F(LodestowProgram, AskModeFollowsTheAnswer) {
+    struct Case {
+        const char* name;
+        const char* document;
+        const char* answer;
+        const char* queued;
+        bool marked;
+        const char* pluginError;
+    } cases[] = {
+        {"yes defers", "notes.tdoc", "Yes", "notes.lnk", true, nullptr},
+        {"no converts", "notes.tdoc", "No", "notes.pdb", true, nullptr},
+        {"no with a failing conversion", "bad.tfail", "No", nullptr, false, "Test converter refused bad.tfail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUpDesktop({kAda});
+        std::string doc = Document(c.document);
+        testkit::WindowAnswerer question("Lodestow Question", c.answer);
+        testkit::WindowAnswerer pluginError("Lodestow Plugin Error", "OK");
+        EXPECT_EQ(0u, Run("/q \"" + doc + "\""));
+
+        ASSERT_EQ(1u, question.Count());
+        EXPECT_EQ("Would you like " + doc + " translated to PalmOS format each time you HotSync?",
+                  question.Texts().at(0));
+        if (c.queued) {
+            EXPECT_TRUE(FileExists(Installed(kAda, c.queued)));
+        }
+        EXPECT_EQ(c.marked, Marked(kAda));
+        if (c.pluginError) {
+            ASSERT_EQ(1u, pluginError.Count());
+            EXPECT_EQ(c.pluginError, pluginError.Texts().at(0));
+        } else {
+            EXPECT_EQ(0u, pluginError.Count());
+        }
+    }
+}
+
+TEST_F(LodestowProgram, UnknownStoredModeQueuesNothingSilently) {
+    SetMode(kAda, 3);
+    testkit::WindowAnswerer anyBox("Lodestow Question", "Yes");
+    EXPECT_EQ(0u, Run("/q \"" + Document("memo.tdoc") + "\""));
+    EXPECT_EQ(0u, anyBox.Count());
+    EXPECT_FALSE(FileExists(Installed(kAda, "memo.lnk")));
+    EXPECT_FALSE(FileExists(Installed(kAda, "memo.pdb")));
+    EXPECT_FALSE(Marked(kAda));
+}
+
+TEST_F(LodestowProgram, EachFileReportsItsOwnProblem) {
+    SetMode(kAda, 2);
+    std::string unknown = Document("picture.xyz");
+    std::string noConvert = Document("sheet.tnoc");
+    std::string missing = LongPath(documents_ / "gone.pdb");
+    std::string good = Document("fine.tdoc");
+
+    testkit::WindowAnswerer errors("Lodestow Error", "OK");
+    EXPECT_EQ(0u, Run("/q \"" + unknown + "\" \"" + noConvert + "\" \"" + missing + "\" \"" + good + "\""));
+    std::vector<std::string> expected = {
+        "No plugin was found which can convert files with extension \".xyz\" for file " + unknown + "!",
+        "Plugin has no conversion function!",
+        "Unable to copy file gone.pdb to Ada Lovelace's download directory (2).",
+    };
+    EXPECT_EQ(expected, errors.Texts());
+    EXPECT_TRUE(FileExists(Installed(kAda, "fine.pdb")));
+}
+
+TEST_F(LodestowProgram, LibraryOnTheCommandLineIsInstalledAsPlugin) {
+    std::string library = documents_ / "Extra.DLL";
+    ASSERT_TRUE(CopyFileA(palmsim::BinPath("testnoconvert.dll").c_str(), library.c_str(), FALSE));
+    SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_READONLY);
+    testkit::WindowAnswerer box("Lodestow", "OK");
+    EXPECT_EQ(0u, Run("/q \"" + library + "\""));
+    ASSERT_EQ(1u, box.Count());
+    EXPECT_EQ("The Lodestow plugin Extra.DLL was succesfully installed!", box.Texts().at(0));
+    std::string installed = program_ / "lsplugins\\Extra.DLL";
+    EXPECT_TRUE(FileExists(installed));
+    EXPECT_FALSE(GetFileAttributesA(installed.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(Marked(kAda));
+    SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(LodestowProgram, UserSwitchChoosesAmongSeveralUsers) {
+    SetUpDesktop({kAda, kBob});
+    SetMode(kBob, 2);
+    std::string doc = Document("list.tdoc");
+    EXPECT_EQ(0u, Run("/q /U bob \"" + doc + "\""));
+    EXPECT_TRUE(FileExists(Installed(kBob, "list.pdb")));
+    EXPECT_TRUE(Marked(kBob));
+    EXPECT_FALSE(Marked(kAda));
+
+    testkit::WindowAnswerer error("Lodestow Error", "OK");
+    std::string prc = Document("tool.prc");
+    EXPECT_EQ(0u, Run("\"" + prc + "\" /u Eve /q"));
+    ASSERT_EQ(1u, error.Count());
+    EXPECT_EQ("Unable to locate user Eve", error.Texts().at(0));
+    EXPECT_FALSE(FileExists(Installed(kAda, "tool.prc")));
+    EXPECT_FALSE(FileExists(Installed(kBob, "tool.prc")));
+}
+
+TEST_F(LodestowProgram, SecondInstanceEndsAtOnce) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "PreventSecondInstanceOfLodestow");
+    ASSERT_NE(nullptr, mutex);
+    std::string prc = Document("app.prc");
+    EXPECT_EQ(0u, Run("/q \"" + prc + "\""));
+    CloseHandle(mutex);
+    EXPECT_FALSE(FileExists(Installed(kAda, "app.prc")));
+
+    EXPECT_EQ(0u, Run("/q \"" + prc + "\""));
+    EXPECT_TRUE(FileExists(Installed(kAda, "app.prc")));
+}
+
+// A window titled "Lodestow" on a thread of its own, which counts the
+// WM_CLOSE messages it receives.
+class OldMainWindow {
+public:
+    OldMainWindow() {
+        thread_ = CreateThread(nullptr, 0, &OldMainWindow::Run, this, 0, nullptr);
+        while (!ready_) {
+            Sleep(10);
+        }
+    }
+    ~OldMainWindow() {
+        PostMessageA(window_, WM_QUIT, 0, 0);
+        PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+        WaitForSingleObject(thread_, 5000);
+        CloseHandle(thread_);
+    }
+    int closes() const { return closes_; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_CLOSE) {
+            auto* self = reinterpret_cast<OldMainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+            ++self->closes_;
+            DestroyWindow(window);
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    static DWORD WINAPI Run(void* argument) {
+        auto* self = static_cast<OldMainWindow*>(argument);
+        self->threadId_ = GetCurrentThreadId();
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = &OldMainWindow::Procedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "OldLodestowMain";
+        RegisterClassA(&windowClass);
+        self->window_ = CreateWindowA("OldLodestowMain", "Lodestow", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                      windowClass.hInstance, nullptr);
+        SetWindowLongPtrA(self->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->ready_ = true;
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+            DispatchMessageA(&message);
+        }
+        return 0;
+    }
+
+    HANDLE thread_ = nullptr;
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+    std::atomic<bool> ready_{false};
+    std::atomic<int> closes_{0};
+};
+
+TEST_F(LodestowProgram, OpenLodestowWindowIsClosed) {
+    OldMainWindow old;
+    EXPECT_EQ(0u, Run("/q"));
+    EXPECT_EQ(1, old.closes());
+}
+
+TEST_F(LodestowProgram, RegistrationRepairTellsTheUserAndRestartsHotSync) {
+    struct Case {
+        const char* name;
+        bool conduitFile;
+        const char* conduit;
+        const char* tool;
+        std::vector<std::string> boxes;
+        bool restart;
+    } cases[] = {
+        {"both in order, in any folder and case", true, "D:\\Other\\GANNET.DLL", "D:\\x\\lodestow.EXE", {}, false},
+        {"conduit file missing here", false, "C:\\Palm\\inscn20.dll", "C:\\Palm\\Lodestow.exe", {}, false},
+        {"conduit", true, "C:\\Palm\\inscn20.dll", "C:\\Palm\\Lodestow.exe",
+         {"My registry entries were corrupted and have been fixed.  HotSync Manager will now be restarted."}, true},
+        {"tool", false, "C:\\Palm\\inscn20.dll", "C:\\Palm\\InstApp.exe",
+         {"My registry entries were corrupted and have been fixed.  If you use the Palm Desktop applcation you may need to restart it."},
+         false},
+        {"both",
+         true,
+         "C:\\Palm\\inscn20.dll",
+         "C:\\Palm\\InstApp.exe",
+         {"My registry entries were corrupted and have been fixed.  HotSync Manager will now be restarted.",
+          "My registry entries were corrupted and have been fixed.  If you use the Palm Desktop applcation you may need to restart it."},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUpDesktop({kAda}, c.conduit, c.tool);
+        std::string conduitFile = program_ / "gannet.dll";
+        DeleteFileA(conduitFile.c_str());
+        if (c.conduitFile) {
+            ASSERT_TRUE(WriteFileBytes(conduitFile, "conduit"));
+        }
+        testkit::WindowAnswerer boxes("Auto-Repair", "OK");
+        EXPECT_EQ(0u, Run("/q"));
+        EXPECT_EQ(c.boxes, boxes.Texts());
+
+        std::vector<std::string> trace = palmsim::ReadTrace(sim_.Path());
+        bool restarted = std::count(trace.begin(), trace.end(), "hsapi HotSyncControl 2 0") == 1;
+        EXPECT_EQ(c.restart, restarted);
+
+        std::string programFolder = program_.Path().substr(0, program_.Path().size() - 1);
+        std::string conduit = *palmsim::ReadRegistryString(PALM_KEY_INSTALL_CONDUIT, PALM_VALUE_MODULE);
+        std::string tool = *palmsim::ReadRegistryString(PALM_KEY_INSTALL_TOOL, PALM_VALUE_MODULE);
+        EXPECT_EQ(c.restart ? programFolder + "\\gannet.dll" : std::string(c.conduit), conduit);
+        bool toolChanged = c.boxes.size() == 2 || (!c.restart && c.boxes.size() == 1);
+        EXPECT_EQ(toolChanged ? programFolder + "\\Lodestow.exe" : std::string(c.tool), tool);
+
+        // Once repaired, the next start says nothing.
+        testkit::WindowAnswerer again("Auto-Repair", "OK");
+        EXPECT_EQ(0u, Run("/q"));
+        EXPECT_EQ(0u, again.Count());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// A converter plug-in for the tests of Lodestow.exe. ".tdoc" documents
+// convert into "<base>.pdb" holding the source path and whether Lodestow's
+// progress window was up during the conversion; ".tfail" documents fail.
+#include "PluginApi.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+
+int LS_PLUGIN_CALL CanConvert(const char* extension) {
+    return lstrcmpiA(extension, ".tdoc") == 0 || lstrcmpiA(extension, ".tfail") == 0;
+}
+
+int LS_PLUGIN_CALL GetPluginName(char* buffer) {
+    lstrcpynA(buffer, "Test Converter", kPluginNameSize);
+    return 1;
+}
+
+int LS_PLUGIN_CALL Convert(const char* sourceFolder, const char* destinationFolder,
+                                                 const char* fileName, char* message, ProgressCallback progress) {
+    char base[MAX_PATH];
+    lstrcpynA(base, fileName, sizeof base);
+    char* dot = std::strrchr(base, '.');
+    bool fail = dot && lstrcmpiA(dot, ".tfail") == 0;
+    if (dot) {
+        *dot = '\0';
+    }
+    if (fail) {
+        std::snprintf(message, kPluginMessageSize, "Test converter refused %s", fileName);
+        return 1;
+    }
+    progress(-1, 2, fileName);
+    HWND window = FindWindowA(nullptr, "Lodestow Progress");
+    bool shown = window && IsWindowVisible(window);
+    progress(0, 2, fileName);
+    progress(1, 2, fileName);
+
+    char output[MAX_PATH * 2];
+    std::snprintf(output, sizeof output, "%s%s.pdb", destinationFolder, base);
+    FILE* file = std::fopen(output, "wb");
+    if (!file) {
+        std::snprintf(message, kPluginMessageSize, "cannot write %s", output);
+        return 1;
+    }
+    std::fprintf(file, "%s%s|%s", sourceFolder, fileName, shown ? "progress shown" : "no progress");
+    std::fclose(file);
+    return 0;
+}
+}
