@@ -2,12 +2,16 @@
 // process, so the module handle found here is where the windows come from.
 #include <windows.h>
 
-#include "ConduitModule.h"
+#include "Dialog.h"
+#include "PalmDesktopCommon.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(module);
-        gannet::SetConduitModule(module);
+        ui::SetResourceModule(module);
+        // Palm Desktop's common library wants one call from every conduit
+        // library that starts; what it answers changes nothing here.
+        InitPdcmn5DLL();
     }
     return TRUE;
 }

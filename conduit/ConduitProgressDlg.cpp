@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "ConduitModule.h"
 #include "resource.h"
 
 namespace gannet {
@@ -14,26 +13,22 @@ namespace {
 
 std::unique_ptr<CConduitProgressDlg> g_window;
 
-// Nothing thrown may cross into the window manager.
-INT_PTR CALLBACK ProgressDialogProc(HWND, UINT message, WPARAM, LPARAM) {
-    return message == WM_INITDIALOG ? TRUE : FALSE;
-}
-
 }  // namespace
 
+CConduitProgressDlg::CConduitProgressDlg() : ui::Dialog(IDD_CONDUIT_PROGRESS) {}
+
 void CConduitProgressDlg::ShowControl(int id, bool show) {
-    HWND control = GetDlgItem(window_, id);
-    ShowWindow(control, show ? SW_SHOW : SW_HIDE);
-    UpdateWindow(control);
+    ShowItem(id, show);
+    UpdateWindow(Item(id));
 }
 
 // The window stays above HotSync Manager's own progress window.
-void CConduitProgressDlg::BringToTop() { BringWindowToTop(window_); }
+void CConduitProgressDlg::BringToTop() { BringWindowToTop(Handle()); }
 
 void CConduitProgressDlg::SetTitle(const char* text) {
     ShowOverallPart(false);
     ShowFilePart(false);
-    SetDlgItemTextA(window_, IDC_TITLE_LINE, text);
+    SetText(IDC_TITLE_LINE, text);
     BringToTop();
 }
 
@@ -52,31 +47,31 @@ void CConduitProgressDlg::ShowFilePart(bool show) {
 
 // Progress bars of this window take 16-bit ranges.
 void CConduitProgressDlg::StartOverall(int32_t total) {
-    SendDlgItemMessageA(window_, IDC_OVERALL_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, total));
-    SendDlgItemMessageA(window_, IDC_OVERALL_BAR, PBM_SETPOS, 0, 0);
-    SendDlgItemMessageA(window_, IDC_FILE_BAR, PBM_SETPOS, 0, 0);
+    SendDlgItemMessageA(Handle(), IDC_OVERALL_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, total));
+    SendDlgItemMessageA(Handle(), IDC_OVERALL_BAR, PBM_SETPOS, 0, 0);
+    SendDlgItemMessageA(Handle(), IDC_FILE_BAR, PBM_SETPOS, 0, 0);
     overallTotal_ = total;
     overallDone_ = 0;
     ShowOverallPart(true);
     ShowFilePart(false);
     BringToTop();
-    UpdateWindow(GetDlgItem(window_, IDC_OVERALL_BAR));
+    UpdateWindow(Item(IDC_OVERALL_BAR));
 }
 
 void CConduitProgressDlg::NextFile() {
     ++overallDone_;
     char left[16];
     std::snprintf(left, sizeof left, "%ld", static_cast<long>(overallTotal_ - overallDone_));
-    SetDlgItemTextA(window_, IDC_FILES_LEFT, left);
-    SendDlgItemMessageA(window_, IDC_OVERALL_BAR, PBM_DELTAPOS, 1, 0);
+    SetText(IDC_FILES_LEFT, left);
+    SendDlgItemMessageA(Handle(), IDC_OVERALL_BAR, PBM_DELTAPOS, 1, 0);
     ShowFilePart(false);
     BringToTop();
 }
 
 void CConduitProgressDlg::StartFile(int32_t total, const char* text) {
-    SetDlgItemTextA(window_, IDC_FILE_NAME, text);
-    SendDlgItemMessageA(window_, IDC_FILE_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, total));
-    SendDlgItemMessageA(window_, IDC_FILE_BAR, PBM_SETPOS, 0, 0);
+    SetText(IDC_FILE_NAME, text);
+    SendDlgItemMessageA(Handle(), IDC_FILE_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, total));
+    SendDlgItemMessageA(Handle(), IDC_FILE_BAR, PBM_SETPOS, 0, 0);
     ShowFilePart(true);
     fileTotal_ = total;
     fileCount_ = 0;
@@ -88,13 +83,13 @@ void CConduitProgressDlg::StepFile() {
         ShowFilePart(false);
     } else {
         ++fileCount_;
-        SendDlgItemMessageA(window_, IDC_FILE_BAR, PBM_DELTAPOS, 1, 0);
+        SendDlgItemMessageA(Handle(), IDC_FILE_BAR, PBM_DELTAPOS, 1, 0);
     }
     BringToTop();
 }
 
 void CConduitProgressDlg::SetLabel(const char* text) {
-    SetDlgItemTextA(window_, IDC_FILE_LABEL, text);
+    SetText(IDC_FILE_LABEL, text);
     BringToTop();
 }
 
@@ -102,14 +97,13 @@ CConduitProgressDlg* GetProgressWindow() {
     if (g_window) return g_window.get();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
-    HWND window = CreateDialogParamA(ConduitModule(), MAKEINTRESOURCEA(IDD_CONDUIT_PROGRESS), GetDesktopWindow(),
-                                     ProgressDialogProc, 0);
+    g_window = std::make_unique<CConduitProgressDlg>();
     // Without a window every call below is a harmless no-op, so the run goes on.
-    g_window = std::make_unique<CConduitProgressDlg>(window);
+    g_window->CreateModeless(GetDesktopWindow());
     g_window->ShowOverallPart(false);
     g_window->ShowFilePart(false);
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
+    ShowWindow(g_window->Handle(), SW_SHOW);
+    UpdateWindow(g_window->Handle());
     return g_window.get();
 }
 
@@ -117,7 +111,7 @@ CConduitProgressDlg* ExistingProgressWindow() { return g_window.get(); }
 
 void DestroyProgressWindow() {
     if (!g_window) return;
-    DestroyWindow(g_window->Window());
+    g_window->DestroyWindow();
     g_window.reset();
 }
 

@@ -1,17 +1,16 @@
 #pragma once
-#include <windows.h>
-
 #include <cstdint>
+
+#include "Dialog.h"
 
 namespace gannet {
 
 // The conduit's own modeless window during a HotSync run: a title line, the
 // overall part (files left and a bar) and the per-file part (a label, the
 // item in work and a bar).
-class CConduitProgressDlg {
+class CConduitProgressDlg : public ui::Dialog {
 public:
-    explicit CConduitProgressDlg(HWND window) : window_(window) {}
-    HWND Window() const { return window_; }
+    CConduitProgressDlg();
 
     void SetTitle(const char* text);
     void ShowOverallPart(bool show);
@@ -26,7 +25,6 @@ private:
     void ShowControl(int id, bool show);
     void BringToTop();
 
-    HWND window_;
     int32_t overallTotal_ = 0;
     int32_t overallDone_ = 0;
     int32_t fileTotal_ = 0;

@@ -18,11 +18,11 @@ class ProgressWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         window_ = gannet::GetProgressWindow();
-        ASSERT_NE(window_->Window(), nullptr);
+        ASSERT_NE(window_->Handle(), nullptr);
     }
     void TearDown() override { gannet::DestroyProgressWindow(); }
 
-    bool Visible(int id) const { return IsWindowVisible(GetDlgItem(window_->Window(), id)) != FALSE; }
+    bool Visible(int id) const { return IsWindowVisible(GetDlgItem(window_->Handle(), id)) != FALSE; }
     bool FilePartVisible() const { return Visible(IDC_FILE_BAR) && Visible(IDC_FILE_NAME) && Visible(IDC_FILE_LABEL); }
     bool FilePartHidden() const { return !Visible(IDC_FILE_BAR) && !Visible(IDC_FILE_NAME) && !Visible(IDC_FILE_LABEL); }
     bool OverallPartVisible() const {
@@ -32,11 +32,11 @@ protected:
         return !Visible(IDC_OVERALL_BAR) && !Visible(IDC_FILES_LEFT) && !Visible(IDC_FILES_LEFT_LABEL);
     }
     int BarPosition(int id) const {
-        return static_cast<int>(SendDlgItemMessageA(window_->Window(), id, PBM_GETPOS, 0, 0));
+        return static_cast<int>(SendDlgItemMessageA(window_->Handle(), id, PBM_GETPOS, 0, 0));
     }
     std::string Text(int id) const {
         char text[256] = "";
-        GetDlgItemTextA(window_->Window(), id, text, sizeof text);
+        GetDlgItemTextA(window_->Handle(), id, text, sizeof text);
         return text;
     }
 
@@ -45,11 +45,11 @@ protected:
 
 TEST_F(ProgressWindow, CreatedOnceShownWithBothPartsHidden) {
     EXPECT_EQ(gannet::GetProgressWindow(), window_);
-    EXPECT_TRUE(IsWindowVisible(window_->Window()));
+    EXPECT_TRUE(IsWindowVisible(window_->Handle()));
     char caption[64] = "";
-    GetWindowTextA(window_->Window(), caption, sizeof caption);
+    GetWindowTextA(window_->Handle(), caption, sizeof caption);
     EXPECT_STREQ(caption, "Lodestow Progress...");
-    EXPECT_EQ(GetWindowLongA(window_->Window(), GWL_STYLE) & WS_SYSMENU, 0);
+    EXPECT_EQ(GetWindowLongA(window_->Handle(), GWL_STYLE) & WS_SYSMENU, 0);
     EXPECT_TRUE(OverallPartHidden());
     EXPECT_TRUE(FilePartHidden());
     EXPECT_EQ(Text(IDC_FILES_LEFT_LABEL), "Number of files left to process:");
@@ -101,12 +101,12 @@ TEST_F(ProgressWindow, TitleHidesBothPartsUntilOverallStartsAgain) {
 }
 
 TEST_F(ProgressWindow, DestroyEndsTheWindowAndTheNextCallMakesANewOne) {
-    HWND first = window_->Window();
+    HWND first = window_->Handle();
     gannet::DestroyProgressWindow();
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(gannet::ExistingProgressWindow(), nullptr);
     window_ = gannet::GetProgressWindow();
-    EXPECT_TRUE(IsWindow(window_->Window()));
+    EXPECT_TRUE(IsWindow(window_->Handle()));
 }
 
 }  // namespace
