@@ -36,9 +36,14 @@ if(LS_WIN32)
     # Static runtime everywhere: HotSync Manager's process has no mingw DLLs.
     add_link_options(-static -static-libgcc -static-libstdc++)
 else()
-    add_compile_options(-Wall -Wextra -Wno-unused-parameter
-        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
-    add_link_options(-fsanitize=address,undefined)
+    add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+    # Off only for measuring speed (benchmarks in a Release build).
+    option(LS_SANITIZE "Build the native configuration with ASan and UBSan" ON)
+    if(LS_SANITIZE)
+        add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                            -fno-omit-frame-pointer -g)
+        add_link_options(-fsanitize=address,undefined)
+    endif()
 endif()
 
 set(LS_SCRIPTS_DIR ${CMAKE_CURRENT_LIST_DIR}/../scripts)
@@ -52,9 +57,19 @@ function(ls_host_path out path)
     endif()
 endfunction()
 
+# Off in a Windows configuration whose tests this machine cannot run (the
+# 32-bit one where 32-bit code cannot execute): its test programs are then
+# defined but neither built nor registered.
+option(LS_WINDOWS_TESTS "Build and register the Windows tests" ON)
+
 function(ls_add_test name)
     cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LOCKS;DEPENDS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
+    if(LS_WIN32 AND NOT LS_WINDOWS_TESTS)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest)
+        return()
+    endif()
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest)
     if(NOT T_SOURCES MATCHES "main\\.cpp")
         target_link_libraries(${name} PRIVATE GTest::gtest_main)

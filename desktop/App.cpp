@@ -1,12 +1,12 @@
 #include "App.h"
 
+#include "AppRegistry.h"
 #include "CommandLine.h"
+#include "FileUtils.h"
 #include "HotSyncRepair.h"
 #include "InstallCore.h"
 #include "MainWindows.h"
 #include "MessageBox.h"
-#include "AppRegistry.h"
-#include "FileUtils.h"
 #include "PluginHost.h"
 #include "Users.h"
 

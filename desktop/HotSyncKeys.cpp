@@ -2,18 +2,14 @@
 
 #include <cstdio>
 
-const char* const kHotSyncKey = "Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager";
-const char* const kInstallConduitKey = "Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager\\InstallConduit1";
-const char* const kInstallToolKey = "Software\\U.S. Robotics\\Pilot Desktop\\Application2";
-
 void MarkUserForInstall(uint32_t userId) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kHotSyncKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, PALM_KEY_HOTSYNC, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) {
         return;
     }
     // HotSync Manager names the flag with the id as a signed 32-bit number.
     char name[32];
-    std::snprintf(name, sizeof name, "Install%ld", static_cast<long>(static_cast<int32_t>(userId)));
+    std::snprintf(name, sizeof name, PALM_VALUE_INSTALL_FORMAT, static_cast<long>(static_cast<int32_t>(userId)));
     DWORD one = 1;
     RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
     RegCloseKey(key);
@@ -21,11 +17,11 @@ void MarkUserForInstall(uint32_t userId) {
 
 char* ReadInstallSubfolder(char* buffer, DWORD* length) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kInstallConduitKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, PALM_KEY_INSTALL_CONDUIT, 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return nullptr;
     }
     DWORD capacity = *length;
-    LONG result = RegQueryValueExA(key, "Directory", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), length);
+    LONG result = RegQueryValueExA(key, PALM_VALUE_DIRECTORY, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), length);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS || capacity == 0) {
         return nullptr;

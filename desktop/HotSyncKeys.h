@@ -5,9 +5,7 @@
 
 #include <cstdint>
 
-extern const char* const kHotSyncKey;
-extern const char* const kInstallConduitKey;
-extern const char* const kInstallToolKey;
+#include "PalmDesktopNames.h"
 
 // Sets HotSync Manager's "Install%ld" flag of a user, so the next HotSync
 // operation runs the install conduit. The key is never created.

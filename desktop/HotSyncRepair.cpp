@@ -31,11 +31,12 @@ bool RepairModuleValue(const char* keyName, const char* moduleName, const char* 
     bool changed = false;
     char value[MAX_PATH + 1] = {};
     DWORD size = MAX_PATH;
-    if (RegQueryValueExA(key, "Module", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExA(key, PALM_VALUE_MODULE, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) ==
+        ERROR_SUCCESS) {
         value[std::min<DWORD>(size, MAX_PATH)] = '\0';
         if (Lower(value).find(Lower(moduleName)) == std::string::npos) {
             // Palm Desktop's "Module" values carry their NUL.
-            RegSetValueExA(key, "Module", 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
+            RegSetValueExA(key, PALM_VALUE_MODULE, 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
                            static_cast<DWORD>(std::strlen(path) + 1));
             changed = true;
         }
@@ -65,11 +66,11 @@ void RepairHotSyncRegistration() {
     char conduitPath[MAX_PATH * 2];
     std::snprintf(conduitPath, sizeof conduitPath, "%s\\%s", folder, "gannet.dll");
     bool conduitChanged =
-        FileCanBeRead(conduitPath) && RepairModuleValue(kInstallConduitKey, "gannet.dll", conduitPath);
+        FileCanBeRead(conduitPath) && RepairModuleValue(PALM_KEY_INSTALL_CONDUIT, "gannet.dll", conduitPath);
 
     char toolPath[MAX_PATH * 2];
     std::snprintf(toolPath, sizeof toolPath, "%s\\%s", folder, "Lodestow.exe");
-    bool toolChanged = RepairModuleValue(kInstallToolKey, "Lodestow.exe", toolPath);
+    bool toolChanged = RepairModuleValue(PALM_KEY_INSTALL_TOOL, "Lodestow.exe", toolPath);
 
     if (conduitChanged) {
         ui::ShowMessage("My registry entries were corrupted and have been fixed.  HotSync Manager will now be restarted.",

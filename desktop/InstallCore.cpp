@@ -10,9 +10,6 @@
 #include "ShellLink.h"
 #include "Users.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {

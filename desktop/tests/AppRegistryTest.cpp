@@ -101,15 +101,15 @@ TEST_F(AppRegistry, DwordsRoundTripAndMissingValuesAreNotRead) {
 TEST_F(AppRegistry, UserIsMarkedOnlyWhereHotSyncManagerHasItsKey) {
     MarkUserForInstall(42);
     HKEY key = nullptr;
-    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, kHotSyncKey, 0, KEY_READ, &key));
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, PALM_KEY_HOTSYNC, 0, KEY_READ, &key));
 
-    WriteRaw(kHotSyncKey, "Other", "x");
+    WriteRaw(PALM_KEY_HOTSYNC, "Other", "x");
     MarkUserForInstall(42);
     MarkUserForInstall(0xFFFFFFFEu);
-    RawValue mark = ReadRaw(kHotSyncKey, "Install42");
+    RawValue mark = ReadRaw(PALM_KEY_HOTSYNC, "Install42");
     EXPECT_EQ(static_cast<DWORD>(REG_DWORD), mark.type);
     EXPECT_EQ(std::string("\1\0\0\0", 4), mark.bytes);
-    EXPECT_TRUE(ReadRaw(kHotSyncKey, "Install-2").found);
+    EXPECT_TRUE(ReadRaw(PALM_KEY_HOTSYNC, "Install-2").found);
 }
 
 TEST_F(AppRegistry, InstallSubfolderIsReadFromTheConduitKey) {
@@ -117,7 +117,7 @@ TEST_F(AppRegistry, InstallSubfolderIsReadFromTheConduitKey) {
     DWORD length = sizeof buffer;
     EXPECT_EQ(nullptr, ReadInstallSubfolder(buffer, &length));
 
-    WriteRaw(kInstallConduitKey, "Directory", "Install");
+    WriteRaw(PALM_KEY_INSTALL_CONDUIT, "Directory", "Install");
     length = sizeof buffer;
     EXPECT_EQ(buffer, ReadInstallSubfolder(buffer, &length));
     EXPECT_STREQ("Install", buffer);

@@ -83,8 +83,8 @@ protected:
         return palmsim::InstallFolderOf(user) + name;
     }
 
-    // Runs the program from its own folder and waits for its end.
-    DWORD Run(const std::string& arguments) {
+    // Starts the program from its own folder.
+    HANDLE Start(const std::string& arguments) {
         std::string command = "\"" + (program_ / "Lodestow.exe") + "\" " + arguments;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
@@ -92,18 +92,33 @@ protected:
         if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, program_.Path().c_str(),
                             &startup, &process)) {
             ADD_FAILURE() << "Lodestow.exe did not start";
-            return ~0u;
+            return nullptr;
         }
         CloseHandle(process.hThread);
+        return process.hProcess;
+    }
+
+    // Waits for the program's end.
+    DWORD Finish(HANDLE process) {
+        if (!process) {
+            return ~0u;
+        }
         DWORD exitCode = ~0u;
-        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
-            GetExitCodeProcess(process.hProcess, &exitCode);
+        if (WaitForSingleObject(process, 60000) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(process, &exitCode);
         } else {
             ADD_FAILURE() << "Lodestow.exe did not end";
-            TerminateProcess(process.hProcess, 1);
+            TerminateProcess(process, 1);
         }
-        CloseHandle(process.hProcess);
+        CloseHandle(process);
         return exitCode;
+    }
+
+    DWORD Run(const std::string& arguments) { return Finish(Start(arguments)); }
+
+    bool Restarted() {
+        std::vector<std::string> trace = palmsim::ReadTrace(sim_.Path());
+        return std::count(trace.begin(), trace.end(), "hsapi HotSyncControl 2 0") == 1;
     }
 
     testkit::TempFolder program_;
@@ -357,9 +372,7 @@ TEST_F(LodestowProgram, RegistrationRepairTellsTheUserAndRestartsHotSync) {
         EXPECT_EQ(0u, Run("/q"));
         EXPECT_EQ(c.boxes, boxes.Texts());
 
-        std::vector<std::string> trace = palmsim::ReadTrace(sim_.Path());
-        bool restarted = std::count(trace.begin(), trace.end(), "hsapi HotSyncControl 2 0") == 1;
-        EXPECT_EQ(c.restart, restarted);
+        EXPECT_EQ(c.restart, Restarted());
 
         std::string programFolder = program_.Path().substr(0, program_.Path().size() - 1);
         std::string conduit = *palmsim::ReadRegistryString(PALM_KEY_INSTALL_CONDUIT, PALM_VALUE_MODULE);
@@ -373,6 +386,31 @@ TEST_F(LodestowProgram, RegistrationRepairTellsTheUserAndRestartsHotSync) {
         EXPECT_EQ(0u, Run("/q"));
         EXPECT_EQ(0u, again.Count());
     }
+}
+
+TEST_F(LodestowProgram, HotSyncManagerRestartsOnlyAfterTheFirstBoxIsClosed) {
+    SetUpDesktop({kAda}, "C:\\Palm\\inscn20.dll", "C:\\Palm\\InstApp.exe");
+    ASSERT_TRUE(WriteFileBytes(program_ / "gannet.dll", "conduit"));
+    HANDLE process = Start("/q");
+    HWND first = testkit::WaitForWindow("Auto-Repair");
+    ASSERT_NE(nullptr, first);
+    EXPECT_NE(std::string::npos, testkit::StaticTexts(first).find("HotSync Manager will now be restarted."));
+    Sleep(300);
+    EXPECT_FALSE(Restarted());
+    EXPECT_TRUE(testkit::PressButton(first, "OK"));
+
+    HWND second = nullptr;
+    for (int i = 0; i < 200 && !second; ++i) {
+        HWND window = FindWindowA(nullptr, "Auto-Repair");
+        if (window && testkit::StaticTexts(window).find("Palm Desktop applcation") != std::string::npos) {
+            second = window;
+        }
+        Sleep(50);
+    }
+    ASSERT_NE(nullptr, second);
+    EXPECT_TRUE(Restarted());
+    EXPECT_TRUE(testkit::PressButton(second, "OK"));
+    EXPECT_EQ(0u, Finish(process));
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include "InstallCore.h"
+#include "Users.h"
+#include "WindowDriver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// With no user table (no users in Palm Desktop, or a caller with index -1)
+// there is no install folder: nothing is queued and nothing is asked.
+TEST(InstallCore, FileForNoUserIsRefusedQuietly) {
+    FreeUsers();
+    testkit::WindowAnswerer errors("Lodestow Error", "OK");
+    testkit::WindowAnswerer questions("Lodestow Question", "Yes");
+    for (const char* path : {"C:\\nowhere\\app.prc", "C:\\nowhere\\letter.tdoc", "C:\\nowhere\\photo.xyz"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(1, QueueFileForUser(path, -1));
+        EXPECT_EQ(1, QueueFileForUser(path, 0));
+    }
+    EXPECT_EQ(1, TranslateNow(-1, nullptr, "letter", ".tdoc", "C:", "\\nowhere\\"));
+    EXPECT_EQ(0u, errors.Count());
+    EXPECT_EQ(0u, questions.Count());
+}
+
+TEST(InstallCore, PalmFilesAreKnownByExtensionInAnyCase) {
+    for (const char* extension : {".prc", ".PDB", ".Pqa"}) {
+        EXPECT_TRUE(IsInstallableExtension(extension)) << extension;
+    }
+    for (const char* extension : {".pdbx", ".prc ", "", ".txt", "prc"}) {
+        EXPECT_FALSE(IsInstallableExtension(extension)) << extension;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// Buffered byte-at-a-time reading of a converter's input, with direct access
+// to the buffered run so hot loops can scan without a call per byte.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CsvConverterIo.h"
+
+namespace csvcore {
+
+class CsvByteReader {
+public:
+    static constexpr int kEnd = -1;
+
+    explicit CsvByteReader(InputFile& input, std::size_t bufferSize = 1 << 16)
+        : input_(input), buffer_(bufferSize) {}
+
+    bool Rewind() {
+        next_ = end_ = buffer_.data();
+        return input_.Rewind();
+    }
+
+    int Peek() {
+        if (next_ == end_ && !Refill()) return kEnd;
+        return *next_;
+    }
+
+    int Next() {
+        if (next_ == end_ && !Refill()) return kEnd;
+        return *next_++;
+    }
+
+    // The bytes already buffered after the current position; Skip(n) moves
+    // past n of them.
+    const std::uint8_t* Begin() const { return next_; }
+    const std::uint8_t* End() const { return end_; }
+    void Skip(std::size_t count) { next_ += count; }
+
+    // Loads more input when the buffered run is used up; false at the end.
+    bool Refill() {
+        if (next_ != end_) return true;
+        std::size_t got = input_.Read(buffer_.data(), buffer_.size());
+        next_ = buffer_.data();
+        end_ = next_ + got;
+        return got != 0;
+    }
+
+private:
+    InputFile& input_;
+    std::vector<std::uint8_t> buffer_;
+    const std::uint8_t* next_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+};
+
+}  // namespace csvcore

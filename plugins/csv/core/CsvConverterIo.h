@@ -1,0 +1,49 @@
+#pragma once
+// What a CSV converter core is given instead of files, the message buffer and
+// the host's progress function, so the same code runs inside the plug-in
+// DLLs, in the command-line driver, in tests and under the fuzzer.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace csvcore {
+
+// The comma-separated input; converters read it more than once.
+class InputFile {
+public:
+    virtual ~InputFile() = default;
+    // Up to `capacity` bytes from the current position; 0 at the end.
+    virtual std::size_t Read(std::uint8_t* buffer, std::size_t capacity) = 0;
+    virtual bool Rewind() = 0;
+};
+
+// The database being written. Until Commit succeeds nothing exists under the
+// final name, so a failed conversion leaves no file that the conduit would
+// install; destroying an uncommitted file discards what was written.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    virtual void Write(const std::uint8_t* data, std::size_t size) = 0;
+    // False when a write failed or the file could not be put in place.
+    virtual bool Commit() = 0;
+};
+
+class ConverterFiles {
+public:
+    virtual ~ConverterFiles() = default;
+    // Null when the file cannot be opened or created.
+    virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
+    virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
+};
+
+// The host's progress function and the converters' stage lines, which a
+// console build prints and no plug-in host reads.
+class ConversionReport {
+public:
+    virtual ~ConversionReport() = default;
+    virtual void Progress(int step, int total, const char* text) = 0;
+    virtual void Console(const std::string& text) { (void)text; }
+};
+
+}  // namespace csvcore

@@ -1,0 +1,57 @@
+#include "CsvMemoryFiles.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace csvcore {
+
+std::size_t MemoryInput::Read(std::uint8_t* buffer, std::size_t capacity) {
+    std::size_t n = std::min(capacity, bytes_.size() - position_);
+    if (n != 0) std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+}
+
+bool MemoryInput::Rewind() {
+    position_ = 0;
+    return true;
+}
+
+namespace {
+
+class MemoryOutput : public OutputFile {
+public:
+    MemoryOutput(MemoryFiles& files, std::string path) : files_(files), path_(std::move(path)) {}
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        size_ += size;
+        if (!files_.discardOutput) bytes_.insert(bytes_.end(), data, data + size);
+    }
+    bool Commit() override {
+        if (files_.failCommit) return false;
+        files_.committedSizes[path_] = size_;
+        if (!files_.discardOutput) files_.committed[path_] = std::move(bytes_);
+        return true;
+    }
+
+private:
+    MemoryFiles& files_;
+    std::string path_;
+    palmdb::Bytes bytes_;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> MemoryFiles::OpenInput(const std::string& path) {
+    auto found = inputs.find(path);
+    if (found == inputs.end()) return nullptr;
+    return std::make_unique<MemoryInput>(found->second);
+}
+
+std::unique_ptr<OutputFile> MemoryFiles::CreateOutput(const std::string& path) {
+    if (failCreate) return nullptr;
+    ++outputsCreated;
+    return std::make_unique<MemoryOutput>(*this, path);
+}
+
+}  // namespace csvcore

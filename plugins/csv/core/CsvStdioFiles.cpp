@@ -1,0 +1,78 @@
+#include "CsvStdioFiles.h"
+
+#include <cstdio>
+
+namespace csvcore {
+
+namespace {
+
+class StdioInput : public InputFile {
+public:
+    explicit StdioInput(std::FILE* file) : file_(file) {}
+    ~StdioInput() override { std::fclose(file_); }
+    std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+        return std::fread(buffer, 1, capacity, file_);
+    }
+    bool Rewind() override {
+        std::clearerr(file_);
+        return std::fseek(file_, 0, SEEK_SET) == 0;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+class StagedOutput : public OutputFile {
+public:
+    StagedOutput(StdioFiles& files, std::FILE* file, std::string finalPath, std::string stagingPath)
+        : files_(files), file_(file), finalPath_(std::move(finalPath)), stagingPath_(std::move(stagingPath)) {}
+
+    ~StagedOutput() override {
+        if (file_ != nullptr) std::fclose(file_);
+        if (!committed_) std::remove(stagingPath_.c_str());
+    }
+
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        if (size != 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    }
+
+    bool Commit() override {
+        bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
+        ok = std::fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        if (!ok) return false;
+        committed_ = files_.PutInPlace(stagingPath_, finalPath_);
+        return committed_;
+    }
+
+private:
+    StdioFiles& files_;
+    std::FILE* file_;
+    std::string finalPath_;
+    std::string stagingPath_;
+    bool failed_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> StdioFiles::OpenInput(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return nullptr;
+    return std::make_unique<StdioInput>(file);
+}
+
+std::unique_ptr<OutputFile> StdioFiles::CreateOutput(const std::string& path) {
+    std::string staging = path + kStagingSuffix;
+    std::FILE* file = std::fopen(staging.c_str(), "wb");
+    if (file == nullptr) return nullptr;
+    return std::make_unique<StagedOutput>(*this, file, path, staging);
+}
+
+bool StdioFiles::PutInPlace(const std::string& stagingPath, const std::string& finalPath) {
+    // rename refuses an existing target on some systems.
+    std::remove(finalPath.c_str());
+    return std::rename(stagingPath.c_str(), finalPath.c_str()) == 0;
+}
+
+}  // namespace csvcore

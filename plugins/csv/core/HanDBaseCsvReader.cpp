@@ -1,0 +1,126 @@
+#include "HanDBaseCsvReader.h"
+
+namespace csvcore {
+
+namespace {
+
+constexpr int kQuote = '"';
+
+bool IsLineEndByte(int c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+}  // namespace
+
+HanDBaseRowReader::HanDBaseRowReader(InputFile& input, std::uint8_t separator) : in_(input), separator_(separator) {
+    stopsUnquoted_[separator] = true;
+    stopsUnquoted_['\r'] = stopsUnquoted_['\n'] = stopsUnquoted_['\0'] = true;
+    stopsUnquoted_[kQuote] = true;
+    stopsQuoted_['\r'] = stopsQuoted_['\n'] = stopsQuoted_['\0'] = stopsQuoted_[kQuote] = true;
+}
+
+void HanDBaseRowReader::TakeRun(HanDBaseRow& row, bool keep, const std::array<bool, 256>& stops) {
+    const std::uint8_t* p = in_.Begin();
+    const std::uint8_t* end = in_.End();
+    const std::uint8_t* q = p;
+    if (keep) {
+        char* out = row.Reserve(static_cast<std::size_t>(end - p));
+        while (q != end && !stops[*q]) *out++ = static_cast<char>(*q++);
+        row.Commit(out);
+    } else {
+        while (q != end && !stops[*q]) ++q;
+    }
+    in_.Skip(static_cast<std::size_t>(q - p));
+}
+
+bool HanDBaseRowReader::ReadCsvRecord(HanDBaseRow& row) {
+    row.size_ = 0;
+    row.fieldCount_ = 0;
+    row.starts_[0] = 0;
+    int c = in_.Peek();
+    if (c == CsvByteReader::kEnd) return false;
+    if (IsLineEndByte(c)) {
+        ConsumeLineEnd();
+        return true;
+    }
+    for (;;) {
+        // Values past the 30th are read past and never stored.
+        bool keep = row.fieldCount_ < kHanDBaseFieldCount;
+        Boundary boundary;
+        if (in_.Peek() == kQuote) {
+            in_.Next();
+            boundary = ReadQuoted(row, keep);
+        } else {
+            boundary = ReadUnquoted(row, keep);
+        }
+        if (keep) row.starts_[row.fieldCount_ + 1] = row.size_;
+        ++row.fieldCount_;
+        if (boundary == Boundary::kEndOfRow) return true;
+    }
+}
+
+HanDBaseRowReader::Boundary HanDBaseRowReader::ReadQuoted(HanDBaseRow& row, bool keep) {
+    for (;;) {
+        TakeRun(row, keep, stopsQuoted_);
+        int c = in_.Next();
+        if (c == CsvByteReader::kEnd) return Boundary::kEndOfRow;
+        if (c == kQuote) {
+            if (in_.Peek() == kQuote) {
+                in_.Next();
+                if (keep) row.Push('"');
+                continue;
+            }
+            return AfterClosingQuote();
+        }
+        // A line break inside quotes is data, kept as one CR per byte.
+        if (keep) row.Push(IsLineEndByte(c) ? '\r' : static_cast<char>(c));
+    }
+}
+
+HanDBaseRowReader::Boundary HanDBaseRowReader::ReadUnquoted(HanDBaseRow& row, bool keep) {
+    for (;;) {
+        TakeRun(row, keep, stopsUnquoted_);
+        int c = in_.Peek();
+        if (c == CsvByteReader::kEnd) return Boundary::kEndOfRow;
+        if (c == separator_) {
+            in_.Next();
+            return Boundary::kNextValue;
+        }
+        if (IsLineEndByte(c)) {
+            ConsumeLineEnd();
+            return Boundary::kEndOfRow;
+        }
+        if (c == kQuote) {
+            // A quote inside an unquoted value acts as a closing quote: a
+            // doubled one is stored once, otherwise it ends the value.
+            in_.Next();
+            if (in_.Peek() == kQuote) {
+                in_.Next();
+                if (keep) row.Push('"');
+                continue;
+            }
+            return AfterClosingQuote();
+        }
+    }
+}
+
+HanDBaseRowReader::Boundary HanDBaseRowReader::AfterClosingQuote() {
+    int c = in_.Peek();
+    if (c == CsvByteReader::kEnd) return Boundary::kEndOfRow;
+    if (c == separator_) {
+        in_.Next();
+        return Boundary::kNextValue;
+    }
+    if (IsLineEndByte(c)) {
+        ConsumeLineEnd();
+        return Boundary::kEndOfRow;
+    }
+    // Any other byte is the first byte of the next value.
+    return Boundary::kNextValue;
+}
+
+void HanDBaseRowReader::ConsumeLineEnd() {
+    in_.Next();
+    int c = in_.Peek();
+    if (c == '\r' || c == '\n') in_.Next();
+}
+
+}  // namespace csvcore

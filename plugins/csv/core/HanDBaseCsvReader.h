@@ -1,0 +1,70 @@
+#pragma once
+// The HanDBase converter's reading of comma-separated rows: quoted values may
+// span lines (each line-break byte kept as one CR), and a CR, LF or NUL
+// byte outside quotes, with one CR or LF after it, ends a row.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CsvByteReader.h"
+
+namespace csvcore {
+
+constexpr int kHanDBaseFieldCount = 30;
+
+class HanDBaseRow {
+public:
+    // Number of values the row has, those past the 30th included.
+    int FieldCount() const { return fieldCount_; }
+    // Value k (0 to 29); empty past the row's own values.
+    std::string_view Value(int k) const {
+        if (k >= fieldCount_ || k >= kHanDBaseFieldCount) return {};
+        return std::string_view(bytes_.data() + starts_[k], starts_[k + 1] - starts_[k]);
+    }
+
+private:
+    friend class HanDBaseRowReader;
+
+    // Room for `count` more bytes; Commit takes the end of what was written.
+    char* Reserve(std::size_t count) {
+        if (bytes_.size() - size_ < count) bytes_.resize(std::max(2 * bytes_.size(), size_ + count));
+        return bytes_.data() + size_;
+    }
+    void Commit(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.data()); }
+    void Push(char c) { *Reserve(1) = c, ++size_; }
+
+    std::vector<char> bytes_;
+    std::size_t size_ = 0;
+    std::array<std::size_t, kHanDBaseFieldCount + 1> starts_{};
+    int fieldCount_ = 0;
+};
+
+class HanDBaseRowReader {
+public:
+    HanDBaseRowReader(InputFile& input, std::uint8_t separator);
+
+    bool Rewind() { return in_.Rewind(); }
+    // The next row; false when the input is at its end.
+    bool ReadCsvRecord(HanDBaseRow& row);
+
+private:
+    enum class Boundary { kNextValue, kEndOfRow };
+
+    Boundary ReadQuoted(HanDBaseRow& row, bool keep);
+    Boundary ReadUnquoted(HanDBaseRow& row, bool keep);
+    Boundary AfterClosingQuote();
+    // Takes the buffered bytes up to the first one that `stops` marks.
+    void TakeRun(HanDBaseRow& row, bool keep, const std::array<bool, 256>& stops);
+    void ConsumeLineEnd();
+
+    CsvByteReader in_;
+    std::uint8_t separator_;
+    // Bytes that stop the scan of an unquoted value.
+    std::array<bool, 256> stopsUnquoted_{};
+    std::array<bool, 256> stopsQuoted_{};
+};
+
+}  // namespace csvcore

@@ -1,0 +1,231 @@
+#include "RowkeeperConverter.h"
+
+#include <array>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "CsvByteReader.h"
+#include "palmdb/DatabaseWriter.h"
+#include "plugins/shell/ByteOrderWriters.h"
+
+namespace csvcore {
+
+using palmdb::Bytes;
+
+namespace {
+
+constexpr int kQuote = '"';
+constexpr std::uint32_t kFirstUniqueId = 0x6F8000;
+constexpr std::uint8_t kRecordAttributes = 0x40;
+constexpr std::size_t kWriteChunk = 1 << 16;
+
+bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
+
+std::string Format(const char* format, const std::string& text) {
+    std::vector<char> buffer(text.size() + 64);
+    std::snprintf(buffer.data(), buffer.size(), format, text.c_str());
+    return buffer.data();
+}
+
+// Reads the rows of the input and appends each as a record body.
+class RowkeeperRowWriter {
+public:
+    RowkeeperRowWriter(InputFile& input, std::uint8_t separator) : in_(input), separator_(separator) {
+        stops_[separator] = stops_['\r'] = stops_['\n'] = true;
+        quotedStops_[kQuote] = quotedStops_['\r'] = quotedStops_['\n'] = true;
+    }
+
+    bool Rewind() { return in_.Rewind(); }
+
+    // Skips the line breaks before the next row; true when there is none.
+    bool AtEnd() {
+        while (IsLineBreak(in_.Peek())) in_.Next();
+        return in_.Peek() == CsvByteReader::kEnd;
+    }
+
+    // False when the row has more fields than its 16-bit count can hold.
+    bool AppendRecord(Bytes& out) {
+        while (IsLineBreak(in_.Peek())) in_.Next();
+        std::size_t countAt = out.size();
+        out.insert(out.end(), 2, 0);
+        std::uint64_t fields = 0;
+        bool rowGoesOn = true;
+        while (rowGoesOn) {
+            if (++fields > kRowkeeperMaxFields) return false;
+            out.push_back(0);
+            if (in_.Peek() == kQuote) {
+                in_.Next();
+                rowGoesOn = ReadQuoted(out);
+            } else {
+                rowGoesOn = ReadUnquoted(out);
+            }
+            out.push_back(0);
+        }
+        palmdb::SetU16BE(out.data() + countAt, static_cast<std::uint32_t>(fields));
+        return true;
+    }
+
+private:
+    // Appends the buffered bytes up to the first one in `stops`.
+    void CopyRun(Bytes& out, const std::array<bool, 256>& stops) {
+        const std::uint8_t* p = in_.Begin();
+        const std::uint8_t* run = p;
+        const std::uint8_t* end = in_.End();
+        while (run != end && !stops[*run]) ++run;
+        out.insert(out.end(), p, run);
+        in_.Skip(static_cast<std::size_t>(run - p));
+    }
+
+    // Each returns true when another field of the row follows.
+    bool ReadUnquoted(Bytes& out) {
+        for (;;) {
+            CopyRun(out, stops_);
+            int c = in_.Peek();
+            // Line breaks end a row whatever the separator, as in the count.
+            if (c == CsvByteReader::kEnd || IsLineBreak(c)) return false;
+            if (c == separator_) {
+                in_.Next();
+                return true;
+            }
+        }
+    }
+
+    bool ReadQuoted(Bytes& out) {
+        for (;;) {
+            CopyRun(out, quotedStops_);
+            int c = in_.Next();
+            if (c == CsvByteReader::kEnd || IsLineBreak(c)) return false;
+            if (c != kQuote) {
+                out.push_back(static_cast<std::uint8_t>(c));
+                continue;
+            }
+            int after = in_.Peek();
+            if (after == kQuote) {
+                in_.Next();
+                out.push_back(kQuote);
+            } else if (after == CsvByteReader::kEnd || IsLineBreak(after)) {
+                return false;
+            } else if (after == separator_) {
+                in_.Next();
+                return true;
+            } else {
+                // A stray quote is dropped and the field stays quoted.
+                in_.Next();
+                out.push_back(static_cast<std::uint8_t>(after));
+            }
+        }
+    }
+
+    CsvByteReader in_;
+    std::uint8_t separator_;
+    std::array<bool, 256> stops_{};
+    std::array<bool, 256> quotedStops_{};
+};
+
+}  // namespace
+
+int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const std::string& inputPath,
+                          const std::string& outputPath, const std::string& databaseName,
+                          std::uint8_t separator, std::string& message) {
+    message.clear();
+    if (!plugin_shell::SelectByteOrder()) {
+        report.Console("\nfailed to select proper byte swapping algorithm");
+        return kRowkeeperNoByteOrder;
+    }
+    try {
+        std::unique_ptr<InputFile> input = files.OpenInput(inputPath);
+        if (!input) {
+            message = Format("problem opening input file: %s", inputPath);
+            return kRowkeeperFailed;
+        }
+        // The first pass counts the records and measures each, so the list
+        // can be written before the records without holding them.
+        RowkeeperRowWriter rows(*input, separator);
+        std::vector<std::size_t> sizes;
+        Bytes record;
+        if (!rows.Rewind()) {
+            message = Format("problem opening input file: %s", inputPath);
+            return kRowkeeperFailed;
+        }
+        while (!rows.AtEnd()) {
+            if (sizes.size() == kRowkeeperMaxRecords) {
+                message = Format("Source file has more than 65535 records: %s", inputPath);
+                return kRowkeeperFailed;
+            }
+            record.clear();
+            if (!rows.AppendRecord(record)) {
+                message = "record " + std::to_string(sizes.size() + 1) + " has more than 65535 fields: " + inputPath;
+                return kRowkeeperFailed;
+            }
+            sizes.push_back(record.size());
+        }
+        const std::size_t n = sizes.size();
+        if (n == 0) {
+            message = Format("Source file is empty: %s", inputPath);
+            return kRowkeeperFailed;
+        }
+        std::optional<palmdb::DatabaseLayout> layout =
+            palmdb::LayOutDatabase(false, 0, 0, sizes);
+        if (!layout) {
+            message = Format("Source file too large for one database: %s", inputPath);
+            return kRowkeeperFailed;
+        }
+
+        std::unique_ptr<OutputFile> output = files.CreateOutput(outputPath);
+        if (!output) {
+            message = Format("problem opening out file: %s", outputPath);
+            return kRowkeeperFailed;
+        }
+        palmdb::PdbHeader header;
+        header.name = databaseName;
+        header.attributes = 0x0200;
+        header.creationDate = 0x06D144AE;
+        header.modificationDate = 0x06D144AE;
+        header.type = palmdb::FourCC("MCSV");
+        header.creator = palmdb::FourCC("MAbb");
+        header.recordCount = static_cast<std::uint16_t>(n);
+        Bytes out;
+        palmdb::AppendHeader(out, header);
+        for (std::size_t k = 0; k < n; ++k) {
+            palmdb::AppendEntry(out, palmdb::RecordListEntry{layout->entryOffsets[k], kRecordAttributes,
+                                                             kFirstUniqueId + 2 * static_cast<std::uint32_t>(k)});
+        }
+        palmdb::PutU16BE(out, 0);
+
+        const int total = static_cast<int>(n);
+        report.Console("\n");
+        report.Progress(-1, total, databaseName.c_str());
+        if (!rows.Rewind()) {
+            message = Format("problem opening input file: %s", inputPath);
+            return kRowkeeperFailed;
+        }
+        for (int i = 0; i < total; ++i) {
+            report.Progress(i, total, databaseName.c_str());
+            std::size_t before = out.size();
+            // A record that reads differently now means the input changed
+            // since it was measured.
+            if (rows.AtEnd() || !rows.AppendRecord(out) || out.size() - before != sizes[static_cast<std::size_t>(i)]) {
+                message = Format("problem reading input file: %s", inputPath);
+                return kRowkeeperFailed;
+            }
+            if (out.size() >= kWriteChunk) {
+                output->Write(out.data(), out.size());
+                out.clear();
+            }
+            report.Console("\rconverting record " + std::to_string(i + 1) + " of " + std::to_string(total));
+        }
+        output->Write(out.data(), out.size());
+        if (!output->Commit()) {
+            message = Format("problem opening out file: %s", outputPath);
+            return kRowkeeperFailed;
+        }
+        return kRowkeeperSucceeded;
+    } catch (const std::bad_alloc&) {
+        message = "not enough memory to convert: " + inputPath;
+        return kRowkeeperFailed;
+    }
+}
+
+}  // namespace csvcore

@@ -1,0 +1,42 @@
+#pragma once
+// Shared by the Wine tests of the CSV plug-in DLLs.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "host/PluginApi.h"
+
+namespace csvtest {
+
+// What the plug-in reported through the host's progress function.
+inline std::vector<std::string>& RecordedProgress() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+inline int LS_PLUGIN_CALL RecordProgress(int step, int total, const char* text) {
+    RecordedProgress().push_back(std::to_string(step) + "/" + std::to_string(total) + " " + text);
+    return 0;
+}
+
+// The names of the files (not folders) in a folder given with its trailing
+// backslash: a failed conversion must leave nothing behind.
+inline std::vector<std::string> FileNamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+template <typename Fn>
+Fn PluginExport(HMODULE module, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace csvtest

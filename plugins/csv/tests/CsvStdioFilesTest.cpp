@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "CsvStdioFiles.h"
+
+namespace csvcore {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StdioFilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("csvcore-stdio-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string Path(const char* name) const { return (folder_ / name).string(); }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    fs::path folder_;
+    StdioFiles files_;
+};
+
+TEST_F(StdioFilesTest, OutputAppearsOnlyWhenCommitted) {
+    auto output = files_.CreateOutput(Path("db.PDB"));
+    ASSERT_TRUE(output);
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    output->Write(bytes, sizeof bytes);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"db.PDB.lstmp"}));
+    ASSERT_TRUE(output->Commit());
+    output.reset();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"db.PDB"}));
+    EXPECT_EQ(Contents(Path("db.PDB")), "new");
+}
+
+TEST_F(StdioFilesTest, AbandonedOutputLeavesNothingAndKeepsTheOldFile) {
+    std::ofstream(Path("db.PDB")) << "old";
+    auto output = files_.CreateOutput(Path("db.PDB"));
+    ASSERT_TRUE(output);
+    const std::uint8_t bytes[] = {'x'};
+    output->Write(bytes, 1);
+    output.reset();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"db.PDB"}));
+    EXPECT_EQ(Contents(Path("db.PDB")), "old");
+}
+
+TEST_F(StdioFilesTest, CommitReplacesAnOlderDatabase) {
+    std::ofstream(Path("db.PDB")) << "old";
+    auto output = files_.CreateOutput(Path("db.PDB"));
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    output->Write(bytes, sizeof bytes);
+    ASSERT_TRUE(output->Commit());
+    EXPECT_EQ(Contents(Path("db.PDB")), "new");
+}
+
+TEST_F(StdioFilesTest, InputRereadsAfterRewind) {
+    std::ofstream(Path("in.csv")) << "abc";
+    EXPECT_FALSE(files_.OpenInput(Path("missing.csv")));
+    EXPECT_FALSE(files_.CreateOutput(Path("no-such-folder/db.PDB")));
+    auto input = files_.OpenInput(Path("in.csv"));
+    ASSERT_TRUE(input);
+    std::uint8_t buffer[8];
+    EXPECT_EQ(input->Read(buffer, sizeof buffer), 3u);
+    EXPECT_EQ(input->Read(buffer, sizeof buffer), 0u);
+    ASSERT_TRUE(input->Rewind());
+    EXPECT_EQ(input->Read(buffer, 2), 2u);
+    EXPECT_EQ(buffer[1], 'b');
+}
+
+}  // namespace
+}  // namespace csvcore

@@ -1,0 +1,174 @@
+#include "PreprocessText.h"
+
+#include "HostCalls.h"
+
+namespace ebook {
+namespace {
+
+constexpr std::uint8_t kCR = 13;
+constexpr std::uint8_t kLF = 10;
+constexpr std::uint8_t kTab = 9;
+
+// Output of one chunk, collected so that runs reach the stream in few writes.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(PreprocessState& state) : state_(state) {}
+
+    bool Put(std::uint8_t byte) {
+        if (used_ == sizeof buffer_ && !Flush()) return false;
+        buffer_[used_++] = byte;
+        ++state_.outputPosition;
+        return true;
+    }
+
+    bool Repeat(std::uint8_t byte, std::int32_t count) {
+        for (std::int32_t i = 0; i < count; ++i)
+            if (!Put(byte)) return false;
+        return true;
+    }
+
+    bool Flush() {
+        bool ok = WriteAll(*state_.host, state_.output, buffer_, used_);
+        used_ = 0;
+        return ok;
+    }
+
+private:
+    PreprocessState& state_;
+    std::uint8_t buffer_[1024];
+    std::size_t used_ = 0;
+};
+
+// An input byte is settled: bookmarks at its offset move to where its output
+// begins (for a dropped byte, where the next output byte will go).
+void Settle(PreprocessState& s) {
+    while (s.nextBookmarkOffset == s.inputCount) {
+        s.bookmarks->entries[s.nextBookmark].offset = s.outputPosition;
+        ++s.nextBookmark;
+        s.nextBookmarkOffset =
+            s.nextBookmark < s.bookmarks->count ? s.bookmarks->entries[s.nextBookmark].offset : -1;
+    }
+    ++s.inputCount;
+}
+
+bool ApplyTabRule(const TextOptions& o, ChunkWriter& out, std::uint8_t byte) {
+    if (byte != kTab) return out.Put(byte);
+    if (o.tabLineBreaks >= 0) return out.Repeat(kLF, o.tabLineBreaks);
+    if (o.tabSpaces >= 0) return out.Repeat(' ', o.tabSpaces);
+    return out.Put(byte);
+}
+
+// Text byte in state 0 when single breaks are being converted.
+bool TextByte(PreprocessState& s, ChunkWriter& out, std::uint8_t byte) {
+    const TextOptions& o = s.options;
+    if (byte == kCR && !o.convertCRtoLF) {
+        s.state = kHeldCR;
+        return true;
+    }
+    if (byte == kLF || byte == kCR) {
+        s.state = kHeldLF;
+        return true;
+    }
+    Settle(s);
+    return ApplyTabRule(o, out, byte);
+}
+
+// A held single break followed by text: the break becomes N spaces.
+bool ResolveSingleBreak(PreprocessState& s, ChunkWriter& out, int heldBytes, std::uint8_t byte) {
+    Settle(s);
+    if (!out.Repeat(' ', s.options.singleBreakSpaces)) return false;
+    for (int i = 1; i < heldBytes; ++i) Settle(s);
+    s.state = kInText;
+    return TextByte(s, out, byte);
+}
+
+bool PutSettled(PreprocessState& s, ChunkWriter& out, std::uint8_t byte) {
+    Settle(s);
+    return out.Put(byte);
+}
+
+bool ConvertBreaks(PreprocessState& s, ChunkWriter& out, std::uint8_t byte) {
+    const bool convert = s.options.convertCRtoLF != 0;
+    const bool isCR = byte == kCR;
+    const bool lineFeedLike = byte == kLF || (isCR && convert);
+    switch (s.state) {
+    case kHeldCR:
+        if (isCR) {
+            s.state = kBreakRun;
+            return PutSettled(s, out, kCR) && PutSettled(s, out, kCR);
+        }
+        if (byte == kLF) {
+            s.state = kHeldCRLF;
+            return true;
+        }
+        return ResolveSingleBreak(s, out, 1, byte);
+    case kHeldLF:
+        if (isCR && !convert) {
+            s.state = kBreakRun;
+            return PutSettled(s, out, kLF) && PutSettled(s, out, kCR);
+        }
+        if (lineFeedLike) {
+            s.state = kBreakRun;
+            return PutSettled(s, out, kLF) && PutSettled(s, out, kLF);
+        }
+        return ResolveSingleBreak(s, out, 1, byte);
+    case kHeldCRLF:
+        if (isCR || byte == kLF) {
+            s.state = kBreakRun;
+            return PutSettled(s, out, kCR) && PutSettled(s, out, kLF) && PutSettled(s, out, byte);
+        }
+        return ResolveSingleBreak(s, out, 2, byte);
+    case kBreakRun:
+        if (isCR) return PutSettled(s, out, convert ? kLF : kCR);
+        if (byte == kLF) return PutSettled(s, out, kLF);
+        s.state = kInText;
+        return TextByte(s, out, byte);
+    default:
+        return TextByte(s, out, byte);
+    }
+}
+
+bool ProcessByte(PreprocessState& s, ChunkWriter& out, std::uint8_t byte) {
+    const TextOptions& o = s.options;
+    if ((byte == kCR && o.removeCR) || (byte == kLF && o.removeLF)) {
+        Settle(s);
+        return true;
+    }
+    if (o.singleBreakSpaces >= 0) return ConvertBreaks(s, out, byte);
+    Settle(s);
+    if (byte == kCR && o.convertCRtoLF) return out.Put(kLF);
+    if (byte == 0) return true;
+    return ApplyTabRule(o, out, byte);
+}
+
+}  // namespace
+
+TextOptions TextOptionsOf(const OptionBlock& options) {
+    TextOptions o;
+    o.removeCR = options.removeCR;
+    o.removeLF = options.removeLF;
+    o.convertCRtoLF = options.convertCRtoLF;
+    o.singleBreakSpaces = options.singleBreakSpaces;
+    o.tabLineBreaks = options.tabLineBreaks;
+    o.tabSpaces = options.tabSpaces;
+    return o;
+}
+
+void InitPreprocessState(PreprocessState& state, const HostIoTable& host, HostFile* output,
+                         const TextOptions& options, BookmarkTable* bookmarks) {
+    state = PreprocessState{};
+    state.host = &host;
+    state.output = output;
+    state.options = options;
+    state.bookmarks = bookmarks;
+    if (bookmarks && bookmarks->count > 0) state.nextBookmarkOffset = bookmarks->entries[0].offset;
+}
+
+int PreprocessText(PreprocessState& state, const std::uint8_t* bytes, std::size_t length) {
+    ChunkWriter out(state);
+    for (std::size_t i = 0; i < length; ++i)
+        if (!ProcessByte(state, out, bytes[i])) return 0;
+    return out.Flush() ? 1 : 0;
+}
+
+}  // namespace ebook

@@ -1,0 +1,98 @@
+#include "SourceKind.h"
+
+#include <cstring>
+
+#include "HostCalls.h"
+#include "palmdb/PdbHeader.h"
+
+namespace ebook {
+namespace {
+
+constexpr std::size_t kSniffSize = 2048;
+constexpr std::size_t kZeroTestSize = 256;
+constexpr int kHtmlTestBytes = 4096;
+
+bool HasDatabaseType(const HostIoTable& host, HostFile* file, std::uint32_t type) {
+    std::uint8_t header[palmdb::kHeaderSize];
+    return ReadAt(host, file, 0, header, sizeof header) && palmdb::GetU32BE(header + 60) == type;
+}
+
+bool StartsWith(const std::uint8_t* bytes, std::size_t length, const char* prefix, std::size_t prefixLength) {
+    return length >= prefixLength && std::memcmp(bytes, prefix, prefixLength) == 0;
+}
+
+bool IsWhiteSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The last extension of the path, at most three letters, in lower case.
+bool HasTextExtension(const char* path) {
+    const char* dot = nullptr;
+    for (const char* p = path; *p; ++p) {
+        if (*p == '.')
+            dot = p;
+        else if (*p == '/' || *p == '\\' || *p == ':')
+            dot = nullptr;
+    }
+    if (!dot) return false;
+    char extension[4] = {};
+    for (int i = 0; i < 3 && dot[1 + i]; ++i) {
+        char c = dot[1 + i];
+        extension[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return std::strcmp(extension, "txt") == 0;
+}
+
+}  // namespace
+
+bool IsDocDatabase(const HostIoTable& host, HostFile* file) {
+    return HasDatabaseType(host, file, palmdb::FourCC("TEXt"));
+}
+
+bool IsToGoDatabase(const HostIoTable& host, HostFile* file) {
+    return HasDatabaseType(host, file, palmdb::FourCC("ToGo"));
+}
+
+int SniffImageType(const HostIoTable& host, HostFile* file) {
+    std::uint8_t head[16];
+    if (host.seek(host.userData, file, 0, kSeekStart) != 0 || !ReadExact(host, file, head, sizeof head))
+        return kImageNone;
+    if (head[0] == 'B' && head[1] == 'M') return kImageBmp;
+    if (head[0] == 'G' && head[1] == 'I' && head[2] == 'F') return kImageGif;
+    static const std::uint8_t kJfifStart[4] = {0xFF, 0xD8, 0xFF, 0xE0};
+    if (std::memcmp(head, kJfifStart, 4) == 0 && std::memcmp(head + 6, "JFIF", 5) == 0) return kImageJfif;
+    return kImageNone;
+}
+
+bool IsUnsupportedBinary(const HostIoTable& host, HostFile* file) {
+    if (SniffImageType(host, file) != kImageNone) return false;
+    std::uint8_t head[kSniffSize];
+    if (!SeekTo(host, file, 0)) return false;
+    std::int32_t got = host.read(host.userData, file, sizeof head, head);
+    if (got < 0) return false;
+    const std::size_t length = static_cast<std::size_t>(got);
+    static const char kCompoundDocument[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    if (StartsWith(head, length, "PK\x03\x04", 4) || StartsWith(head, length, "%PDF", 4) ||
+        StartsWith(head, length, kCompoundDocument, 8))
+        return true;
+    return length >= kZeroTestSize && std::memchr(head, 0, kZeroTestSize) != nullptr;
+}
+
+bool LooksLikeHtml(const HostIoTable& host, const char* path, HostFile* file) {
+    if (HasTextExtension(path) || !SeekTo(host, file, 0)) return false;
+    std::uint8_t chunk[512];
+    bool open = false;
+    int counted = 0;
+    for (;;) {
+        std::int32_t got = host.read(host.userData, file, sizeof chunk, chunk);
+        if (got <= 0) return false;
+        for (std::int32_t i = 0; i < got; ++i) {
+            if (IsWhiteSpace(chunk[i])) continue;
+            if (++counted > kHtmlTestBytes) return false;
+            if (chunk[i] == '<') open = true;
+            if (chunk[i] == '>' && open) return true;
+        }
+    }
+}
+
+}  // namespace ebook

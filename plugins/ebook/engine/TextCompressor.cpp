@@ -1,0 +1,289 @@
+#include "TextCompressor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CodeLengthRuns.h"
+#include "HostCalls.h"
+#include "HuffmanTree.h"
+#include "Matcher.h"
+#include "palmdb/ByteOrder.h"
+
+namespace ebook {
+namespace {
+
+constexpr std::uint32_t kRecordHeaderSize = 4;
+constexpr int kLiteralLimit = 15;
+constexpr int kCodeLengthLimit = 7;
+constexpr std::uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                               11, 4,  12, 3, 13, 2, 14, 1, 15};
+constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::uint16_t kDistanceBase[kDistanceSymbols] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint8_t kDistanceExtra[kDistanceSymbols] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                           6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// The last range whose base is not above value.
+template <std::size_t N>
+int RangeOf(const std::uint16_t (&bases)[N], unsigned value) {
+    int low = 0;
+    int high = static_cast<int>(N) - 1;
+    while (low < high) {
+        int middle = (low + high + 1) / 2;
+        if (bases[middle] <= value)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+// Bits packed low bit first into 32-bit words; a record holds at most 1024.
+class BitWriter {
+public:
+    explicit BitWriter(std::uint32_t* words) : words_(words) {}
+
+    void Put(std::uint32_t value, int bits) {
+        pending_ |= static_cast<std::uint64_t>(value) << pendingBits_;
+        pendingBits_ += bits;
+        while (pendingBits_ >= 32) {
+            Store(static_cast<std::uint32_t>(pending_));
+            pending_ >>= 32;
+            pendingBits_ -= 32;
+        }
+    }
+    void Send(const HuffmanTree& tree, int symbol) { Put(tree.code[symbol], tree.length[symbol]); }
+    void Finish() {
+        if (pendingBits_ > 0) Store(static_cast<std::uint32_t>(pending_));
+        pending_ = 0;
+        pendingBits_ = 0;
+    }
+    bool overflow() const { return overflow_; }
+    std::uint32_t count() const { return count_; }
+
+private:
+    void Store(std::uint32_t word) {
+        if (count_ == kMaxPayloadWords)
+            overflow_ = true;
+        else
+            words_[count_++] = word;
+    }
+
+    std::uint32_t* words_;
+    std::uint32_t count_ = 0;
+    std::uint64_t pending_ = 0;
+    int pendingBits_ = 0;
+    bool overflow_ = false;
+};
+
+struct CompressorState {
+    std::uint8_t block[kTextBlockSize];
+    std::uint8_t record[kRecordHeaderSize + 4 * kMaxPayloadWords];
+    std::uint32_t words[kMaxPayloadWords];
+    std::uint32_t tokenCounts[kBlocksPerGroup];
+    BlockTokens tokens;
+    MatchTables match;
+    std::uint32_t literalFrequencies[kLiteralLengthSymbols];
+    std::uint32_t distanceFrequencies[kDistanceSymbols];
+    HuffmanTree literalTree;
+    HuffmanTree distanceTree;
+    HuffmanTree codeLengthTree;
+    int codeLengthCodes;
+};
+
+struct CompressorJob {
+    const HostIoTable& host;
+    HostFile* text;
+    HostFile* tokenStream;
+    HostFile* destination;
+    CompressorState& s;
+};
+
+void CountSymbols(CompressorState& s) {
+    for (std::uint32_t i = 0; i < s.tokens.count; ++i) {
+        if (s.tokens.distances[i] == 0) {
+            ++s.literalFrequencies[s.tokens.bytes[i]];
+        } else {
+            ++s.literalFrequencies[257 + RangeOf(kLengthBase, s.tokens.bytes[i] + 3u)];
+            ++s.distanceFrequencies[RangeOf(kDistanceBase, s.tokens.distances[i])];
+        }
+    }
+    ++s.literalFrequencies[kEndOfBlock];
+}
+
+void BuildTrees(CompressorState& s) {
+    BuildTree(s.literalFrequencies, kLiteralLengthSymbols, kLiteralLimit, s.literalTree);
+    BuildTree(s.distanceFrequencies, kDistanceSymbols, kLiteralLimit, s.distanceTree);
+    std::uint32_t frequencies[kCodeLengthSymbols] = {};
+    auto count = [&](int symbol, int, int) { ++frequencies[symbol]; };
+    ForEachCodeLengthItem(s.literalTree.length, s.literalTree.maxSymbol + 1, count);
+    ForEachCodeLengthItem(s.distanceTree.length, s.distanceTree.maxSymbol + 1, count);
+    BuildTree(frequencies, kCodeLengthSymbols, kCodeLengthLimit, s.codeLengthTree);
+    s.codeLengthCodes = kCodeLengthSymbols;
+    while (s.codeLengthCodes > 4 && s.codeLengthTree.length[kCodeLengthOrder[s.codeLengthCodes - 1]] == 0)
+        --s.codeLengthCodes;
+}
+
+void WriteTreeBits(CompressorState& s, BitWriter& bits) {
+    bits.Put(static_cast<std::uint32_t>(s.literalTree.maxSymbol + 1 - 257), 5);
+    bits.Put(static_cast<std::uint32_t>(s.distanceTree.maxSymbol), 5);
+    bits.Put(static_cast<std::uint32_t>(s.codeLengthCodes - 4), 4);
+    for (int i = 0; i < s.codeLengthCodes; ++i) bits.Put(s.codeLengthTree.length[kCodeLengthOrder[i]], 3);
+    auto send = [&](int symbol, int extra, int extraBits) {
+        bits.Send(s.codeLengthTree, symbol);
+        if (extraBits) bits.Put(static_cast<std::uint32_t>(extra), extraBits);
+    };
+    ForEachCodeLengthItem(s.literalTree.length, s.literalTree.maxSymbol + 1, send);
+    ForEachCodeLengthItem(s.distanceTree.length, s.distanceTree.maxSymbol + 1, send);
+    bits.Finish();
+}
+
+void EncodeBlock(CompressorState& s, BitWriter& bits) {
+    for (std::uint32_t i = 0; i < s.tokens.count && !bits.overflow(); ++i) {
+        unsigned distance = s.tokens.distances[i];
+        if (distance == 0) {
+            bits.Send(s.literalTree, s.tokens.bytes[i]);
+            continue;
+        }
+        unsigned length = s.tokens.bytes[i] + 3u;
+        int lengthCode = RangeOf(kLengthBase, length);
+        bits.Send(s.literalTree, 257 + lengthCode);
+        bits.Put(length - kLengthBase[lengthCode], kLengthExtra[lengthCode]);
+        int distanceCode = RangeOf(kDistanceBase, distance);
+        bits.Send(s.distanceTree, distanceCode);
+        bits.Put(distance - kDistanceBase[distanceCode], kDistanceExtra[distanceCode]);
+    }
+    bits.Send(s.literalTree, kEndOfBlock);
+    bits.Finish();
+}
+
+// A record of the given kind whose payload is already in s.record.
+bool WriteRecord(const CompressorJob& job, std::uint8_t kind, std::uint32_t words) {
+    std::uint8_t* r = job.s.record;
+    r[0] = kRecordHeaderSize;
+    r[1] = kind;
+    palmdb::SetU16BE(r + 2, words);
+    return WriteAll(job.host, job.destination, r, kRecordHeaderSize + 4 * words);
+}
+
+bool WriteCodedRecord(const CompressorJob& job, std::uint8_t kind, const BitWriter& bits) {
+    for (std::uint32_t i = 0; i < bits.count(); ++i)
+        palmdb::SetU32BE(job.s.record + kRecordHeaderSize + 4 * i, job.s.words[i]);
+    return WriteRecord(job, kind, bits.count());
+}
+
+bool WriteStoredRecord(const CompressorJob& job, std::uint32_t blockIndex) {
+    std::uint8_t* payload = job.s.record + kRecordHeaderSize;
+    if (!SeekTo(job.host, job.text, std::int64_t{blockIndex} * kTextBlockSize)) return false;
+    std::int32_t got = job.host.read(job.host.userData, job.text, kTextBlockSize, payload);
+    if (got <= 0 || got > static_cast<std::int32_t>(kTextBlockSize)) return false;
+    std::uint32_t pad = (4 - static_cast<std::uint32_t>(got) % 4) % 4;
+    std::memset(payload + got, 0, pad);
+    return WriteRecord(job, static_cast<std::uint8_t>(kStoredBlock + pad), (static_cast<std::uint32_t>(got) + pad) / 4);
+}
+
+bool WriteGroup(const CompressorJob& job, std::uint32_t blocks, std::uint32_t blocksRead) {
+    CompressorState& s = job.s;
+    BuildTrees(s);
+    BitWriter tree(s.words);
+    WriteTreeBits(s, tree);
+    if (tree.overflow() || !WriteCodedRecord(job, kTreeRecord, tree)) return false;
+    if (!SeekTo(job.host, job.tokenStream, 0)) return false;
+    for (std::uint32_t i = 0; i < blocks; ++i) {
+        s.tokens.count = s.tokenCounts[i];
+        if (!ReadExact(job.host, job.tokenStream, s.tokens.bytes, s.tokens.count) ||
+            !ReadExact(job.host, job.tokenStream, s.tokens.distances, 2 * s.tokens.count))
+            return false;
+        BitWriter bits(s.words);
+        EncodeBlock(s, bits);
+        bool written = bits.overflow() ? WriteStoredRecord(job, blocksRead - blocks + i)
+                                       : WriteCodedRecord(job, kCodedBlock, bits);
+        if (!written) return false;
+    }
+    return true;
+}
+
+bool WriteDocumentHeader(const HostIoTable& host, HostFile* destination, std::uint32_t textLength,
+                         std::uint32_t blocksPerGroup, std::uint32_t records) {
+    std::uint8_t header[kDocumentHeaderSize] = {};
+    palmdb::SetU16BE(header, kDocumentHeaderSize);
+    palmdb::SetU16BE(header + 2, 1);
+    const std::uint8_t constant[4] = {1, 0, 1, 0};
+    std::memcpy(header + 4, constant, sizeof constant);
+    palmdb::SetU32BE(header + 8, palmdb::FourCC("ToGo"));
+    palmdb::SetU32BE(header + 12, textLength);
+    palmdb::SetU16BE(header + 16, blocksPerGroup);
+    palmdb::SetU16BE(header + 18, records);
+    return WriteAll(host, destination, header, sizeof header);
+}
+
+void ClearFrequencies(CompressorState& s) {
+    std::memset(s.literalFrequencies, 0, sizeof s.literalFrequencies);
+    std::memset(s.distanceFrequencies, 0, sizeof s.distanceFrequencies);
+}
+
+int CompressBlocks(const CompressorJob& job, std::uint32_t textLength, std::uint32_t records) {
+    CompressorState& s = job.s;
+    const HostIoTable& host = job.host;
+    ClearFrequencies(s);
+    if (!SeekTo(host, job.tokenStream, 0)) return kCompressFailed;
+    std::uint32_t blocksRead = 0;
+    std::uint32_t inGroup = 0;
+    for (std::uint32_t b = 0;; ++b) {
+        std::int64_t start = std::int64_t{b} * kTextBlockSize;
+        std::int64_t expected = start < textLength ? std::min<std::int64_t>(kTextBlockSize, textLength - start) : 0;
+        if (!SeekTo(host, job.text, start)) return kCompressFailed;
+        std::int32_t got = host.read(host.userData, job.text, kTextBlockSize, s.block);
+        // A read error must not pass for the end of the text.
+        if (got != expected) return kCompressFailed;
+        if (got == 0) break;
+        ++blocksRead;
+        FindMatches(s.block, got, s.match, s.tokens);
+        CountSymbols(s);
+        s.tokenCounts[inGroup++] = s.tokens.count;
+        if (!WriteAll(host, job.tokenStream, s.tokens.bytes, s.tokens.count) ||
+            !WriteAll(host, job.tokenStream, s.tokens.distances, 2 * s.tokens.count))
+            return kCompressFailed;
+        if (inGroup == kBlocksPerGroup) {
+            if (!WriteGroup(job, inGroup, blocksRead)) return kCompressFailed;
+            ClearFrequencies(s);
+            inGroup = 0;
+            if (!SeekTo(host, job.tokenStream, 0)) return kCompressFailed;
+        }
+        std::uint32_t percent = (blocksRead / kBlocksPerGroup + blocksRead + 2) * 100 / records;
+        if (!ReportPercent(host, static_cast<std::int32_t>(percent))) return kCompressCancelled;
+    }
+    if (inGroup > 0 && !WriteGroup(job, inGroup, blocksRead)) return kCompressFailed;
+    return kCompressDone;
+}
+
+}  // namespace
+
+std::uint32_t CountTextRecords(std::uint32_t textLength, std::uint32_t blockSize, std::uint32_t blocksPerGroup) {
+    std::uint64_t blocks = (std::uint64_t{textLength} + blockSize - 1) / blockSize;
+    std::uint64_t groups = (blocks + blocksPerGroup - 1) / blocksPerGroup;
+    std::uint64_t records = 1 + blocks + groups;
+    return records > 65535 ? 0 : static_cast<std::uint32_t>(records);
+}
+
+int CompressText(const HostIoTable& host, HostFile* textStream, HostFile* tokenStream, HostFile* destination,
+                 std::uint32_t blockSize, std::uint32_t blocksPerGroup) {
+    // The record layout is fixed by the handheld's reader.
+    if (blockSize != kTextBlockSize || blocksPerGroup != kBlocksPerGroup) return kCompressFailed;
+    std::int32_t length = SeekToEnd(host, textStream);
+    if (length < 0) return kCompressFailed;
+    std::uint32_t records = CountTextRecords(static_cast<std::uint32_t>(length), blockSize, blocksPerGroup);
+    if (records == 0) return kCompressFailed;
+    if (!WriteDocumentHeader(host, destination, static_cast<std::uint32_t>(length), blocksPerGroup, records))
+        return kCompressFailed;
+    ScopedBlock state(host, sizeof(CompressorState));
+    if (!state) return kCompressFailed;
+    CompressorJob job{host, textStream, tokenStream, destination, *state.as<CompressorState>()};
+    return CompressBlocks(job, static_cast<std::uint32_t>(length), records);
+}
+
+}  // namespace ebook

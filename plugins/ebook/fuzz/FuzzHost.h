@@ -1,0 +1,28 @@
+#pragma once
+// One conversion of fuzz input held in memory, its type field set so that
+// the engine takes the reader under test.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "ConvertDocument.h"
+#include "TestHost.h"
+
+namespace ebook::fuzz {
+
+constexpr std::size_t kMaxInput = 256 * 1024;
+
+inline void ConvertAs(const std::uint8_t* data, std::size_t size, const char (&type)[5]) {
+    if (size > kMaxInput) return;
+    test::Bytes input(data, data + size);
+    if (input.size() >= 64) std::memcpy(input.data() + 60, type, 4);
+    test::TestHost host;
+    host.PutFile("mem:in", input);
+    ConversionRequest request;
+    request.host = &host.table();
+    request.sourcePath = "mem:in";
+    request.destinationPath = "mem:out";
+    ConvertDocument(request, host.Environment());
+}
+
+}  // namespace ebook::fuzz

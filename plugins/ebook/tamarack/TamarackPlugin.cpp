@@ -1,0 +1,43 @@
+// tamarack's identity on the converter plug-in shell: its extensions follow
+// the settings, read again at every export call.
+#include "ConversionSettings.h"
+#include "RunEngineConversion.h"
+#include "SettingsRegistry.h"
+#include "plugins/shell/ConvertPrologue.h"
+#include "plugins/shell/PluginShell.h"
+#include "plugins/shell/TextBuffers.h"
+
+namespace {
+
+// The configuration sheet is not part of this build yet; the settings are
+// still read, as at every call.
+void ShowConfiguration() {
+    tamarack::ConversionSettings settings;
+    tamarack::LoadSettings(settings);
+}
+
+int ConvertWithEngine(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
+                      ProgressCallback progress) {
+    plugin_shell::ConversionPaths paths;
+    if (!plugin_shell::PrepareConversion(sourceFolder, destinationFolder, fileName, ".PDB",
+                                         plugin_shell::DatabaseNaming::kBaseNameCut31, message, paths))
+        return 1;
+    plugin_shell::WriteMessage(message, "");
+    return tamarack::RunEngineConversion(paths.inputPath, paths.outputPath, paths.baseName, message, progress);
+}
+
+}  // namespace
+
+plugin_shell::PluginIdentity plugin_shell::ThisPlugin() {
+    tamarack::ConversionSettings settings;
+    tamarack::LoadSettings(settings);
+    PluginIdentity identity;
+    identity.name = "Leafton(TM) Plug-in";
+    identity.version = "1.10";
+    if (settings.htmlFiles) identity.extensions = {".htm", ".html"};
+    if (settings.textFiles) identity.extensions.push_back(".txt");
+    identity.moduleFileName = "tamarack.dll";
+    identity.configure = &ShowConfiguration;
+    identity.convert = &ConvertWithEngine;
+    return identity;
+}

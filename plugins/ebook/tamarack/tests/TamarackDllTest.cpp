@@ -1,0 +1,209 @@
+// tamarack.dll through its real exports, with its settings in the registry.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "host/PluginApi.h"
+
+namespace {
+
+const char kSettingsKey[] = "Software\\Leafton\\tamarack";
+
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string text(path, length);
+    return text.substr(0, text.find_last_of('\\') + 1);
+}
+
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) << 24 |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 16 |
+                                      static_cast<unsigned char>(bytes[at + 2]) << 8 |
+                                      static_cast<unsigned char>(bytes[at + 3]));
+}
+
+struct Progress {
+    static inline std::vector<std::pair<int, std::string>> calls;
+    static int LS_PLUGIN_CALL Record(int step, int total, const char* text) {
+        EXPECT_EQ(total, 100);
+        calls.emplace_back(step, text);
+        return 0;
+    }
+};
+
+class Tamarack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+        module_ = LoadLibraryA((ProgramFolder() + "tamarack.dll").c_str());
+        ASSERT_NE(module_, nullptr);
+        Progress::calls.clear();
+    }
+    void TearDown() override {
+        if (module_) FreeLibrary(module_);
+        RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+    }
+
+    template <typename Fn>
+    Fn Get(const char* name) const {
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    }
+
+    static void SetValue(const char* name, DWORD type, const void* data, DWORD size) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+        RegCloseKey(key);
+    }
+    static void SetDword(const char* name, DWORD value) { SetValue(name, REG_DWORD, &value, sizeof value); }
+
+    std::vector<std::string> ConversionList() const {
+        StringArray* list = Get<GetConversionListFn>("GetConversionList")();
+        std::vector<std::string> items;
+        EXPECT_NE(list, nullptr);
+        if (!list) return items;
+        for (int i = 0; i < list->GetSize(); ++i) items.emplace_back(list->GetAt(i));
+        delete list;
+        return items;
+    }
+
+    int Convert(const testkit::TempFolder& folder, const std::string& fileName, std::string& message,
+                ProgressCallback progress = nullptr) const {
+        char buffer[kPluginMessageSize];
+        std::memset(buffer, 'x', sizeof buffer);
+        buffer[sizeof buffer - 1] = 0;
+        int result = Get<ConvertFn>("Convert")(folder.Path().c_str(), folder.Path().c_str(), fileName.c_str(),
+                                                buffer, progress);
+        message = buffer;
+        return result;
+    }
+
+    HMODULE module_ = nullptr;
+};
+
+TEST_F(Tamarack, IdentityAndExtensionsFollowTheSettings) {
+    char name[kPluginNameSize] = "";
+    char version[kPluginVersionSize] = "";
+    EXPECT_STREQ(Get<GetPluginNameFn>("GetPluginName")(name), "Leafton(TM) Plug-in");
+    EXPECT_STREQ(Get<GetPluginVersionFn>("GetPluginVersion")(version), "1.10");
+    auto canConvert = Get<CanConvertFn>("CanConvert");
+    EXPECT_TRUE(canConvert(".HTML") & 0xFF);
+    EXPECT_TRUE(canConvert(".htm") & 0xFF);
+    EXPECT_FALSE(canConvert(".txt") & 0xFF);
+    EXPECT_EQ(ConversionList(), (std::vector<std::string>{".htm", ".html"}));
+
+    SetDword("TextFiles", 7);  // any non-zero value switches on
+    EXPECT_TRUE(canConvert(".TXT") & 0xFF);
+    EXPECT_EQ(ConversionList(), (std::vector<std::string>{".htm", ".html", ".txt"}));
+
+    const BYTE zeros[4] = {0, 0, 0, 0};
+    SetValue("HTMLFiles", REG_BINARY, zeros, sizeof zeros);  // four bytes of any type count
+    SetDword("TextFiles", 0);
+    EXPECT_FALSE(canConvert(".htm") & 0xFF);
+    EXPECT_EQ(ConversionList(), std::vector<std::string>{});
+
+    SetValue("HTMLFiles", REG_SZ, "0000000", 8);  // longer than four bytes: the default stays
+    EXPECT_TRUE(canConvert(".htm") & 0xFF);
+}
+
+TEST_F(Tamarack, ConvertsPlainTextAndReportsProgress) {
+    testkit::TempFolder folder;
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "Line " + std::to_string(i) + " of the book.\r\n";
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "my.long.book.TXT", text));
+    std::string message;
+    ASSERT_EQ(Convert(folder, "my.long.book.TXT", message, &Progress::Record), 0);
+    EXPECT_EQ(message, "Conversion successfully completed.");
+    std::string database = testkit::ReadFileBytes(folder / "my.long.book.PDB");
+    ASSERT_GT(database.size(), 78u + 8 + 64);
+    EXPECT_STREQ(database.c_str(), "my.long.book");
+    EXPECT_EQ(database.substr(60, 8), "ToGoToGo");
+    std::uint32_t recordZero = BigEndian32(database, 78);
+    EXPECT_EQ(BigEndian32(database, recordZero + 12), text.size() - 3000);  // CRs removed by default
+
+    ASSERT_GE(Progress::calls.size(), 3u);
+    EXPECT_EQ(Progress::calls.front(), (std::pair<int, std::string>{-1, "my.long.book"}));
+    int last = 0;
+    bool reachedHalf = false;
+    for (std::size_t i = 1; i < Progress::calls.size(); ++i) {
+        EXPECT_GE(Progress::calls[i].first, last);
+        EXPECT_EQ(Progress::calls[i].second, "my.long.book");
+        last = Progress::calls[i].first;
+        reachedHalf |= last == 50;
+    }
+    EXPECT_TRUE(reachedHalf);
+    EXPECT_EQ(last, 100);
+}
+
+TEST_F(Tamarack, TextSettingsApplyToTheNextConversion) {
+    testkit::TempFolder folder;
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "a.txt", "one\r\ntwo\tthree"));
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, DWORD>> values;
+        std::uint32_t length;
+    } cases[] = {{"defaults", {}, 13},
+                 {"keep CR", {{"RemoveCR", 0}}, 14},
+                 {"single break to spaces", {{"ConvertSLBtoSP", 1}, {"SLBtoSPCount", 3}}, 15},
+                 {"tab to spaces", {{"TabConvert", 2}, {"TabToSPCount", 4}}, 16}};
+    for (const auto& c : cases) {
+        RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+        for (auto [name, value] : c.values) SetDword(name, value);
+        std::string message;
+        ASSERT_EQ(Convert(folder, "a.txt", message), 0) << c.name;
+        std::string database = testkit::ReadFileBytes(folder / "a.PDB");
+        EXPECT_EQ(BigEndian32(database, BigEndian32(database, 78) + 12), c.length) << c.name;
+    }
+}
+
+TEST_F(Tamarack, FailuresGiveTheirMessagesAndLeaveNoDatabase) {
+    testkit::TempFolder folder;
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "page.htm", "<html><body>Hi</body></html>"));
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "words.txt", "some words"));
+    std::string message;
+    EXPECT_EQ(Convert(folder, "missing.htm", message), 1);
+    EXPECT_EQ(message, "Error opening source file.");
+    EXPECT_EQ(Convert(folder, "page.htm", message), 1);
+    EXPECT_EQ(message, "Source file is not a supported type.");
+    EXPECT_FALSE(testkit::FileExists(folder / "page.PDB"));
+
+    char saved[MAX_PATH] = "";
+    DWORD had = GetEnvironmentVariableA("TMP", saved, sizeof saved);
+    SetEnvironmentVariableA("TMP", (folder.Path() + std::string(240, 't') + "\\").c_str());
+    EXPECT_EQ(Convert(folder, "words.txt", message), 1);
+    SetEnvironmentVariableA("TMP", had ? saved : nullptr);
+    EXPECT_EQ(message, "Error opening temporary file.");
+    EXPECT_FALSE(testkit::FileExists(folder / "words.PDB"));
+}
+
+TEST_F(Tamarack, ADocSourceKeepsItsDatabaseName) {
+    testkit::TempFolder folder;
+    // A Doc database of one stored text record, whatever its file is called.
+    std::string doc(78, '\0');
+    doc.replace(0, 12, "Doc inside!!");
+    doc.replace(60, 8, "TEXtREAd");
+    doc[77] = 2;
+    const std::string text = "Stored text.";
+    const std::size_t first = 78 + 2 * 8 + 2;
+    const std::size_t second = first + 16;
+    doc += std::string{0, 0, 0, static_cast<char>(first), 0, 0, 0, 0};
+    doc += std::string{0, 0, 0, static_cast<char>(second), 0, 0, 0, 1};
+    doc += std::string(2, '\0');
+    doc += std::string{0, 1, 0, 0, 0, 0, 0, static_cast<char>(text.size()), 0, 1, 0x10, 0, 0, 0, 0, 0};
+    doc += text;
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "novel.htm", doc));
+    std::string message;
+    ASSERT_EQ(Convert(folder, "novel.htm", message), 0) << message;
+    std::string database = testkit::ReadFileBytes(folder / "novel.PDB");
+    EXPECT_STREQ(database.c_str(), "Doc inside!!");
+    EXPECT_EQ(BigEndian32(database, BigEndian32(database, 78) + 12), text.size());
+}
+
+}  // namespace
