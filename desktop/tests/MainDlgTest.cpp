@@ -20,6 +20,7 @@
 #include "FileUtils.h"
 #include "MainDlg.h"
 #include "PrefsFile.h"
+#include "Screenshot.h"
 #include "ShellLink.h"
 #include "TempFolder.h"
 #include "Users.h"
@@ -350,54 +351,11 @@ TEST_F(MainWindow, NoUserGivenPicksOneAndShowsTheLayout) {
     EXPECT_EQ("http://www.handheld-platform.example/", Text(IDC_PLATFORM_LINK));
 
     // A picture of the window for people to look at.
-    RECT rect{};
-    GetWindowRect(window_, &rect);
-    int width = rect.right - rect.left;
-    int height = rect.bottom - rect.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
     SetForegroundWindow(window_);
     RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Sleep(300);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    int stride = (width * 3 + 3) & ~3;
-    std::string pixels(static_cast<size_t>(stride) * height, '\0');
-    GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    // BMP headers, field by field, little-endian.
-    std::string bytes;
-    auto put = [&bytes](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-        }
-    };
-    bytes += "BM";
-    put(14 + 40 + static_cast<uint32_t>(pixels.size()), 4);
-    put(0, 4);
-    put(14 + 40, 4);
-    for (uint32_t field : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) {
-        put(field, 4);
-    }
-    put(1, 2);
-    put(24, 2);
-    for (int field = 0; field < 6; ++field) {
-        put(0, 4);
-    }
-    bytes += pixels;
     CreateDirectoryA("..\\screenshots", nullptr);
-    EXPECT_TRUE(WriteFileBytes("..\\screenshots\\main-window.bmp", bytes));
+    EXPECT_TRUE(SaveWindowPng(window_, "..\\screenshots\\main-window.png"));
 }
 
 }  // namespace
