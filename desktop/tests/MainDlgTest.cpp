@@ -292,6 +292,29 @@ TEST_F(MainWindow, DroppedFilesAreQueuedForTheCurrentUser) {
     EXPECT_FALSE(FileExists(Installed(kBob, "Game.prc")));
 }
 
+TEST_F(MainWindow, AddStartsInTheLastFolderAndQueuesEverySelectedFile) {
+    Document("Game.prc", 10);
+    Document("Data.pdb", 10);
+    std::string folder = documents_.Path();
+    ASSERT_TRUE(WriteAppString("LastInstallDir", folder.c_str()));
+    Open(ada_);
+
+    PostMessageA(window_, WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0);
+    HWND open = testkit::WaitForWindow("Open");
+    ASSERT_NE(nullptr, open);
+    // Names without a folder are taken from the folder the dialog starts in.
+    constexpr int kFileNameCombo = 0x47C;
+    SetDlgItemTextA(open, kFileNameCombo, "\"Game.prc\" \"Data.pdb\"");
+    PostMessageA(open, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(testkit::WaitForWindowGone("Open"));
+
+    EXPECT_TRUE(WaitUntil([&] { return ListRows().size() == 2; }));
+    EXPECT_EQ((Rows{{"Data.pdb", "1K"}, {"Game.prc", "1K"}}), ListRows());
+    char lastFolder[256] = {};
+    ASSERT_TRUE(ReadAppString("LastInstallDir", lastFolder));
+    EXPECT_EQ(LongPath(folder), LongPath(lastFolder));
+}
+
 TEST_F(MainWindow, DisabledWhileHotSyncRunsThenReadsTheListAgain) {
     Open(ada_);
     EXPECT_TRUE(ListRows().empty());
