@@ -334,6 +334,40 @@ TEST_F(MainWindow, DisabledWhileHotSyncRunsThenReadsTheListAgain) {
     EXPECT_EQ((Rows{{"Synced.prc", "1K"}}), ListRows());
 }
 
+TEST_F(MainWindow, ClosingDuringTheWatchersReportStillEndsTheWatcher) {
+    std::string letter = Document("letter.tdoc", 10);
+    Open(ada_);
+    HWND progress = CreateWindowExA(0, "STATIC", "HotSync Progress", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(window_); }));
+    Shortcut(kAda, "letter.lnk", letter);
+    ASSERT_TRUE(DeleteFileA(letter.c_str()));
+    DestroyWindow(progress);
+    // The watcher's re-read now waits on its report; nobody answers it.
+    ASSERT_NE(nullptr, testkit::WaitForWindow("Lodestow Error"));
+
+    DWORD start = GetTickCount();
+    Close(IDCANCEL);
+    EXPECT_LT(GetTickCount() - start, 15000u);
+    EXPECT_TRUE(testkit::WaitForWindowGone("Lodestow Error", 2000));
+    EXPECT_FALSE(FileExists(Installed(kAda, "letter.lnk")));
+}
+
+TEST_F(MainWindow, ShortcutWhoseDocumentCannotBeOpenedStaysListed) {
+    std::string letter = Document("letter.tdoc", 5000);
+    Shortcut(kAda, "letter.lnk", letter);
+    HANDLE held = CreateFileA(letter.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    testkit::WindowAnswerer errors("Lodestow Error", "OK", testkit::WindowAnswerer::ThisProcess());
+    Open(ada_);
+    EXPECT_EQ((Rows{{LongPath(letter), "1K"}}), ListRows());
+    ASSERT_EQ(1u, errors.Count());
+    EXPECT_EQ("Unable to open " + LongPath(letter) + " - document may have moved or no longer exist.",
+              errors.Texts()[0]);
+    CloseHandle(held);
+    EXPECT_TRUE(FileExists(Installed(kAda, "letter.lnk")));
+}
+
 struct PositionCase {
     const char* name;
     bool minimise;
