@@ -400,12 +400,38 @@ TEST_F(MainWindow, PositionIsRestoredAsStoredAndSavedAtTheEnd) {
     }
 }
 
-TEST_F(MainWindow, NoUserGivenPicksOneAndShowsTheLayout) {
+TEST_F(MainWindow, NoUserGivenPicksOneWithMenuTipsAndLayout) {
     Open(-1);
     HWND combo = Control(IDC_USER_COMBO);
     EXPECT_EQ(2, SendMessageA(combo, CB_GETCOUNT, 0, 0));
     EXPECT_NE(CB_ERR, SendMessageA(combo, CB_GETCURSEL, 0, 0));
     EXPECT_EQ("http://www.handheld-platform.example/", Text(IDC_PLATFORM_LINK));
+
+    HMENU menu = GetSystemMenu(window_, FALSE);
+    const std::pair<UINT, const char*> entries[] = {{64, "&Preferences..."},
+                                                    {48, "View &Install Directory..."},
+                                                    {32, "View Plu&gin Directory..."},
+                                                    {16, "&About Lodestow..."}};
+    for (const auto& [command, caption] : entries) {
+        char text[128] = {};
+        GetMenuStringA(menu, command, text, sizeof text, MF_BYCOMMAND);
+        EXPECT_STREQ(caption, text);
+    }
+
+    HWND tips = nullptr;
+    while ((tips = FindWindowExA(nullptr, tips, TOOLTIPS_CLASSA, nullptr)) && GetWindow(tips, GW_OWNER) != window_) {
+    }
+    ASSERT_NE(nullptr, tips);
+    EXPECT_EQ(7, SendMessageA(tips, TTM_GETTOOLCOUNT, 0, 0));
+    EXPECT_EQ(1000, SendMessageA(tips, TTM_GETDELAYTIME, TTDT_INITIAL, 0));
+    char tipText[256] = {};
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(IDC_USER_COMBO));
+    tool.lpszText = tipText;
+    SendMessageA(tips, TTM_GETTEXTA, sizeof tipText, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_STREQ("Select a user for whom files will be installed.", tipText);
 
     // A picture of the window for people to look at.
     SetForegroundWindow(window_);
