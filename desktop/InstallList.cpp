@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>

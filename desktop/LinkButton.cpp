@@ -84,6 +84,7 @@ void OnHelpButton() {
     }
     std::string chm = std::string(folder) + "Lodestow.chm";
     if (!ShowHtmlHelpContents(owner, chm.c_str())) {
-        ShellExecuteA(owner, "open", "LSManual.html", nullptr, folder, SW_SHOW);
+        std::string manual = std::string(folder) + "LSManual.html";
+        ShellExecuteA(owner, "open", manual.c_str(), nullptr, nullptr, SW_SHOW);
     }
 }
