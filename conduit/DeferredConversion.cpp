@@ -12,6 +12,7 @@
 #include "ConduitLog.h"
 #include "ConduitProgressDlg.h"
 #include "PluginExports.h"
+#include "PathString.h"
 #include "PluginHost.h"
 #include "ShellLink.h"
 #include "SyncManager.h"
@@ -19,12 +20,6 @@
 namespace gannet {
 
 namespace {
-
-// Palm files are installed as they are, never converted.
-bool IsInstallableExtension(const char* extension) {
-    return lstrcmpiA(extension, ".PRC") == 0 || lstrcmpiA(extension, ".PDB") == 0 ||
-           lstrcmpiA(extension, ".PQA") == 0;
-}
 
 struct SplitPath {
     char drive[_MAX_DRIVE] = "";

@@ -54,11 +54,6 @@ int ReadTranslationMode(const UserRecord& user) {
 
 }  // namespace
 
-bool IsInstallableExtension(const char* extension) {
-    return lstrcmpiA(extension, ".PRC") == 0 || lstrcmpiA(extension, ".PDB") == 0 ||
-           lstrcmpiA(extension, ".PQA") == 0;
-}
-
 int CopyFileNormal(const char* source, const char* destination, BOOL failIfExists) {
     if (!CopyFileA(source, destination, failIfExists)) {
         return 0;

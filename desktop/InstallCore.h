@@ -2,6 +2,8 @@
 // Everything that puts a file where the next HotSync operation finds it.
 #include <windows.h>
 
+#include "PathString.h"
+
 #include <string>
 #include <vector>
 
@@ -12,7 +14,6 @@ int QueueFilesForUser(const std::vector<std::string>& paths, int userIndex);
 int DeferTranslation(int userIndex, const char* baseName, const char* documentPath);
 int TranslateNow(int userIndex, HMODULE plugin, const char* baseName, const char* extension, const char* drive,
                  const char* folder);
-bool IsInstallableExtension(const char* extension);
 // 1 copied, 0 not; the copy's attributes are set to normal, so a read-only
 // original does not make a copy the conduit cannot delete.
 int CopyFileNormal(const char* source, const char* destination, BOOL failIfExists);

@@ -1,5 +1,6 @@
 #include "PathString.h"
 
+#include <cctype>
 #include <cstring>
 
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
@@ -79,4 +80,16 @@ std::string ExpandLongPath(const std::string& path, const StoredNameLookup& look
         next = end;
     }
     return work + path.substr(next);
+}
+
+bool IsInstallableExtension(const char* extension) {
+    static const char* const kPalmExtensions[] = {".prc", ".pdb", ".pqa"};
+    for (const char* palm : kPalmExtensions) {
+        size_t i = 0;
+        while (palm[i] && extension[i] &&
+               std::tolower(static_cast<unsigned char>(extension[i])) == palm[i])
+            ++i;
+        if (!palm[i] && !extension[i]) return true;
+    }
+    return false;
 }

@@ -23,6 +23,10 @@ const char* FindLastComponent(const char* path);
 // that "C:\a\b" and "C:\a\b\" both become "C:\a\"; unchanged without one.
 char* TruncateToParent(char* path);
 
+// ".PRC", ".PDB" or ".PQA" in any case: a Palm file, installed as it is and
+// never converted.
+bool IsInstallableExtension(const char* extension);
+
 // Writes first followed by second into out (size bytes). A result that does
 // not fit is refused, never cut into another path: out is emptied and the
 // result is false.

@@ -22,13 +22,4 @@ TEST(InstallCore, FileForNoUserIsRefusedQuietly) {
     EXPECT_EQ(0u, questions.Count());
 }
 
-TEST(InstallCore, PalmFilesAreKnownByExtensionInAnyCase) {
-    for (const char* extension : {".prc", ".PDB", ".Pqa"}) {
-        EXPECT_TRUE(IsInstallableExtension(extension)) << extension;
-    }
-    for (const char* extension : {".pdbx", ".prc ", "", ".txt", "prc"}) {
-        EXPECT_FALSE(IsInstallableExtension(extension)) << extension;
-    }
-}
-
 }  // namespace

@@ -159,4 +159,13 @@ TEST(PathStringTest, ExpandLooksUpOnlyAfterTheRootAndWhileFound) {
     EXPECT_EQ(std::vector<std::string>{"C:\\missing"}, missing.Looked());
 }
 
+TEST(PathStringTest, PalmFilesAreKnownByExtensionInAnyCase) {
+    for (const char* extension : {".prc", ".PDB", ".Pqa"}) {
+        EXPECT_TRUE(IsInstallableExtension(extension)) << extension;
+    }
+    for (const char* extension : {".pdbx", ".prc ", "", ".txt", "prc"}) {
+        EXPECT_FALSE(IsInstallableExtension(extension)) << extension;
+    }
+}
+
 }  // namespace
