@@ -25,4 +25,3 @@
 
 // Preferences dialog.
 #define IDC_PREFS_MODE 1025
-

@@ -4,6 +4,8 @@
 // program's list is the one shown when the dialog closes.
 #include "Dialog.h"
 
+#include <shellapi.h>
+
 class CLSPluginsDlg : public ui::Dialog {
 public:
     CLSPluginsDlg();
