@@ -17,6 +17,7 @@ ls_add_test(dialogs_tests GUI LOCKS registry TIMEOUT 600
             ${DIALOG_TESTS_DIR}/SmallDialogsTest.cpp
             ${DIALOG_TESTS_DIR}/PluginsDlgTest.cpp
             ${DIALOG_TESTS_DIR}/WebDownloadTest.cpp
+            ${DIALOG_TESTS_DIR}/StartupSelectUserTest.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/Lodestow.rc
     LIBS desktop_core palmsim_core testkit shlwapi ws2_32 gdi32
-    DEPENDS userdata hsapi zipplugin listplugin_alpha listplugin_beta testconverter testnoconvert)
+    DEPENDS Lodestow userdata hsapi zipplugin listplugin_alpha listplugin_beta testconverter testnoconvert)
