@@ -3,6 +3,7 @@
 #include "DialogResources.h"
 #include "DialogTips.h"
 #include "InstallCore.h"
+#include "LinkButton.h"
 #include "MessageBox.h"
 #include "PluginHost.h"
 #include "resource.h"
@@ -227,6 +228,12 @@ bool CLSPluginsDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PT
         case WM_DROPFILES:
             OnDropFiles(reinterpret_cast<HDROP>(wParam));
             result = 0;
+            return true;
+        case WM_DRAWITEM:
+            if (wParam == IDC_PLUGINS_LINK) {
+                DrawLinkButton(Handle(), IDC_PLUGINS_LINK, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            }
+            result = TRUE;
             return true;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == kViewPluginFolderCommand) {

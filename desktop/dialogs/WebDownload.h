@@ -31,6 +31,9 @@ char* NewDroppedItemString(const char* text);
 
 // The handler of WM_DROPPED_ITEM; frees the string in every case. Returns 0.
 LRESULT DownloadDroppedLink(WPARAM wParam, LPARAM lParam, const DropReceiver& receiver);
+// The same for the main window itself: a dropped file is queued for the
+// user and the window's install list read again when something was.
+void HandleDroppedItem(HWND mainWindow, WPARAM kind, char* text, int userIndex);
 
 // True when the text contains "zip" (callers lower-case it first).
 bool ContainsZip(const char* text);

@@ -413,4 +413,26 @@ TEST_F(LodestowProgram, HotSyncManagerRestartsOnlyAfterTheFirstBoxIsClosed) {
     EXPECT_EQ(0u, Finish(process));
 }
 
+// Without files and users to choose from, the window opens on the user
+// used last and remembers the one it ends on.
+TEST_F(LodestowProgram, MainWindowOpensOnTheLastUser) {
+    SetUpDesktop({kAda, kBob});
+    ASSERT_TRUE(WriteFileBytes(Installed(kBob, "Bob.prc"), "b"));
+    ASSERT_EQ(ERROR_SUCCESS, SHSetValueA(HKEY_CURRENT_USER, "Software\\Lodestow", "LastUser", REG_SZ, "Bob", 3));
+    HANDLE process = Start("");
+    HWND window = testkit::WaitForWindow("Lodestow");
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ("Bob", testkit::WindowText(GetDlgItem(window, 1003)));
+    EXPECT_TRUE(testkit::PressButton(window, "Done"));
+    EXPECT_EQ(0u, Finish(process));
+    char lastUser[256] = {};
+    DWORD size = sizeof lastUser;
+    EXPECT_EQ(ERROR_SUCCESS,
+              SHGetValueA(HKEY_CURRENT_USER, "Software\\Lodestow", "LastUser", nullptr, lastUser, &size));
+    EXPECT_STREQ("Bob", lastUser);
+    DWORD x = 0;
+    size = sizeof x;
+    EXPECT_EQ(ERROR_SUCCESS, SHGetValueA(HKEY_CURRENT_USER, "Software\\Lodestow", "X", nullptr, &x, &size));
+}
+
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// Installs the Palm database files of a handheld user's install folder on
+// the handheld through Sync Manager, then moves them to the backup folder
+// or deletes them.
+#include <cstdint>
+#include <string>
+
+namespace gannet {
+
+// The installer's own failure (file, memory, format); other non-zero
+// results are Sync Manager's.
+constexpr int32_t kInstallerFailure = -1;
+
+// Folders end with a backslash. With noBookkeeping the installed files are
+// neither read back, stamped, moved nor deleted. The last pass's result; 0
+// for an empty folder.
+int32_t InstallQueuedFiles(const char* installFolder, const char* backupFolder, bool noBookkeeping);
+
+// Set when an installed resource database asks for a handheld reset; the run
+// clears it at its start and resets the handheld at its end.
+void ClearResetRequest();
+bool ResetRequested();
+
+// A database name made safe as a file name: \ / * ? " < > | . space : CR LF
+// become '_'.
+std::string DbNameToFileName(const char* name);
+
+}  // namespace gannet

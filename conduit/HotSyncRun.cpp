@@ -1,0 +1,118 @@
+#include "HotSyncRun.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "BackupPrefs.h"
+#include "ConduitLog.h"
+#include "ConduitProgressDlg.h"
+#include "Dialog.h"
+#include "ConduitEntry.h"
+#include "DeferredConversion.h"
+#include "FileUtils.h"
+#include "HandheldInstaller.h"
+#include "PluginHost.h"
+#include "PrefsFile.h"
+#include "SyncManager.h"
+#include "SyncServices.h"
+
+namespace gannet {
+
+namespace {
+
+constexpr const char* kDefaultBackupName = "Backup\\";
+constexpr const char* kScratchSuffix = "temp007";
+
+std::string WithBackslash(std::string folder) {
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::string ParentFolder(const std::string& installFolder) {
+    char path[kPathBufferSize];
+    std::snprintf(path, sizeof path, "%s", installFolder.c_str());
+    return TruncateToParent(path);
+}
+
+// Unregisters on every way out of the run.
+struct Registration {
+    uint32_t handle = 0;
+    bool registered = false;
+    ~Registration() {
+        if (registered) SyncUnregisterConduit(handle);
+    }
+};
+
+void ConvertDeferredDocuments(const std::string& installFolder, bool verbose) {
+    char pluginFolder[kPluginPathSize];
+    // The resource module is gannet.dll itself: its plug-ins lie beside it.
+    if (!GetDefaultPluginDir(pluginFolder, ui::ResourceModule())) return;
+    LoadPlugins(pluginFolder, verbose);
+    int32_t count = CountConvertibleFiles(installFolder.c_str());
+    if (count > 0) ConvertQueuedFiles(installFolder.c_str(), count, GetProgressWindow());
+    UnloadPlugins();
+}
+
+// The handheld's memory figures for the desktop program's main window.
+void RecordHandheldMemory(CLSPrefs& prefs, const std::string& userFolder) {
+    HandheldCardInfo card{};
+    card.cardNo = 0;
+    if (SyncReadSingleCardInfo(&card) != kSyncOk) return;
+    prefs.SetTotalMemory(0, card.totalRam);
+    prefs.SetFreeMemory(0, card.freeRam);
+    SavePrefs(&prefs, userFolder.c_str());
+    LogPrintf(kActivityText, "Free RAM: %ld, Total RAM: %ld", long(card.freeRam), long(card.totalRam));
+}
+
+}  // namespace
+
+int32_t RunHotSync(int32_t syncType, const char* installFolderArg) {
+    if (syncType == kSyncTypeDoNothing) {
+        LogText(kActivityText, "Lodestow: Sync configured to Do Nothing - exiting.");
+        return 0;
+    }
+    const bool noBookkeeping = syncType == kSyncTypeNoBookkeeping;
+    ClearResetRequest();
+    std::string installFolder = installFolderArg;
+    const std::string userFolder = ParentFolder(installFolder);
+
+    BackupPrefs backup = ReadBackupPrefFlags(userFolder);
+    const bool verbose = (backup.flags & kBackupFlagVerbose) != 0;
+    if (backup.backupName.empty() || lstrcmpiA(backup.backupName.c_str(), "newuser") == 0)
+        backup.backupName = kDefaultBackupName;
+    std::string backupFolder = userFolder + backup.backupName;
+
+    // Left over by earlier versions; kept inside the user's own folder rather
+    // than wherever HotSync Manager's current folder happens to be.
+    std::string scratch = backup.backupName;
+    if (!scratch.empty() && scratch.back() == '\\') scratch.pop_back();
+    DeleteFolderTree((userFolder + scratch + kScratchSuffix).c_str(), true, false);
+
+    Registration registration;
+    if (int32_t result = SyncRegisterConduit(&registration.handle); result != kSyncOk) return result;
+    registration.registered = true;
+    LogText(kActivityText, "Lodestow HotSync install conduit");
+    LogPrintf(kActivityText, "Version: %s", kConduitVersionText);
+    CreateDirectoryA(installFolder.c_str(), nullptr);
+    installFolder = WithBackslash(installFolder);
+    backupFolder = WithBackslash(backupFolder);
+    DestroyProgressWindow();
+
+    std::unique_ptr<CLSPrefs> prefs(LoadPrefs(userFolder.c_str()));
+    if (ToggleRunMarker(userFolder)) ConvertDeferredDocuments(installFolder, verbose);
+    int32_t result = InstallQueuedFiles(installFolder.c_str(), backupFolder.c_str(), noBookkeeping);
+    DestroyProgressWindow();
+
+    RecordHandheldMemory(*prefs, userFolder);
+    LogText(kActivityConduitDone, "Lodestow");
+    if (ResetRequested()) {
+        result = RetryOnLostConnection([] { return SyncRebootSystem(); });
+        if (result != kSyncOk) LogPrintf(kActivityError, "ERROR: unable to signal device reset (%ld)", long(result));
+    }
+    return result;
+}
+
+}  // namespace gannet

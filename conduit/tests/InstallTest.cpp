@@ -1,0 +1,194 @@
+// HotSync operations through the simulated HotSync Manager: what reaches the
+// simulated handheld, what happens to the desktop files, and the log.
+#include <algorithm>
+#include <cstring>
+
+#include "ConduitFixture.h"
+#include "PalmDesktopNames.h"
+#include "SyncManager.h"
+#include "palmdb/ByteOrder.h"
+
+namespace conduit_test {
+namespace {
+
+using palmdb::Bytes;
+
+class Install : public ConduitFixture {};
+
+void ExpectSameRecords(const palmsim::HandheldDatabase& db, const palmdb::DatabaseContent& file) {
+    EXPECT_EQ(db.attributes, file.header.attributes) << db.name;
+    EXPECT_EQ(db.version, file.header.version) << db.name;
+    EXPECT_EQ(db.type, file.header.type) << db.name;
+    EXPECT_EQ(db.creator, file.header.creator) << db.name;
+    EXPECT_EQ(db.appInfo, file.appInfo) << db.name;
+    ASSERT_EQ(db.entries.size(), file.records.size()) << db.name;
+    for (size_t i = 0; i < file.records.size(); ++i) {
+        EXPECT_EQ(db.entries[i].uniqueId, file.records[i].uniqueId) << db.name << " record " << i;
+        EXPECT_EQ(db.entries[i].attributes, file.records[i].attributes & 0xF0) << db.name << " record " << i;
+        EXPECT_EQ(db.entries[i].category, file.records[i].attributes & 0x0F) << db.name << " record " << i;
+        EXPECT_EQ(db.entries[i].data, file.records[i].data) << db.name << " record " << i;
+    }
+}
+
+TEST_F(Install, DatabasesReachTheHandheldAsTheFilesHoldThem) {
+    auto memo = RecordDatabase("Memo Pad/2.0",
+                               {{0x40 | 3, 0x00A1B2, BytesOf("first")}, {0x00, 0x00A1B3, {}}, {0x0F, 7, BytesOf("x")}},
+                               BytesOf("categories"));
+    memo.sortInfo = BytesOf("never sent");
+    auto tool = ResourceDatabase("Toolbox", 0,
+                                 {{palmdb::FourCC("code"), 1, BytesOf("machine code")},
+                                  {palmdb::FourCC("tSTR"), 1000, {}},
+                                  {palmdb::FourCC("tFRM"), 1001, BytesOf("form")}});
+    auto clip = RecordDatabase("Clip", {{0, 1, BytesOf("query")}});
+    WriteDatabase("memo.pdb", memo);
+    WriteDatabase("TOOLBOX.PRC", tool);
+    WriteDatabase("clip.pqa", clip);
+    palmsim::WriteRegistryString(PALM_KEY_HOTSYNC, PALM_VALUE_BACKUP_CONDUIT, "C:\\Palm\\Duskwater.dll");
+
+    ASSERT_EQ(Sync(), 0);
+
+    const palmsim::HandheldDatabase* db = OnHandheld("Memo Pad/2.0");
+    ASSERT_TRUE(db);
+    ExpectSameRecords(*db, memo);
+    db = OnHandheld("Clip");
+    ASSERT_TRUE(db);
+    ExpectSameRecords(*db, clip);
+    db = OnHandheld("Toolbox");
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->attributes, tool.header.attributes);
+    ASSERT_EQ(db->entries.size(), 2u) << "the empty resource is left out";
+    EXPECT_EQ(db->entries[0].type, palmdb::FourCC("code"));
+    EXPECT_EQ(db->entries[0].id, 1);
+    EXPECT_EQ(db->entries[0].data, BytesOf("machine code"));
+    EXPECT_EQ(db->entries[1].type, palmdb::FourCC("tFRM"));
+    EXPECT_EQ(db->entries[1].id, 1001);
+    EXPECT_EQ(db->entries[1].data, BytesOf("form"));
+
+    // Moved under their handheld names, with the handheld's dates and numbers.
+    EXPECT_TRUE(FilesIn(installFolder_).empty());
+    EXPECT_EQ(FilesIn(backupFolder_), (std::vector<std::string>{"Clip.PDB", "Memo_Pad_2_0.PDB", "Toolbox.PRC"}));
+    std::string stamped = testkit::ReadFileBytes(backupFolder_ + "Memo_Pad_2_0.PDB");
+    auto original = palmdb::BuildDatabase(memo);
+    ASSERT_EQ(stamped.size(), original->size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stamped.data());
+    db = OnHandheld("Memo Pad/2.0");
+    EXPECT_EQ(palmdb::GetU16BE(bytes + 34), db->version);
+    EXPECT_EQ(palmdb::GetU32BE(bytes + 36), kHandheldClock + kPalmEpochOffset);
+    EXPECT_EQ(palmdb::GetU32BE(bytes + 40), kHandheldClock + kPalmEpochOffset);
+    EXPECT_EQ(palmdb::GetU32BE(bytes + 48), db->modificationNumber);
+    for (size_t i = 0; i < stamped.size(); ++i) {
+        bool stampField = (i >= 34 && i < 44) || (i >= 48 && i < 52);
+        if (!stampField) {
+            ASSERT_EQ(bytes[i], (*original)[i]) << "byte " << i;
+        }
+    }
+
+    for (const char* file : {"TOOLBOX.PRC", "memo.pdb", "clip.pqa"})
+        EXPECT_TRUE(Logged(-1, std::string("\t- Installed ") + file)) << file;
+    EXPECT_TRUE(Logged(-1, "Version: 1.51"));
+    EXPECT_TRUE(LogTexts(22).empty()) << LogTexts(22).front();
+    auto log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().activity, 20);
+    EXPECT_EQ(log.back().text, "Lodestow");
+
+    // The memory figures reach "LS.prf" and the log alike.
+    std::string prefs = testkit::ReadFileBytes(userFolder_ + "LS.prf");
+    ASSERT_EQ(prefs.size(), 26u);
+    uint32_t total, free;
+    std::memcpy(&total, prefs.data() + 18, 4);
+    std::memcpy(&free, prefs.data() + 22, 4);
+    EXPECT_EQ(total, setup_.handheld.totalRam);
+    EXPECT_EQ(free, palmsim::FreeMemory(setup_.simFolder));
+    EXPECT_TRUE(Logged(-1, "Free RAM: " + std::to_string(free) + ", Total RAM: " + std::to_string(total)));
+}
+
+TEST_F(Install, InstalledFilesAreMovedOnlyForTheDuskwaterBackupConduit) {
+    struct Row {
+        const char* name;
+        const char* backupConduit;  // null: no value
+        const char* dwPrf;          // null: no "DW.prf"
+        const char* backupName;     // folder below the user folder that receives the file, or null
+        bool stays;                 // left in the install folder
+    };
+    const Row rows[] = {
+        {"no backup conduit", nullptr, nullptr, nullptr, false},
+        {"another backup conduit", "C:\\Palm\\Backup20.dll", nullptr, nullptr, false},
+        {"Duskwater", "C:\\Palm\\DUSKWATER.DLL", nullptr, "Backup\\", false},
+        {"Duskwater NG", "duskwaterng.dll", nullptr, "Backup\\", false},
+        {"backup folder from DW.prf", "Duskwater.dll", "C:\\Data\\Archive\\\n", "Archive\\", false},
+        {"newuser backup name", "Duskwater.dll", "C:\\Data\\newuser\n", "Backup\\", false},
+        {"backup folder is the install folder", "Duskwater.dll", "C:\\x\\Install\\\n", nullptr, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetDesktop();
+        CreateDirectoryA((userFolder_ + "Archive").c_str(), nullptr);
+        if (row.backupConduit)
+            palmsim::WriteRegistryString(PALM_KEY_HOTSYNC, PALM_VALUE_BACKUP_CONDUIT, row.backupConduit);
+        if (row.dwPrf) {
+            std::string text = row.dwPrf;
+            text += std::string(1, '\0') + "user\n";  // the flag byte, then a name line
+            WriteFile(userFolder_ + "DW.prf", text);
+        }
+        WriteDatabase("one.pdb", RecordDatabase("One", {{0, 1, BytesOf("1")}}));
+        ASSERT_EQ(Sync(), 0);
+        ASSERT_TRUE(OnHandheld("One"));
+        EXPECT_EQ(testkit::FileExists(installFolder_ + "one.pdb"), row.stays);
+        for (const char* folder : {"Backup\\", "Archive\\"}) {
+            bool expected = row.backupName && std::string(row.backupName) == folder;
+            EXPECT_EQ(testkit::FileExists(userFolder_ + folder + "One.PDB"), expected) << folder;
+        }
+    }
+}
+
+TEST_F(Install, NoBookkeepingInstallsAndLeavesTheFilesAsTheyWere) {
+    auto one = RecordDatabase("One", {{0, 1, BytesOf("1")}});
+    WriteDatabase("one.pdb", one);
+    palmsim::WriteRegistryString(PALM_KEY_HOTSYNC, PALM_VALUE_BACKUP_CONDUIT, "Duskwater.dll");
+    ASSERT_EQ(Sync(7), 0);
+    const palmsim::HandheldDatabase* db = OnHandheld("One");
+    ASSERT_TRUE(db);
+    ExpectSameRecords(*db, one);
+    auto original = palmdb::BuildDatabase(one);
+    EXPECT_EQ(testkit::ReadFileBytes(installFolder_ + "one.pdb"), std::string(original->begin(), original->end()));
+    EXPECT_TRUE(FilesIn(backupFolder_).empty());
+    EXPECT_FALSE(Logged(-1, "\t- Installed one.pdb"));
+    EXPECT_TRUE(testkit::FileExists(userFolder_ + "LS.prf"));
+}
+
+TEST_F(Install, DoNothingTouchesNeitherHandheldNorFiles) {
+    WriteDatabase("one.pdb", RecordDatabase("One", {{0, 1, BytesOf("1")}}));
+    ASSERT_EQ(Sync(6), 0);
+    EXPECT_TRUE(Handheld().empty());
+    EXPECT_TRUE(testkit::FileExists(installFolder_ + "one.pdb"));
+    EXPECT_FALSE(testkit::FileExists(userFolder_ + "ls.run"));
+    EXPECT_FALSE(testkit::FileExists(userFolder_ + "LS.prf"));
+    auto log = Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].activity, -1);
+    EXPECT_EQ(log[0].text, "Lodestow: Sync configured to Do Nothing - exiting.");
+    EXPECT_TRUE(CallsOf("SyncRegisterConduit").empty());
+}
+
+TEST_F(Install, FailedRegistrationEndsTheRunWithItsResult) {
+    WriteDatabase("one.pdb", RecordDatabase("One", {{0, 1, BytesOf("1")}}));
+    Fault("SyncRegisterConduit", 0x4007, 1);
+    EXPECT_EQ(Sync(), 0x4007);
+    EXPECT_TRUE(Handheld().empty());
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(CallsOf("SyncUnregisterConduit").empty());
+}
+
+TEST_F(Install, UnreadableCardLeavesThePreferencesAlone) {
+    const std::string prefs("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x02\0\0\0" "\x10\0\0\0" "\x20\0\0\0", 26);
+    WriteFile(userFolder_ + "LS.prf", prefs);
+    Fault("SyncReadSingleCardInfo", 0x4003, 1);
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(testkit::ReadFileBytes(userFolder_ + "LS.prf"), prefs);
+    for (const std::string& text : LogTexts(-1)) EXPECT_EQ(text.find("Free RAM"), std::string::npos);
+    EXPECT_EQ(Log().back().text, "Lodestow");
+}
+
+}  // namespace
+}  // namespace conduit_test

@@ -1,0 +1,90 @@
+#include "LinkButton.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+HWND g_mainWindow = nullptr;
+
+std::string ControlText(HWND dialog, int controlId) {
+    char text[256] = {};
+    GetDlgItemTextA(dialog, controlId, text, sizeof text);
+    return text;
+}
+
+// HTML Help is an optional system component: it is looked up at the call,
+// so the program still starts where it is missing.
+HWND ShowHtmlHelpContents(HWND owner, const char* file) {
+    using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
+    constexpr UINT kDisplayToc = 0x0001;
+    HMODULE library = LoadLibraryA("hhctrl.ocx");
+    if (!library) {
+        return nullptr;
+    }
+    auto htmlHelp = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(library, "HtmlHelpA")));
+    // The library stays loaded: a help window it opened lives on.
+    return htmlHelp ? htmlHelp(owner, file, kDisplayToc, 0) : nullptr;
+}
+
+}  // namespace
+
+void DrawLinkButton(HWND dialog, int controlId, const DRAWITEMSTRUCT* item) {
+    if (!item) {
+        return;
+    }
+    HDC dc = item->hDC;
+    LOGFONTA face{};
+    face.lfHeight = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    face.lfUnderline = TRUE;
+    std::strcpy(face.lfFaceName, "Ariel");
+    HFONT font = CreateFontIndirectA(&face);
+    HGDIOBJ previous = SelectObject(dc, font);
+    std::string text = ControlText(dialog, controlId);
+    SetTextColor(dc, RGB(0, 0, 255));
+    TextOutA(dc, item->rcItem.left, item->rcItem.top, text.c_str(), static_cast<int>(text.size()));
+    SelectObject(dc, previous);
+    DeleteObject(font);
+}
+
+void OpenLinkButton(HWND dialog, int controlId) {
+    std::string text = ControlText(dialog, controlId);
+    ShellExecuteA(dialog, "open", text.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void SetAppMainWindow(HWND window) {
+    g_mainWindow = window;
+}
+
+HWND AppMainWindow() {
+    return g_mainWindow;
+}
+
+void ProgramFolder(char* out) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    path[MAX_PATH - 1] = '\0';
+    char* slash = std::strrchr(path, '\\');
+    if (slash) {
+        slash[1] = '\0';
+    } else {
+        path[0] = '\0';
+    }
+    std::strcpy(out, path);
+}
+
+void OnHelpButton() {
+    char folder[MAX_PATH] = {};
+    ProgramFolder(folder);
+    HWND owner = AppMainWindow();
+    if (!owner) {
+        return;
+    }
+    std::string chm = std::string(folder) + "Lodestow.chm";
+    if (!ShowHtmlHelpContents(owner, chm.c_str())) {
+        std::string manual = std::string(folder) + "LSManual.html";
+        ShellExecuteA(owner, "open", manual.c_str(), nullptr, nullptr, SW_SHOW);
+    }
+}

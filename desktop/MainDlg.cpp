@@ -1,0 +1,541 @@
+#include "MainDlg.h"
+
+#include "AppRegistry.h"
+#include "FileUtils.h"
+#include "HotSyncKeys.h"
+#include "InstallCore.h"
+#include "InstallList.h"
+#include "LinkButton.h"
+#include "MessageBox.h"
+#include "PluginHost.h"
+#include "PrefsFile.h"
+#include "Users.h"
+#include "resource.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <vector>
+
+// The dialogs the main window opens, and the receiver of dropped links.
+#if defined(LS_HAVE_DIALOGS) && __has_include("dialogs/PluginsDlg.h")
+#include "dialogs/AboutDlg.h"
+#include "dialogs/PluginsDlg.h"
+#include "dialogs/PrefsDlg.h"
+#include "dialogs/WebDownload.h"
+#define LS_DIALOGS_WIRED 1
+#endif
+
+namespace {
+
+constexpr UINT kSysAbout = 16;
+constexpr UINT kSysPluginFolder = 32;
+constexpr UINT kSysInstallFolder = 48;
+constexpr UINT kSysPreferences = 64;
+
+constexpr const char* kPlatformAddress = "http://www.handheld-platform.example/";
+
+bool FolderExists(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string DriveAndFolder(const char* path) {
+    const char* slash = std::strrchr(path, '\\');
+    return slash ? std::string(path, slash + 1) : std::string();
+}
+
+// The selected paths of a multi-select file dialog: one full path, or a
+// folder followed by names, each ended by a NUL, the list by a second NUL.
+std::vector<std::string> SelectedPaths(const char* buffer) {
+    std::vector<std::string> parts;
+    for (const char* part = buffer; *part; part += std::strlen(part) + 1) {
+        parts.emplace_back(part);
+    }
+    if (parts.size() <= 1) {
+        return parts;
+    }
+    std::string folder = parts.front();
+    if (folder.back() != '\\') {
+        folder += '\\';
+    }
+    std::vector<std::string> paths;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        paths.push_back(folder + parts[i]);
+    }
+    return paths;
+}
+
+void AddColumn(HWND list, int index, const char* title, int width) {
+    LVCOLUMNA column{};
+    column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = width;
+    column.pszText = const_cast<char*>(title);
+    column.iSubItem = index;
+    SendMessageA(list, LVM_INSERTCOLUMNA, index, reinterpret_cast<LPARAM>(&column));
+}
+
+}  // namespace
+
+CLSMainDlg::CLSMainDlg(HWND) : ui::Dialog(IDD_MAIN) {
+    icon_ = static_cast<HICON>(LoadImageA(ui::ResourceModule(), MAKEINTRESOURCEA(IDI_LODESTOW), IMAGE_ICON, 0, 0,
+                                          LR_DEFAULTSIZE | LR_SHARED));
+}
+
+CLSMainDlg::~CLSMainDlg() {
+    watcher_.reset();
+    delete prefs_;
+}
+
+bool CLSMainDlg::SetUser(int userIndex) {
+    int16_t length = MAX_PATH;
+    GetRootFolder(rootFolder_, &length);
+    rootFolder_[MAX_PATH - 1] = '\0';
+    if (!users_) {
+        users_ = GetUsers();
+    }
+    currentUser_ = userIndex;
+    LoadCurrentPrefs();
+    return true;
+}
+
+std::string CLSMainDlg::UserFolder() const {
+    const UserRecord* user = GetUserRecord(currentUser_);
+    if (!user) {
+        return {};
+    }
+    return std::string(rootFolder_) + user->subfolder;
+}
+
+std::string CLSMainDlg::InstallFolder() const {
+    std::string folder = UserFolder();
+    if (folder.empty()) {
+        return {};
+    }
+    folder += '\\';
+    if (installSubfolder_[0]) {
+        folder += installSubfolder_;
+        folder += '\\';
+    }
+    return folder;
+}
+
+void CLSMainDlg::LoadCurrentPrefs() {
+    CLSPrefs* previous = prefs_;
+    prefs_ = currentUser_ == -1 || !GetUserRecord(currentUser_) ? nullptr : LoadPrefs(UserFolder().c_str());
+    delete previous;
+}
+
+void CLSMainDlg::SaveCurrentPrefs() {
+    if (prefs_ && GetUserRecord(currentUser_)) {
+        SavePrefs(prefs_, UserFolder().c_str());
+    }
+}
+
+void CLSMainDlg::AddFileForCurrentUser(const char* path) {
+    if (QueueFileForUser(path, currentUser_) == 0) {
+        RefreshInstallList();
+    }
+}
+
+void CLSMainDlg::RefreshInstallList() {
+    FreeListItemData(Handle(), IDC_INSTALL_LIST);
+    HWND list = Item(IDC_INSTALL_LIST);
+    SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+    std::string folder = InstallFolder();
+    if (!folder.empty()) {
+        FillInstallList(Handle(), list, folder);
+    }
+}
+
+void RefreshInstallList(HWND mainWindow) {
+    auto* dialog = reinterpret_cast<ui::Dialog*>(GetWindowLongPtrA(mainWindow, GWLP_USERDATA));
+    if (auto* main = dynamic_cast<CLSMainDlg*>(dialog)) {
+        main->RefreshInstallList();
+    }
+}
+
+bool CLSMainDlg::OnInit() {
+    // A dialog procedure never sees WM_CREATE: the window's registrations
+    // are made here, before it is filled.
+    OnCreate();
+    SetAppMainWindow(Handle());
+    SetText(IDC_PLATFORM_LINK, kPlatformAddress);
+    SetupSystemMenu();
+    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+
+    HWND list = Item(IDC_INSTALL_LIST);
+    AddColumn(list, 0, "File Name", 200);
+    AddColumn(list, 1, "File Size", 99);
+
+    InitUserSelection();
+    DWORD length = MAX_PATH;
+    if (!ReadInstallSubfolder(installSubfolder_, &length)) {
+        installSubfolder_[0] = '\0';
+    }
+    installSubfolder_[MAX_PATH - 1] = '\0';
+    if (currentUser_ != -1) {
+        RefreshInstallList();
+        ShowMemory();
+    }
+    SendDlgItemMessageA(Handle(), IDC_QUESTION_ICON, STM_SETICON,
+                        reinterpret_cast<WPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(32514))), 0);
+    AddToolTips();
+
+    watcher_ = std::make_unique<HotSyncWatcher>(Handle(), [this] { RefreshInstallList(); });
+    watcher_->Start();
+    RestorePosition();
+    return true;
+}
+
+void CLSMainDlg::OnCreate() {
+    DragAcceptFiles(Handle(), TRUE);
+    if (dropTarget_.Register(Handle())) {
+        dropTarget_.SetNotifyWindow(Handle());
+    } else {
+        ui::ShowMessage(ui::Format("ERROR: Could not register as a drag-and-drop target (%ld",
+                                   static_cast<long>(GetLastError())),
+                        MB_OK);
+    }
+}
+
+void CLSMainDlg::SetupSystemMenu() {
+    char about[256] = {};
+    if (LoadStringA(ui::ResourceModule(), IDS_ABOUT_MENU, about, sizeof about) <= 0 || !about[0]) {
+        return;
+    }
+    HMENU menu = GetSystemMenu(Handle(), FALSE);
+    if (!menu) {
+        return;
+    }
+    auto append = [&](int stringId, UINT command) {
+        char text[256] = {};
+        LoadStringA(ui::ResourceModule(), stringId, text, sizeof text);
+        AppendMenuA(menu, MF_STRING, command, text);
+    };
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    append(IDS_PREFERENCES_MENU, kSysPreferences);
+    append(IDS_INSTALL_FOLDER_MENU, kSysInstallFolder);
+    append(IDS_PLUGIN_FOLDER_MENU, kSysPluginFolder);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    append(IDS_ABOUT_MENU, kSysAbout);
+}
+
+void CLSMainDlg::InitUserSelection() {
+    int16_t length = MAX_PATH;
+    GetRootFolder(rootFolder_, &length);
+    rootFolder_[MAX_PATH - 1] = '\0';
+    users_ = GetUsers();
+    int count = FillUserCombo(Item(IDC_USER_COMBO));
+    if (currentUser_ == -1) {
+        if (count < 1) {
+            return;
+        }
+        currentUser_ = 0;
+    }
+    SelectUser(currentUser_);
+}
+
+void CLSMainDlg::SelectUser(int userIndex) {
+    if (const UserRecord* user = GetUserRecord(userIndex)) {
+        HWND combo = Item(IDC_USER_COMBO);
+        LRESULT entry = SendMessageA(combo, CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(user->name));
+        if (entry != CB_ERR) {
+            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+        }
+    }
+    LoadCurrentPrefs();
+}
+
+void CLSMainDlg::ShowMemory() {
+    if (!prefs_) {
+        return;
+    }
+    uint32_t free = prefs_->GetFreeMemory(0);
+    uint32_t total = prefs_->GetTotalMemory(0);
+    std::string text = free && total ? ui::Format("%ld / %ld", static_cast<long>(free >> 10),
+                                                  static_cast<long>(total >> 10))
+                                     : std::string("(Unavailable)");
+    SetText(IDC_MEMORY, text);
+    UpdateWindow(Item(IDC_MEMORY));
+}
+
+void CLSMainDlg::AddToolTips() {
+    if (!toolTip_.Create(Handle(), 1000)) {
+        return;
+    }
+    toolTip_.AddTool(Handle(), "Lodestow - Click the Help button for more assistance.");
+    const struct {
+        int id;
+        const char* text;
+    } tips[] = {
+        {IDC_ADD, "Queue files for installation on your organizer."},
+        {IDC_INSTALL_LIST, "Files queued for installation during the next HotSync session."},
+        {IDC_HELP_BUTTON, "Click for additional assistance."},
+        {IDC_PLUGINS, "Configure and manage Lodestow plugins."},
+        {IDC_REMOVE, "Remove queued install files."},
+        {IDC_USER_COMBO, "Select a user for whom files will be installed."},
+    };
+    for (const auto& tip : tips) {
+        toolTip_.AddTool(Item(tip.id), tip.text);
+    }
+    toolTip_.Activate(true);
+}
+
+void CLSMainDlg::RestorePosition() {
+    DWORD x = 0;
+    DWORD y = 0;
+    if (ReadAppDword("X", &x) && ReadAppDword("Y", &y)) {
+        // Stored as DWORDs; a window left of or above the screen is negative.
+        SetWindowPos(Handle(), nullptr, static_cast<int>(static_cast<LONG>(x)), static_cast<int>(static_cast<LONG>(y)),
+                     0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+    }
+}
+
+void CLSMainDlg::SavePosition() {
+    RECT rect{};
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (IsIconic(Handle()) && GetWindowPlacement(Handle(), &placement)) {
+        rect = placement.rcNormalPosition;
+    } else {
+        GetWindowRect(Handle(), &rect);
+    }
+    WriteAppDword("X", static_cast<DWORD>(rect.left));
+    WriteAppDword("Y", static_cast<DWORD>(rect.top));
+}
+
+void CLSMainDlg::OnOK() {
+    SavePosition();
+    EndDialog(IDOK);
+}
+
+bool CLSMainDlg::OnCommand(int id, int code, HWND) {
+    switch (id) {
+    case IDC_REMOVE:
+        if (code == BN_CLICKED) {
+            OnRemoveFiles();
+        }
+        return true;
+    case IDC_ADD:
+        if (code == BN_CLICKED) {
+            OnAddFiles();
+        }
+        return true;
+    case IDC_USER_COMBO:
+        if (code == CBN_SELCHANGE) {
+            OnUserChanged();
+            return true;
+        }
+        return false;
+    case IDC_PLUGINS:
+        if (code == BN_CLICKED) {
+#ifdef LS_DIALOGS_WIRED
+            CLSPluginsDlg plugins;
+            plugins.DoModal(nullptr);
+#endif
+        }
+        return true;
+    case IDC_PRODUCT_LINK:
+    case IDC_PLATFORM_LINK:
+        if (code == BN_CLICKED) {
+            OpenLinkButton(Handle(), id);
+        }
+        return true;
+    case IDC_HELP_BUTTON:
+        if (code == BN_CLICKED) {
+            OnHelpButton();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CLSMainDlg::OnAddFiles() {
+    char programFolder[MAX_PATH] = {};
+    ProgramFolder(programFolder);
+    char lastFolder[256] = {};
+    std::string start;
+    if (ReadAppString("LastInstallDir", lastFolder) && FolderExists(lastFolder)) {
+        start = lastFolder;
+    } else {
+        start = std::string(programFolder) + "Add-On";
+    }
+
+    std::vector<char> names(10000, '\0');
+    static const char kFilter[] = "All Palm File Types \0*.prc;*pdb;*pqa;*.pnc;*.scp\0All Files\0*.*\0";
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = Handle();
+    dialog.lpstrFilter = kFilter;
+    dialog.lpstrFile = names.data();
+    dialog.nMaxFile = static_cast<DWORD>(names.size());
+    dialog.lpstrInitialDir = start.c_str();
+    dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT | OFN_EXPLORER;
+    if (!GetOpenFileNameA(&dialog)) {
+        return;
+    }
+    for (const std::string& path : SelectedPaths(names.data())) {
+        WriteAppString("LastInstallDir", DriveAndFolder(path.c_str()).c_str());
+        AddFileForCurrentUser(path.c_str());
+    }
+}
+
+void CLSMainDlg::OnUserChanged() {
+    SaveCurrentPrefs();
+    HWND combo = Item(IDC_USER_COMBO);
+    char name[256] = {};
+    LRESULT entry = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (entry != CB_ERR && SendMessageA(combo, CB_GETLBTEXTLEN, entry, 0) < static_cast<LRESULT>(sizeof name)) {
+        SendMessageA(combo, CB_GETLBTEXT, entry, reinterpret_cast<LPARAM>(name));
+    }
+    currentUser_ = FindUserByName(name);
+    LoadCurrentPrefs();
+    RefreshInstallList();
+}
+
+void CLSMainDlg::OnRemoveFiles() {
+    const UserRecord* user = GetUserRecord(currentUser_);
+    if (RemoveSelectedEntries(Handle(), Item(IDC_INSTALL_LIST), user ? user->name : "")) {
+        RefreshInstallList();
+    }
+}
+
+void CLSMainDlg::OnDropFiles(HDROP drop) {
+    UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        char path[MAX_PATH] = {};
+        DragQueryFileA(drop, i, path, MAX_PATH);
+        AddFileForCurrentUser(path);
+    }
+    DragFinish(drop);
+    SetForegroundWindow(Handle());
+}
+
+void CLSMainDlg::DownloadDroppedLink(WPARAM kind, LPARAM lParam) {
+    char* text = reinterpret_cast<char*>(lParam);
+#ifdef LS_DIALOGS_WIRED
+    HandleDroppedItem(Handle(), kind, text, currentUser_);
+#else
+    if (kind == kDroppedFile && text) {
+        AddFileForCurrentUser(text);
+    }
+    delete[] text;
+#endif
+}
+
+void CLSMainDlg::OnSysCommand(WPARAM command) {
+    switch (command & 0xFFF0) {
+    case kSysAbout: {
+#ifdef LS_DIALOGS_WIRED
+        CLSAboutDlg about;
+        about.DoModal(Handle());
+#endif
+        break;
+    }
+    case kSysPluginFolder: {
+        char folder[kPluginPathSize] = {};
+        if (GetDefaultPluginDir(folder, nullptr)) {
+            ShellExecuteA(Handle(), "open", folder, nullptr, nullptr, SW_SHOWNORMAL);
+        }
+        break;
+    }
+    case kSysInstallFolder:
+        if (currentUser_ != -1) {
+            ShellExecuteA(Handle(), "open", InstallFolder().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        }
+        break;
+    case kSysPreferences:
+        if (currentUser_ != -1 && prefs_) {
+#ifdef LS_DIALOGS_WIRED
+            CLSPrefsDlg dialog;
+            dialog.SetPrefs(prefs_);
+            dialog.DoModal(nullptr);
+#endif
+            SaveCurrentPrefs();
+        }
+        break;
+    }
+}
+
+bool CLSMainDlg::OnPaint() {
+    if (!IsIconic(Handle())) {
+        return false;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(Handle(), &paint);
+    SendMessageA(Handle(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    int width = GetSystemMetrics(SM_CXICON);
+    int height = GetSystemMetrics(SM_CYICON);
+    DrawIcon(dc, (client.right - width + 1) / 2, (client.bottom - height + 1) / 2, icon_);
+    EndPaint(Handle(), &paint);
+    return true;
+}
+
+void CLSMainDlg::OnDestroy() {
+    SavePosition();
+    if (const UserRecord* user = GetUserRecord(currentUser_)) {
+        WriteAppString("LastUser", user->name);
+    }
+    // The watcher reads the list and its window: it ends before either goes.
+    watcher_.reset();
+    WinHelpA(Handle(), nullptr, HELP_QUIT, 0);
+    toolTip_.Destroy();
+    FreeListItemData(Handle(), IDC_INSTALL_LIST);
+    dropTarget_.Revoke();
+    if (AppMainWindow() == Handle()) {
+        SetAppMainWindow(nullptr);
+    }
+}
+
+bool CLSMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) {
+    switch (message) {
+    case WM_DROPPED_ITEM:
+        DownloadDroppedLink(wParam, lParam);
+        result = TRUE;
+        return true;
+    case WM_SYSCOMMAND: {
+        UINT command = static_cast<UINT>(wParam & 0xFFF0);
+        if (command != kSysAbout && command != kSysPluginFolder && command != kSysInstallFolder &&
+            command != kSysPreferences) {
+            return false;
+        }
+        OnSysCommand(wParam);
+        result = TRUE;
+        return true;
+    }
+    case WM_DESTROY:
+        OnDestroy();
+        return false;
+    case WM_PAINT:
+        if (OnPaint()) {
+            result = TRUE;
+            return true;
+        }
+        return false;
+    case WM_QUERYDRAGICON:
+        result = reinterpret_cast<INT_PTR>(icon_);
+        return true;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        result = TRUE;
+        return true;
+    case WM_DRAWITEM:
+        if (wParam == IDC_PRODUCT_LINK || wParam == IDC_PLATFORM_LINK) {
+            DrawLinkButton(Handle(), static_cast<int>(wParam), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            result = TRUE;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}

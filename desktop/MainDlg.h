@@ -1,0 +1,75 @@
+#pragma once
+// Lodestow's main window: the queue of one handheld user's install folder,
+// the ways to add to it, and the doors to the other dialogs.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+
+#include "Dialog.h"
+#include "DropTarget.h"
+#include "HotSyncWatcher.h"
+#include "ToolTip.h"
+
+class CLSPrefs;
+struct UserRecord;
+
+class CLSMainDlg : public ui::Dialog {
+public:
+    explicit CLSMainDlg(HWND parent = nullptr);
+    ~CLSMainDlg() override;
+
+    bool SetUser(int userIndex);
+    int CurrentUser() const { return currentUser_; }
+
+    // Queues a file for the current user and reads the list again when
+    // something was queued.
+    void AddFileForCurrentUser(const char* path);
+    // Reads the install list again; safe from the watcher thread while the
+    // window is disabled.
+    void RefreshInstallList();
+    // The user's install folder with a trailing backslash; empty with no user.
+    std::string InstallFolder() const;
+    std::string UserFolder() const;
+
+protected:
+    bool OnInit() override;
+    bool OnCommand(int id, int code, HWND control) override;
+    void OnOK() override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+
+private:
+    void OnCreate();
+    void InitUserSelection();
+    void SelectUser(int userIndex);
+    void LoadCurrentPrefs();
+    void SaveCurrentPrefs();
+    void ShowMemory();
+    void AddToolTips();
+    void RestorePosition();
+    void SetupSystemMenu();
+    void OnSysCommand(WPARAM command);
+    void OnAddFiles();
+    void OnUserChanged();
+    void OnRemoveFiles();
+    void OnDropFiles(HDROP drop);
+    void DownloadDroppedLink(WPARAM kind, LPARAM text);
+    bool OnPaint();
+    void OnDestroy();
+    void SavePosition();
+
+    HICON icon_ = nullptr;
+    char rootFolder_[MAX_PATH] = {};
+    char installSubfolder_[MAX_PATH] = {};
+    UserRecord* users_ = nullptr;
+    int currentUser_ = -1;
+    std::unique_ptr<HotSyncWatcher> watcher_;
+    CLSDropTarget dropTarget_;
+    CLSPrefs* prefs_ = nullptr;
+    ui::ToolTip toolTip_;
+};
+
+// Reads the main window's install list again (for code that has only the
+// window, such as the web-link download); nothing for another window.
+void RefreshInstallList(HWND mainWindow);

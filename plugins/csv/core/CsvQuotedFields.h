@@ -1,0 +1,32 @@
+#pragma once
+// The field split and cleaning that the two JFile converters share: a
+// separator ends a field only outside double quotes, a doubled quote inside
+// quotes stays in the text, and the in-quotes state runs on from one line to
+// the next.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace csvcore {
+
+struct RawField {
+    std::string_view text;  // as it stands in the line, quotes included
+    bool hasQuote = false;
+};
+
+// Splits `line` (no LF) into `fields`; `inQuotes` comes in and goes out.
+void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std::vector<RawField>& fields);
+
+// A leading quote goes together with the last character; then each pair of
+// quotes becomes one. `cutAtInnerQuote` (field names of the JFile format)
+// also cuts a name that was quoted at its first remaining quote after its
+// first character.
+void CleanField(const RawField& field, bool cutAtInnerQuote, std::string& out);
+
+// A data value after CleanField: the raw text itself when it holds no
+// quote, else the cleaned copy in `scratch`.
+std::string_view CleanedText(const RawField& field, std::string& scratch);
+std::size_t CleanedLength(const RawField& field);
+
+}  // namespace csvcore

@@ -1,0 +1,44 @@
+#pragma once
+// Reads lines the way the Windows C library's text mode hands them out: CR LF
+// arrives as LF, a lone CR stays, and a Ctrl-Z ends the file. Like fgets, a
+// line longer than the caller's limit arrives in pieces of at most that many
+// characters; a line of exactly the limit keeps its line end, so it does not
+// turn into a second, empty line.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "CsvHostFiles.h"
+
+namespace csvcore {
+
+class CsvTextReader {
+public:
+    explicit CsvTextReader(CsvInput& input);
+
+    // The next line with its LF when it has one; false at the end of the
+    // file or after a read error. The view lasts until the next call.
+    bool ReadLine(std::size_t maxChars, std::string_view& line);
+    // True when no character is left (it may read ahead to find out).
+    bool AtEnd();
+    bool Failed() const { return failed_; }
+
+private:
+    void Fill(std::size_t wanted);
+    std::size_t Translate(std::size_t from, std::size_t to);
+
+    CsvInput& input_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool pendingCr_ = false;
+    bool atEnd_ = false;
+    bool failed_ = false;
+};
+
+// A line as C string code sees it: up to its first NUL, without its LF.
+// `hadLineEnd` tells whether the LF was there.
+std::string_view LineText(std::string_view line, bool& hadLineEnd);
+
+}  // namespace csvcore

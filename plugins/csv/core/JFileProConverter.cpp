@@ -1,0 +1,192 @@
+#include "JFileProConverter.h"
+
+#include "CsvQuotedFields.h"
+#include "CsvTextReader.h"
+#include "JFileAppInfo.h"
+#include "JFileRecordPass.h"
+#include "palmdb/PdbHeader.h"
+
+namespace csvcore {
+namespace {
+
+constexpr std::size_t kMaxFields = 50;
+constexpr std::size_t kMaxHeaderLine = 3999;  // its line end counted
+constexpr std::size_t kMaxRawName = 22;
+constexpr std::size_t kMaxNameLength = 20;
+constexpr std::size_t kLineChars = 9999;
+constexpr std::size_t kMaxRawValue = 3999;
+constexpr std::size_t kMaxRows = 32000;
+constexpr std::size_t kMaxDatabaseName = 31;
+constexpr std::size_t kAppInfoSize = 1706;
+constexpr char kEndMarker[] = "EndJFileData";  // written with its NUL
+
+class JFileProConversion {
+public:
+    JFileProConversion(const char* const* args, char* message, const char* progressText, char separator,
+                       CsvHostFiles& files, CsvProgress* progress)
+        : args_(args), message_(message), progressText_(progressText ? progressText : ""), separator_(separator),
+          files_(files), progress_(progress), appInfo_(kMaxFields) {}
+
+    int Run();
+
+private:
+    int Fail(const char* text) {
+        SetMessage(message_, text);
+        return 1;
+    }
+    int ReadHeader(CsvTextReader& reader);
+    const char* SplitRow(std::string_view line);
+    int FirstPass(CsvTextReader& reader);
+    int SecondPass();
+
+    const char* const* args_;
+    char* message_;
+    std::string progressText_;
+    char separator_;
+    CsvHostFiles& files_;
+    CsvProgress* progress_;
+
+    std::unique_ptr<ScratchOutput> output_;
+    std::string inputPath_;
+    std::size_t fieldCount_ = 0;
+    bool quotesAfterHeader_ = false;
+    bool inQuotes_ = false;
+    std::vector<RawField> fields_;
+    std::vector<std::string_view> values_;
+    std::vector<std::string> cleaned_;
+    std::vector<std::uint32_t> recordSizes_;
+    JFileAppInfo appInfo_;
+};
+
+int JFileProConversion::ReadHeader(CsvTextReader& reader) {
+    std::string_view line;
+    if (!reader.ReadLine(kLineChars, line)) line = std::string_view();
+    bool lineEnd = false;
+    std::string_view text = LineText(line, lineEnd);
+    if (text.size() + (lineEnd ? 1 : 0) > kMaxHeaderLine) return Fail("Field Names record too long\n");
+    SplitQuotedLine(text, separator_, inQuotes_, fields_);
+    quotesAfterHeader_ = inQuotes_;
+    // In line order: a name ends (length test), then the next one begins.
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (i == kMaxFields) return Fail("CSV file contains too many fields in 1 record\n");
+        if (fields_[i].text.size() > kMaxRawName) return Fail("Field Name too long\n");
+    }
+    fieldCount_ = fields_.size();
+    appInfo_.names.resize(fieldCount_);
+    for (std::size_t i = 0; i < fieldCount_; ++i) {
+        CleanField(fields_[i], false, appInfo_.names[i]);
+        if (appInfo_.names[i].size() > kMaxNameLength) return Fail("Field Name too long\n");
+    }
+    return 0;
+}
+
+// Splits one data row into values_ (always F of them); the error text or
+// null.
+const char* JFileProConversion::SplitRow(std::string_view line) {
+    bool lineEnd = false;
+    SplitQuotedLine(LineText(line, lineEnd), separator_, inQuotes_, fields_);
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (i == fieldCount_ + 1) return "Invalid number of fields in record\n";
+        if (fields_[i].text.size() > kMaxRawValue) return "Field data too long\n";
+    }
+    if (inQuotes_) return "Unclosed quoted string\n";
+    // A short row is filled up with empty values; one extra value is dropped.
+    for (std::size_t i = 0; i < fieldCount_; ++i) {
+        values_[i] = i < fields_.size() ? CleanedText(fields_[i], cleaned_[i]) : std::string_view();
+    }
+    return nullptr;
+}
+
+int JFileProConversion::FirstPass(CsvTextReader& reader) {
+    if (int failed = ReadHeader(reader)) return failed;
+    values_.resize(fieldCount_);
+    cleaned_.resize(fieldCount_);
+    std::string_view line;
+    while (reader.ReadLine(kLineChars, line)) {
+        if (recordSizes_.size() == kMaxRows) return Fail("Too many records in CSV file\n");
+        if (const char* error = SplitRow(line)) return Fail(error);
+        std::uint32_t size = static_cast<std::uint32_t>(2 * fieldCount_);
+        for (std::string_view value : values_) size += static_cast<std::uint32_t>(value.size() + 1);
+        recordSizes_.push_back(size);
+    }
+    if (reader.Failed()) return Fail("Could not open input file\n");
+    return 0;
+}
+
+int JFileProConversion::SecondPass() {
+    // Both passes start the data rows in the quote state the header left.
+    inQuotes_ = quotesAfterHeader_;
+    const int total = static_cast<int>(fieldCount_);
+    RecordPassResult result =
+        WriteRecordPass(files_, inputPath_, kLineChars, recordSizes_, *output_, [&](std::string_view line, std::size_t) {
+            if (const char* error = SplitRow(line)) return std::string(error);
+            for (std::string_view value : values_) {
+                std::uint8_t length[2];
+                palmdb::SetU16BE(length, static_cast<std::uint32_t>(value.size() + 1));
+                output_->Put(length, 2);
+            }
+            if (progress_) progress_->Step(-1, total, progressText_.c_str());
+            for (std::size_t i = 0; i < fieldCount_; ++i) {
+                if (progress_) progress_->Step(static_cast<int>(i), total, progressText_.c_str());
+                output_->Put(reinterpret_cast<const std::uint8_t*>(values_[i].data()), values_[i].size());
+                output_->PutByte(0);
+            }
+            return std::string();
+        });
+    return result.error.empty() ? 0 : Fail(result.error.c_str());
+}
+
+int JFileProConversion::Run() {
+    SetMessage(message_, std::string());
+    if (!args_ || !args_[2] || !args_[3] || !args_[4]) return Fail("Invalid arguments\n");
+    inputPath_ = args_[2];
+    const std::string databaseName = args_[4];
+
+    auto input = files_.OpenForReading(inputPath_);
+    if (!input) return Fail("Could not open input file\n");
+    output_ = std::make_unique<ScratchOutput>(files_, args_[3]);
+    if (!output_->Create()) return Fail("Could not open output file\n");
+    if (databaseName.empty() || databaseName.size() > kMaxDatabaseName) return Fail("Database name invalid\n");
+
+    {
+        CsvTextReader reader(*input);
+        if (int failed = FirstPass(reader)) return failed;
+    }
+    input.reset();
+
+    const std::uint64_t firstRecord =
+        palmdb::kHeaderSize + 2 + palmdb::kRecordEntrySize * recordSizes_.size() + kAppInfoSize + sizeof kEndMarker;
+    std::uint64_t end = firstRecord;
+    for (std::uint32_t size : recordSizes_) end += size;
+    if (end > 0xFFFFFFFFu) return Fail("Input file too large\n");
+
+    palmdb::Bytes head;
+    AppendJFileHeaderAndList(head, databaseName, palmdb::FourCC("JfDb"), palmdb::FourCC("JFil"), recordSizes_,
+                             static_cast<std::uint32_t>(firstRecord));
+    AppendJFileAppInfo(head, appInfo_, kJFileProLayout);
+    palmdb::PutBytes(head, kEndMarker, sizeof kEndMarker);
+    output_->Put(head);
+
+    if (int failed = SecondPass()) return failed;
+    if (!output_->Commit()) return Fail("Could not write output file\n");
+    return 0;
+}
+
+}  // namespace
+
+int ConvertCsvToJFilePro(int count, const char* const* args, char* message, const char* progressText,
+                         char separator, CsvHostFiles& files, CsvProgress* progress) {
+    if (count < 5) {
+        SetMessage(message, "Invalid arguments\n");
+        return 1;
+    }
+    try {
+        JFileProConversion conversion(args, message, progressText, separator, files, progress);
+        return conversion.Run();
+    } catch (...) {
+        SetMessage(message, "Out of memory\n");
+        return 1;
+    }
+}
+
+}  // namespace csvcore
