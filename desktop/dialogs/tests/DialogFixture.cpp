@@ -2,10 +2,10 @@
 
 #include <shlwapi.h>
 
-#include <cstdint>
 #include <thread>
 
 #include "PluginHost.h"
+#include "Screenshot.h"
 #include "SimControl.h"
 #include "Users.h"
 #include "WindowDriver.h"
@@ -88,115 +88,12 @@ std::string ComboText(HWND dialog, int id) {
     return text;
 }
 
-namespace {
-
-void PutBE32(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out += static_cast<char>((value >> shift) & 0xFF);
-    }
-}
-
-uint32_t Crc32(const std::string& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-void PutChunk(std::string& png, const char* type, const std::string& data) {
-    PutBE32(png, static_cast<uint32_t>(data.size()));
-    std::string body = std::string(type, 4) + data;
-    png += body;
-    PutBE32(png, Crc32(body));
-}
-
-// A PNG whose image data is one zlib stream of stored deflate blocks: no
-// compression library is needed for screenshots.
-std::string EncodePng(int width, int height, const std::string& rgbRows) {
-    std::string header;
-    PutBE32(header, static_cast<uint32_t>(width));
-    PutBE32(header, static_cast<uint32_t>(height));
-    header += std::string("\x08\x02\x00\x00\x00", 5);
-
-    std::string zlib("\x78\x01", 2);
-    const size_t total = rgbRows.size();
-    size_t offset = 0;
-    do {
-        size_t piece = std::min<size_t>(total - offset, 65535);
-        bool last = offset + piece == total;
-        zlib += static_cast<char>(last ? 1 : 0);
-        zlib += static_cast<char>(piece & 0xFF);
-        zlib += static_cast<char>(piece >> 8);
-        zlib += static_cast<char>(~piece & 0xFF);
-        zlib += static_cast<char>((~piece >> 8) & 0xFF);
-        zlib.append(rgbRows, offset, piece);
-        offset += piece;
-    } while (offset < total);
-    uint32_t a = 1, b = 0;
-    for (unsigned char byte : rgbRows) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    PutBE32(zlib, (b << 16) | a);
-
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", zlib);
-    PutChunk(png, "IEND", "");
-    return png;
-}
-
-}  // namespace
-
 void SaveScreenshot(HWND window, const std::string& name) {
     SetForegroundWindow(window);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(300);
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    if (width <= 0 || height <= 0) {
-        return;
-    }
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    SelectObject(memory, old);
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    std::string pixels(static_cast<size_t>(width) * height * 4, '\0');
-    GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-
-    std::string rows;
-    rows.reserve(static_cast<size_t>(width * 3 + 1) * height);
-    for (int y = 0; y < height; ++y) {
-        rows += '\0';
-        for (int x = 0; x < width; ++x) {
-            const char* bgra = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-            rows += bgra[2];
-            rows += bgra[1];
-            rows += bgra[0];
-        }
-    }
     // The test runs in build/<config>/desktop.
     CreateDirectoryA("..\\screenshots", nullptr);
-    testkit::WriteFileBytes("..\\screenshots\\" + name + ".png", EncodePng(width, height, rows));
+    EXPECT_TRUE(SaveWindowPng(window, "..\\screenshots\\" + name + ".png"));
 }
 
 }  // namespace dialogtest

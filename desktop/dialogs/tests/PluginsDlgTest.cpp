@@ -1,6 +1,7 @@
 // The plug-in manager on real plug-ins of the tests' own.
 #include "DialogFixture.h"
 #include "DialogResources.h"
+#include "DropHandle.h"
 #include "PluginHost.h"
 #include "PluginsDlg.h"
 #include "SimControl.h"
@@ -180,24 +181,6 @@ TEST_F(PluginsDialog, RemoveDeletesTheSelectedModuleOnlyOnYes) {
     EXPECT_EQ(0u, none.Count());
 }
 
-// A shell drop of these files, as Explorer posts it.
-HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
-    size_t size = sizeof(DROPFILES) + 1;
-    for (const std::string& path : paths) {
-        size += path.size() + 1;
-    }
-    HGLOBAL memory = GlobalAlloc(GHND, size);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    char* out = reinterpret_cast<char*>(drop + 1);
-    for (const std::string& path : paths) {
-        std::memcpy(out, path.c_str(), path.size() + 1);
-        out += path.size() + 1;
-    }
-    GlobalUnlock(memory);
-    return memory;
-}
-
 TEST_F(PluginsDialog, DroppedAndAddedLibrariesAreInstalledAndListed) {
     SetUpPlugins({});
     std::string zip = documents_ / "zipplugin.dll";
@@ -210,7 +193,7 @@ TEST_F(PluginsDialog, DroppedAndAddedLibrariesAreInstalledAndListed) {
     testkit::WindowAnswerer installed("Lodestow", "OK", testkit::WindowAnswerer::ThisProcess());
     std::vector<Row> afterDrop, afterAdd;
     Run([&](HWND dialog) {
-        SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({zip, text})), 0);
+        SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDropHandle({zip, text})), 0);
         afterDrop = Rows(dialog);
         // The Add button's file dialog, answered with a typed name.
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_PLUGINS_ADD, BN_CLICKED), 0);
