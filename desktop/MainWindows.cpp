@@ -19,8 +19,8 @@ void RunSelectUserDialog(bool quiet, const std::vector<std::string>& files) {
 #ifdef LS_SELECT_USER_WIRED
     CLSSelectUserDlg dialog;
     dialog.SetQuiet(quiet);
-    dialog.SetFileList(files);
-    dialog.DoModal(nullptr);
+    dialog.SetFileList(&files);
+    dialog.DoModal();
 #else
     (void)quiet;
     (void)files;

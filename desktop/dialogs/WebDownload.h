@@ -1,0 +1,42 @@
+#pragma once
+// Items dropped on the main window through OLE: a dropped file goes the
+// ordinary add-file way; dropped text is taken as a web link to a zip
+// archive, which is downloaded and converted at once for the current user
+// by the plug-in that accepts ".zip".
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// The main window's private message: wParam 0 with dropped text, 1 with one
+// dropped file path; lParam is a string made by NewDroppedItemString, which
+// the receiver frees.
+#ifndef WM_DROPPED_ITEM
+#define WM_DROPPED_ITEM (WM_USER + 5)
+#endif
+
+// What the download needs of the main window.
+struct DropReceiver {
+    HWND window = nullptr;  // parent of the progress window, owner of the boxes
+    int userIndex = -1;     // the current user; -1 when there is none
+    // The main window's AddFileForCurrentUser and RefreshInstallList.
+    std::function<void(const char* path)> addFile;
+    std::function<void()> refreshInstallList;
+};
+
+// A heap copy of the text for lParam of WM_DROPPED_ITEM; null when out of
+// memory. Sender and receiver agree on the allocator through this function.
+char* NewDroppedItemString(const char* text);
+
+// The handler of WM_DROPPED_ITEM; frees the string in every case. Returns 0.
+LRESULT DownloadDroppedLink(WPARAM wParam, LPARAM lParam, const DropReceiver& receiver);
+// The same for the main window itself: a dropped file is queued for the
+// user and the window's install list read again when something was.
+void HandleDroppedItem(HWND mainWindow, WPARAM kind, char* text, int userIndex);
+
+// True when the text contains "zip" (callers lower-case it first).
+bool ContainsZip(const char* text);
+// Writes the data to "lsdownload.zip" in the temporary folder and converts
+// it for the receiver's user: 0 converted (or attempted), 1 not.
+int SaveAndConvertDownload(const uint8_t* data, size_t size, const DropReceiver& receiver);
