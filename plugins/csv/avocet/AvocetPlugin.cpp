@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "CallbackProgress.h"
+#include "CsvHostReport.h"
 #include "CsvPluginSteps.h"
 #include "JFileConverter.h"
 #include "JFileOptions.h"
@@ -57,9 +57,9 @@ int ConvertJFile(const char* sourceFolder, const char* destinationFolder, const 
     const char* args[] = {"jconv.exe", "1", paths.inputPath.c_str(), paths.outputPath.c_str(),
                           paths.databaseName.c_str(), infoName.c_str()};
     jconvsupport::Win32HostFiles files;
-    jconvsupport::CallbackProgress callback(progress);
+    csvcore::HostProgressReport report(progress);
     return csvcore::ConvertCsvToJFile(withInfo ? 6 : 5, args, message, paths.databaseName.c_str(), separator, files,
-                                      &callback);
+                                      &report);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "CsvHostFiles.h"
 
+#include "CsvScratchFile.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -56,12 +58,13 @@ std::unique_ptr<CsvOutput> StdioHostFiles::CreateForWriting(const std::string& p
 
 bool StdioHostFiles::Remove(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
-bool StdioHostFiles::Replace(const std::string& from, const std::string& to) {
+bool StdioReplace(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    // Windows' rename refuses an existing target.
     std::remove(to.c_str());
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
+
+bool StdioHostFiles::Replace(const std::string& from, const std::string& to) { return StdioReplace(from, to); }
 
 void SetMessage(char* message, const std::string& text) {
     if (!message) return;
@@ -71,7 +74,7 @@ void SetMessage(char* message, const std::string& text) {
 }
 
 ScratchOutput::ScratchOutput(CsvHostFiles& files, std::string finalPath)
-    : files_(files), finalPath_(std::move(finalPath)), scratchPath_(finalPath_ + ".tmp") {}
+    : files_(files), finalPath_(std::move(finalPath)), scratchPath_(ScratchPathFor(finalPath_)) {}
 
 ScratchOutput::~ScratchOutput() {
     if (out_ && !committed_) {

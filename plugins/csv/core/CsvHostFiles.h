@@ -1,13 +1,15 @@
 #pragma once
-// What a CSV converter core is given to reach the outside world: files by
-// path, a progress sink and the host's message buffer. The cores never touch
-// the platform themselves, so the same code runs inside the plug-ins, in
-// native tests and under the fuzzer.
+// What the JFile, JFile Pro and MobileDB cores are given to reach files by
+// path, and the host's message buffer; progress goes to a ConversionReport.
+// The cores never touch the platform themselves, so the same code runs
+// inside the plug-ins, in native tests and under the fuzzer.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "CsvConverterIo.h"
 
 namespace csvcore {
 
@@ -47,19 +49,12 @@ public:
     bool Replace(const std::string& from, const std::string& to) override;
 };
 
-class CsvProgress {
-public:
-    virtual ~CsvProgress() = default;
-    virtual void Step(int step, int total, const char* text) = 0;
-};
-
 // The host's message buffer is 256 bytes; every text is cut to fit.
 constexpr std::size_t kMessageSize = 256;
 void SetMessage(char* message, const std::string& text);
 
-// A database under construction: written to "<output>.tmp" beside the final
-// file and moved to the final name only by Commit, so a failed conversion
-// never leaves a half-written ".PDB" for the conduit to install.
+// A database under construction: written under its scratch name (see
+// CsvScratchFile.h) and moved to the final name only by Commit.
 class ScratchOutput {
 public:
     ScratchOutput(CsvHostFiles& files, std::string finalPath);

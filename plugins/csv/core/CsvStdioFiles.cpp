@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "CsvScratchFile.h"
+
 namespace csvcore {
 
 namespace {
@@ -63,16 +65,14 @@ std::unique_ptr<InputFile> StdioFiles::OpenInput(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> StdioFiles::CreateOutput(const std::string& path) {
-    std::string staging = path + kStagingSuffix;
+    std::string staging = ScratchPathFor(path);
     std::FILE* file = std::fopen(staging.c_str(), "wb");
     if (file == nullptr) return nullptr;
     return std::make_unique<StagedOutput>(*this, file, path, staging);
 }
 
 bool StdioFiles::PutInPlace(const std::string& stagingPath, const std::string& finalPath) {
-    // rename refuses an existing target on some systems.
-    std::remove(finalPath.c_str());
-    return std::rename(stagingPath.c_str(), finalPath.c_str()) == 0;
+    return StdioReplace(stagingPath, finalPath);
 }
 
 }  // namespace csvcore

@@ -49,7 +49,7 @@ private:
 class JFileConversion {
 public:
     JFileConversion(int count, const char* const* args, char* message, const char* progressText, char separator,
-                    CsvHostFiles& files, CsvProgress* progress)
+                    CsvHostFiles& files, ConversionReport* progress)
         : count_(count), args_(args), message_(message), progressText_(progressText ? progressText : ""),
           separator_(separator), files_(files), progress_(progress), appInfo_(kMaxFields) {}
 
@@ -76,7 +76,7 @@ private:
     std::string progressText_;
     char separator_;
     CsvHostFiles& files_;
-    CsvProgress* progress_;
+    ConversionReport* progress_;
 
     std::unique_ptr<ErrorFile> errors_;
     std::unique_ptr<ScratchOutput> output_;
@@ -159,9 +159,9 @@ int JFileConversion::SecondPass() {
         files_, inputPath_, kLineChars, recordSizes_, *output_, [&](std::string_view line, std::size_t row) {
             std::string error = SplitRow(line, row, "Field data too long at record: %i \n");
             if (!error.empty()) return error;
-            if (progress_) progress_->Step(-1, total, progressText_.c_str());
+            if (progress_) progress_->Progress(-1, total, progressText_.c_str());
             for (std::size_t i = 0; i < fieldCount_; ++i) {
-                if (progress_) progress_->Step(static_cast<int>(i), total, progressText_.c_str());
+                if (progress_) progress_->Progress(static_cast<int>(i), total, progressText_.c_str());
                 std::string_view value = CleanedText(fields_[i], cleaned_);
                 output_->Put(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
                 output_->PutByte(0);
@@ -233,7 +233,7 @@ int JFileConversion::Run() {
 }  // namespace
 
 int ConvertCsvToJFile(int count, const char* const* args, char* message, const char* progressText, char separator,
-                      CsvHostFiles& files, CsvProgress* progress) {
+                      CsvHostFiles& files, ConversionReport* progress) {
     try {
         JFileConversion conversion(count, args, message, progressText, separator, files, progress);
         return conversion.Run();

@@ -10,6 +10,6 @@ namespace csvcore {
 // relative to the current folder. Returns 0 on success, 1 on failure with
 // the text in `message` (256 bytes).
 int ConvertCsvToJFile(int count, const char* const* args, char* message, const char* progressText,
-                      char separator, CsvHostFiles& files, CsvProgress* progress);
+                      char separator, CsvHostFiles& files, ConversionReport* progress);
 
 }  // namespace csvcore

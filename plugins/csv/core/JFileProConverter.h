@@ -8,6 +8,6 @@ namespace csvcore {
 // and 1 are not read. Returns 0 on success, 1 on failure with the text in
 // `message` (256 bytes).
 int ConvertCsvToJFilePro(int count, const char* const* args, char* message, const char* progressText,
-                         char separator, CsvHostFiles& files, CsvProgress* progress);
+                         char separator, CsvHostFiles& files, ConversionReport* progress);
 
 }  // namespace csvcore

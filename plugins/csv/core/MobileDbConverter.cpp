@@ -108,7 +108,7 @@ std::vector<std::string> ColumnWidths(const std::string& text) {
 
 class MobileDbConversion {
 public:
-    MobileDbConversion(const char* const* args, char* message, CsvHostFiles& files, CsvProgress* progress)
+    MobileDbConversion(const char* const* args, char* message, CsvHostFiles& files, ConversionReport* progress)
         : args_(args), message_(message), files_(files), progress_(progress) {}
 
     int Run();
@@ -124,7 +124,7 @@ private:
     const char* const* args_;
     char* message_;
     CsvHostFiles& files_;
-    CsvProgress* progress_;
+    ConversionReport* progress_;
 
     std::string inputPath_;
     std::string outputPath_;
@@ -172,11 +172,11 @@ int MobileDbConversion::SecondPass() {
     const std::string changed = "Input file changed during conversion\n";
     bool lineEnd = false;
     bool more = false;
-    if (progress_) progress_->Step(-1, total, databaseName_.c_str());
+    if (progress_) progress_->Progress(-1, total, databaseName_.c_str());
     std::size_t row = 0;
     while (reader.ReadLine(kLineChars, line)) {
         if (row == recordSizes_.size()) return Fail(changed);
-        if (progress_) progress_->Step(static_cast<int>(row), total, databaseName_.c_str());
+        if (progress_) progress_->Progress(static_cast<int>(row), total, databaseName_.c_str());
         SplitMobileDbLine(LineText(line, lineEnd), separator_, labels_.size(), fields_, more);
         record_.clear();
         AppendRecord(record_, fields_);
@@ -264,7 +264,7 @@ int MobileDbConversion::Run() {
 }  // namespace
 
 int ConvertCsvToMobileDb(int count, const char* const* args, char* message, CsvHostFiles& files,
-                         CsvProgress* progress) {
+                         ConversionReport* progress) {
     if (count < 6 || !args) {
         SetMessage(message, "Invalid arguments\n");
         return 1;

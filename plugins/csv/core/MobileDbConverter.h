@@ -9,6 +9,6 @@ namespace csvcore {
 // text of every progress call. Returns 0 on success, 1 on failure with the
 // text in `message` (256 bytes).
 int ConvertCsvToMobileDb(int count, const char* const* args, char* message, CsvHostFiles& files,
-                         CsvProgress* progress);
+                         ConversionReport* progress);
 
 }  // namespace csvcore

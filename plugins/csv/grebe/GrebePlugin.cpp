@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "CallbackProgress.h"
+#include "CsvHostReport.h"
 #include "CsvPluginSteps.h"
 #include "MobileDbConverter.h"
 #include "MobileDbOptions.h"
@@ -58,8 +58,8 @@ int ConvertMobileDb(const char* sourceFolder, const char* destinationFolder, con
     const char* args[] = {"mdbconv.exe", paths.inputPath.c_str(), paths.outputPath.c_str(),
                           paths.databaseName.c_str(), options.widths.c_str(), separator.c_str()};
     jconvsupport::Win32HostFiles files;
-    jconvsupport::CallbackProgress callback(progress);
-    return csvcore::ConvertCsvToMobileDb(6, args, message, files, &callback);
+    csvcore::HostProgressReport report(progress);
+    return csvcore::ConvertCsvToMobileDb(6, args, message, files, &report);
 }
 
 }  // namespace

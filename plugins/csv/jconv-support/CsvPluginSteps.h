@@ -3,6 +3,7 @@
 // plug-ins (Convert prologue) share.
 #include <windows.h>
 
+#include "../win32/CsvWin32Files.h"
 #include "CsvHostFiles.h"
 #include "plugins/shell/ConvertPrologue.h"
 #include "plugins/shell/PluginShell.h"
@@ -11,13 +12,10 @@
 namespace jconvsupport {
 
 // The C library's files, except that a finished database replaces an older
-// one of its name in one step: removing the older file first would lose it
-// when the rename then failed.
+// one of its name in one step.
 class Win32HostFiles final : public csvcore::StdioHostFiles {
 public:
-    bool Replace(const std::string& from, const std::string& to) override {
-        return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    }
+    bool Replace(const std::string& from, const std::string& to) override { return csvcore::MoveIntoPlace(from, to); }
 };
 
 // The prologue: paths and database name from the host's arguments, then

@@ -19,7 +19,7 @@ struct JFileRun {
 };
 
 JFileRun Convert(const ScratchFolder& dir, const std::string& csv, const std::string* ifo = nullptr,
-                 const std::string& name = "Stock", char separator = ',', csvcore::CsvProgress* progress = nullptr) {
+                 const std::string& name = "Stock", char separator = ',', csvcore::ConversionReport* progress = nullptr) {
     WriteFile(dir / "in.csv", csv);
     if (ifo) WriteFile("in.ifo", *ifo);
     const std::string input = dir / "in.csv";

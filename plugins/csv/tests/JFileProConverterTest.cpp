@@ -19,7 +19,7 @@ struct ProRun {
 };
 
 ProRun Convert(const ScratchFolder& dir, const std::string& csv, char separator = ',',
-               csvcore::CsvProgress* progress = nullptr, const std::string& name = "Stock") {
+               csvcore::ConversionReport* progress = nullptr, const std::string& name = "Stock") {
     WriteFile(dir / "in.csv", csv);
     const std::string input = dir / "in.csv";
     const std::string output = dir / "out.PDB";

@@ -159,9 +159,9 @@ inline std::string ExpectedDump(const PdbFile& f) {
     return s.str();
 }
 
-class RecordingProgress : public csvcore::CsvProgress {
+class RecordingProgress : public csvcore::ConversionReport {
 public:
-    void Step(int step, int total, const char* text) override {
+    void Progress(int step, int total, const char* text) override {
         calls.push_back(std::to_string(step) + "/" + std::to_string(total) + "/" + text);
     }
     std::vector<std::string> calls;

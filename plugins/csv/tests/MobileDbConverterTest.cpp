@@ -20,7 +20,7 @@ struct MdbRun {
 };
 
 MdbRun Convert(const ScratchFolder& dir, const std::string& csv, const std::string& widths = "80",
-               const std::string& separator = ",", csvcore::CsvProgress* progress = nullptr) {
+               const std::string& separator = ",", csvcore::ConversionReport* progress = nullptr) {
     WriteFile(dir / "in.csv", csv);
     const std::string input = dir / "in.csv";
     const std::string output = dir / "out.PDB";
