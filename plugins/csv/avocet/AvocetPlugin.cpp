@@ -56,7 +56,7 @@ int ConvertJFile(const char* sourceFolder, const char* destinationFolder, const 
     const char separator = LoadJFileOptions().separator;
     const char* args[] = {"jconv.exe", "1", paths.inputPath.c_str(), paths.outputPath.c_str(),
                           paths.databaseName.c_str(), infoName.c_str()};
-    jconvsupport::Win32HostFiles files;
+    csvcore::Win32Files files;
     csvcore::HostProgressReport report(progress);
     return csvcore::ConvertCsvToJFile(withInfo ? 6 : 5, args, message, paths.databaseName.c_str(), separator, files,
                                       &report);

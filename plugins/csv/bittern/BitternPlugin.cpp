@@ -32,7 +32,7 @@ int ConvertJFilePro(const char* sourceFolder, const char* destinationFolder, con
     if (!jconvsupport::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
     const char* args[] = {"jconv.exe", "1", paths.inputPath.c_str(), paths.outputPath.c_str(),
                           paths.databaseName.c_str()};
-    jconvsupport::Win32HostFiles files;
+    csvcore::Win32Files files;
     csvcore::HostProgressReport report(progress);
     return csvcore::ConvertCsvToJFilePro(5, args, message, paths.databaseName.c_str(), ListSeparator(), files,
                                          &report);

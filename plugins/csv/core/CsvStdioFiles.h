@@ -12,6 +12,8 @@ public:
     std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
     // The returned file refers to this object until it is committed.
     std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+    std::unique_ptr<OutputFile> CreateInPlace(const std::string& path) override;
+    bool Remove(const std::string& path) override;
 
     // Moves the finished file onto its final name, replacing an older file
     // of that name.

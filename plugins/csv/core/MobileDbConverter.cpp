@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "CsvTextReader.h"
+#include "ScratchOutput.h"
 #include "palmdb/PdbHeader.h"
 
 namespace csvcore {
@@ -108,7 +109,7 @@ std::vector<std::string> ColumnWidths(const std::string& text) {
 
 class MobileDbConversion {
 public:
-    MobileDbConversion(const char* const* args, char* message, CsvHostFiles& files, ConversionReport* progress)
+    MobileDbConversion(const char* const* args, char* message, ConverterFiles& files, ConversionReport* progress)
         : args_(args), message_(message), files_(files), progress_(progress) {}
 
     int Run();
@@ -123,7 +124,7 @@ private:
 
     const char* const* args_;
     char* message_;
-    CsvHostFiles& files_;
+    ConverterFiles& files_;
     ConversionReport* progress_;
 
     std::string inputPath_;
@@ -163,7 +164,7 @@ int MobileDbConversion::FirstPass(CsvTextReader& reader) {
 }
 
 int MobileDbConversion::SecondPass() {
-    auto input = files_.OpenForReading(inputPath_);
+    auto input = files_.OpenInput(inputPath_);
     if (!input) return Fail(inputPath_);
     CsvTextReader reader(*input);
     std::string_view line;
@@ -199,7 +200,7 @@ int MobileDbConversion::Run() {
     const std::vector<std::string> widths = ColumnWidths(args_[4]);
     separator_ = args_[5][0];
 
-    auto input = files_.OpenForReading(inputPath_);
+    auto input = files_.OpenInput(inputPath_);
     if (!input) return Fail(inputPath_);
     {
         CsvTextReader reader(*input);
@@ -263,7 +264,7 @@ int MobileDbConversion::Run() {
 
 }  // namespace
 
-int ConvertCsvToMobileDb(int count, const char* const* args, char* message, CsvHostFiles& files,
+int ConvertCsvToMobileDb(int count, const char* const* args, char* message, ConverterFiles& files,
                          ConversionReport* progress) {
     if (count < 6 || !args) {
         SetMessage(message, "Invalid arguments\n");

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "CsvStdioFiles.h"
 #include "JFileConverter.h"
 #include "JFileProConverter.h"
 #include "MobileDbConverter.h"
@@ -22,7 +23,7 @@ int csvconv::RunJFile(int argc, char** argv) {
     int i = ParseSeparator(argc, argv, separator);
     if (argc - i != 3 && argc - i != 4) return 2;
     const char* args[] = {"jconv.exe", "1", argv[i], argv[i + 1], argv[i + 2], argc - i == 4 ? argv[i + 3] : ""};
-    csvcore::StdioHostFiles files;
+    csvcore::StdioFiles files;
     char message[csvcore::kMessageSize] = "";
     return Finish(csvcore::ConvertCsvToJFile(argc - i + 2, args, message, argv[i + 2], static_cast<char>(separator),
                                              files, nullptr),
@@ -34,7 +35,7 @@ int csvconv::RunJFilePro(int argc, char** argv) {
     int i = ParseSeparator(argc, argv, separator);
     if (argc - i != 3) return 2;
     const char* args[] = {"jconv.exe", "1", argv[i], argv[i + 1], argv[i + 2]};
-    csvcore::StdioHostFiles files;
+    csvcore::StdioFiles files;
     char message[csvcore::kMessageSize] = "";
     return Finish(csvcore::ConvertCsvToJFilePro(5, args, message, argv[i + 2], static_cast<char>(separator), files,
                                                 nullptr),
@@ -44,7 +45,7 @@ int csvconv::RunJFilePro(int argc, char** argv) {
 int csvconv::RunMobileDb(int argc, char** argv) {
     if (argc != 5) return 2;
     const char* args[] = {"jconv.exe", argv[0], argv[1], argv[2], argv[3], argv[4]};
-    csvcore::StdioHostFiles files;
+    csvcore::StdioFiles files;
     char message[csvcore::kMessageSize] = "";
     return Finish(csvcore::ConvertCsvToMobileDb(6, args, message, files, nullptr), message);
 }

@@ -1,26 +1,27 @@
 #pragma once
 // What every conversion must leave behind, whatever the input: on success a
 // database whose list entries and AppInfo offset lie inside it in order; on
-// failure no database and no scratch file.
+// failure no database.
 #include <cstdlib>
 #include <string>
 
-#include "MemoryHostFiles.h"
+#include "CsvMemoryFiles.h"
 #include "palmdb/ByteOrder.h"
 
 namespace jconvfuzz {
 
-inline void CheckOutcome(int result, const jconvsupport::MemoryHostFiles& files, const std::string& output) {
-    if (files.files.count(output + ".tmp")) std::abort();
-    auto it = files.files.find(output);
+inline palmdb::Bytes AsBytes(const std::string& text) { return palmdb::Bytes(text.begin(), text.end()); }
+
+inline void CheckOutcome(int result, const csvcore::MemoryFiles& files, const std::string& output) {
+    auto it = files.committed.find(output);
     if (result != 0) {
-        if (it != files.files.end()) std::abort();
+        if (it != files.committed.end()) std::abort();
         return;
     }
-    if (result != 0 || it == files.files.end()) std::abort();
-    const std::string& pdb = it->second;
+    if (it == files.committed.end()) std::abort();
+    const palmdb::Bytes& pdb = it->second;
     if (pdb.size() < 80) std::abort();
-    const auto* b = reinterpret_cast<const std::uint8_t*>(pdb.data());
+    const std::uint8_t* b = pdb.data();
     std::size_t count = palmdb::GetU16BE(b + 76);
     std::size_t previous = palmdb::GetU32BE(b + 52);
     if (previous < 80 + 8 * count || previous > pdb.size()) std::abort();

@@ -57,7 +57,7 @@ int ConvertMobileDb(const char* sourceFolder, const char* destinationFolder, con
     const std::string separator(1, options.separator);
     const char* args[] = {"mdbconv.exe", paths.inputPath.c_str(), paths.outputPath.c_str(),
                           paths.databaseName.c_str(), options.widths.c_str(), separator.c_str()};
-    jconvsupport::Win32HostFiles files;
+    csvcore::Win32Files files;
     csvcore::HostProgressReport report(progress);
     return csvcore::ConvertCsvToMobileDb(6, args, message, files, &report);
 }

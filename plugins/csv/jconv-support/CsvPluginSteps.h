@@ -4,19 +4,11 @@
 #include <windows.h>
 
 #include "../win32/CsvWin32Files.h"
-#include "CsvHostFiles.h"
 #include "plugins/shell/ConvertPrologue.h"
 #include "plugins/shell/PluginShell.h"
 #include "plugins/shell/TextBuffers.h"
 
 namespace jconvsupport {
-
-// The C library's files, except that a finished database replaces an older
-// one of its name in one step.
-class Win32HostFiles final : public csvcore::StdioHostFiles {
-public:
-    bool Replace(const std::string& from, const std::string& to) override { return csvcore::MoveIntoPlace(from, to); }
-};
 
 // The prologue: paths and database name from the host's arguments, then
 // the message buffer cleared. False, with the reason in `message`, when a

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "CsvHostFiles.h"
+#include "CsvStdioFiles.h"
 
 namespace jconvtest {
 
