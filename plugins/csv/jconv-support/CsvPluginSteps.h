@@ -1,12 +1,13 @@
 #pragma once
-// Win32 steps that avocet and grebe (settings dialog) and all three CSV
-// plug-ins (Convert prologue) share.
+// Win32 steps that the CSV plug-ins share: the settings dialog (avocet,
+// grebe, pelican) and the Convert prologue (avocet, grebe, bittern).
 #include <windows.h>
 
 #include "../win32/CsvWin32Files.h"
 #include "plugins/shell/ConvertPrologue.h"
 #include "plugins/shell/PluginShell.h"
 #include "plugins/shell/TextBuffers.h"
+#include "ui/Dialog.h"
 
 namespace jconvsupport {
 
@@ -32,29 +33,33 @@ struct SettingsDialog {
     void (*save)(HWND dialog);
 };
 
-inline INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    // No exception may unwind into the dialog manager's frames.
-    try {
-        if (message == WM_INITDIALOG) {
-            SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-            reinterpret_cast<const SettingsDialog*>(lParam)->show(dialog);
-            return TRUE;
-        }
-        if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-            auto* settings = reinterpret_cast<const SettingsDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
-            if (LOWORD(wParam) == IDOK && settings) settings->save(dialog);
-            EndDialog(dialog, LOWORD(wParam));
-            return TRUE;
-        }
-    } catch (...) {
-        EndDialog(dialog, IDCANCEL);
-    }
-    return FALSE;
-}
+class SettingsDialogWindow final : public ui::Dialog {
+public:
+    explicit SettingsDialogWindow(const SettingsDialog& settings)
+        : ui::Dialog(settings.templateId), settings_(settings) {}
 
-inline void RunSettingsDialog(const SettingsDialog& settings) {
-    DialogBoxParamA(plugin_shell::PluginModule(), MAKEINTRESOURCEA(settings.templateId), nullptr, SettingsDialogProc,
-                    reinterpret_cast<LPARAM>(&settings));
+private:
+    bool OnInit() override {
+        settings_.show(Handle());
+        return true;
+    }
+    void OnOK() override {
+        // Settings that could not be gathered close the dialog as Cancel.
+        try {
+            settings_.save(Handle());
+        } catch (...) {
+            EndDialog(IDCANCEL);
+            return;
+        }
+        EndDialog(IDOK);
+    }
+
+    const SettingsDialog& settings_;
+};
+
+inline void RunSettingsDialog(const SettingsDialog& settings, HWND parent = nullptr) {
+    ui::SetResourceModule(plugin_shell::PluginModule());
+    SettingsDialogWindow(settings).DoModal(parent);
 }
 
 }  // namespace jconvsupport
