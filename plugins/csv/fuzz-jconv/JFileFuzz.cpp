@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     csvcore::MemoryFiles files;
     std::size_t marker = rest.find("@@IFO@@");
     files.inputs["in.csv"] = csvfuzz::AsBytes(rest.substr(0, marker));
-    if (withInfo) files.inputs["in.ifo"] = csvfuzz::AsBytes(marker == std::string::npos ? std::string() : rest.substr(marker + 7));
+    if (withInfo) {
+        files.inputs["in.ifo"] = csvfuzz::AsBytes(marker == std::string::npos ? std::string() : rest.substr(marker + 7));
+    }
     const char* args[] = {"jconv.exe", "1", "in.csv", "out.PDB", "Fuzz", "in.ifo"};
     char message[256];
     int result = csvcore::ConvertCsvToJFile(withInfo ? 6 : 5, args, message, "Fuzz", separator, files, nullptr);
