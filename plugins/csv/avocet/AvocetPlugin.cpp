@@ -39,12 +39,12 @@ void SaveJFileOptions(HWND dialog) {
     plugin_shell::SaveOptionsRecord(record);
 }
 
-void ConfigureJFile() { jconvsupport::RunSettingsDialog({kConfigDialog, ShowJFileOptions, SaveJFileOptions}); }
+void ConfigureJFile() { csvwin32::RunSettingsDialog({kConfigDialog, ShowJFileOptions, SaveJFileOptions}); }
 
 int ConvertJFile(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
                  ProgressCallback progress) {
     plugin_shell::ConversionPaths paths;
-    if (!jconvsupport::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
+    if (!csvwin32::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
     // The info file is looked for in the process's current folder, named
     // after the whole base name.
     const std::string infoName = paths.baseName + ".ifo";

@@ -46,13 +46,13 @@ void SaveMobileDbOptions(HWND dialog) {
 }
 
 void ConfigureMobileDb() {
-    jconvsupport::RunSettingsDialog({kConfigDialog, ShowMobileDbOptions, SaveMobileDbOptions});
+    csvwin32::RunSettingsDialog({kConfigDialog, ShowMobileDbOptions, SaveMobileDbOptions});
 }
 
 int ConvertMobileDb(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
                     ProgressCallback progress) {
     plugin_shell::ConversionPaths paths;
-    if (!jconvsupport::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
+    if (!csvwin32::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
     const csvcore::MobileDbOptions options = LoadMobileDbOptions();
     const std::string separator(1, options.separator);
     const char* args[] = {"mdbconv.exe", paths.inputPath.c_str(), paths.outputPath.c_str(),

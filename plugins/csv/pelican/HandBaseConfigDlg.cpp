@@ -30,7 +30,7 @@ void SaveEnteredOptions(HWND dialog) {
 }  // namespace
 
 void CHandBaseConfigDlg::DoModal() {
-    jconvsupport::RunSettingsDialog({IDD_HANDBASE_CONFIG, ShowOptions, SaveEnteredOptions}, GetActiveWindow());
+    csvwin32::RunSettingsDialog({IDD_HANDBASE_CONFIG, ShowOptions, SaveEnteredOptions}, GetActiveWindow());
 }
 
 void RunHandBaseConfiguration() {

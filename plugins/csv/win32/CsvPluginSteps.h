@@ -1,23 +1,25 @@
 #pragma once
 // Win32 steps that the CSV plug-ins share: the settings dialog (avocet,
-// grebe, pelican) and the Convert prologue (avocet, grebe, bittern).
+// grebe, pelican) and the Convert prologue (avocet, grebe, bittern,
+// sparrow).
 #include <windows.h>
 
-#include "../win32/CsvWin32Files.h"
+#include "CsvWin32Files.h"
 #include "plugins/shell/ConvertPrologue.h"
 #include "plugins/shell/PluginShell.h"
 #include "plugins/shell/TextBuffers.h"
 #include "ui/Dialog.h"
 
-namespace jconvsupport {
+namespace csvwin32 {
 
 // The prologue: paths and database name from the host's arguments, then
 // the message buffer cleared. False, with the reason in `message`, when a
 // path does not fit.
-inline bool PrepareCsvConversion(const char* sourceFolder, const char* destinationFolder, const char* fileName,
-                                 char* message, plugin_shell::ConversionPaths& paths) {
-    if (!plugin_shell::PrepareConversion(sourceFolder, destinationFolder, fileName, ".PDB",
-                                         plugin_shell::DatabaseNaming::kBaseNameCut31, message, paths)) {
+inline bool PrepareCsvConversion(
+    const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
+    plugin_shell::ConversionPaths& paths,
+    plugin_shell::DatabaseNaming naming = plugin_shell::DatabaseNaming::kBaseNameCut31) {
+    if (!plugin_shell::PrepareConversion(sourceFolder, destinationFolder, fileName, ".PDB", naming, message, paths)) {
         return false;
     }
     plugin_shell::WriteMessage(message, "");
@@ -62,4 +64,4 @@ inline void RunSettingsDialog(const SettingsDialog& settings, HWND parent = null
     SettingsDialogWindow(settings).DoModal(parent);
 }
 
-}  // namespace jconvsupport
+}  // namespace csvwin32
