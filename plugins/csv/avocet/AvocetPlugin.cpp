@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "CallbackProgress.h"
+#include "CsvHostReport.h"
 #include "CsvPluginSteps.h"
 #include "JFileConverter.h"
 #include "JFileOptions.h"
@@ -39,12 +39,12 @@ void SaveJFileOptions(HWND dialog) {
     plugin_shell::SaveOptionsRecord(record);
 }
 
-void ConfigureJFile() { jconvsupport::RunSettingsDialog({kConfigDialog, ShowJFileOptions, SaveJFileOptions}); }
+void ConfigureJFile() { csvwin32::RunSettingsDialog({kConfigDialog, ShowJFileOptions, SaveJFileOptions}); }
 
 int ConvertJFile(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
                  ProgressCallback progress) {
     plugin_shell::ConversionPaths paths;
-    if (!jconvsupport::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
+    if (!csvwin32::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
     // The info file is looked for in the process's current folder, named
     // after the whole base name.
     const std::string infoName = paths.baseName + ".ifo";
@@ -56,10 +56,10 @@ int ConvertJFile(const char* sourceFolder, const char* destinationFolder, const 
     const char separator = LoadJFileOptions().separator;
     const char* args[] = {"jconv.exe", "1", paths.inputPath.c_str(), paths.outputPath.c_str(),
                           paths.databaseName.c_str(), infoName.c_str()};
-    jconvsupport::Win32HostFiles files;
-    jconvsupport::CallbackProgress callback(progress);
+    csvcore::Win32Files files;
+    csvcore::HostProgressReport report(progress);
     return csvcore::ConvertCsvToJFile(withInfo ? 6 : 5, args, message, paths.databaseName.c_str(), separator, files,
-                                      &callback);
+                                      &report);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "CsvMemoryFiles.h"
 #include "JFileConverter.h"
 #include "JFileProConverter.h"
-#include "MemoryHostFiles.h"
 #include "MobileDbConverter.h"
 
 namespace {
@@ -43,44 +43,24 @@ std::string MakeCsv(std::size_t rows, std::size_t fields, std::size_t width, boo
     return csv;
 }
 
-// Reads the CSV from memory and writes every output into one buffer that
-// keeps its memory between runs: first touches of fresh pages would
-// otherwise be measured in place of the converter.
-class BenchHostFiles final : public csvcore::CsvHostFiles {
-public:
-    explicit BenchHostFiles(const std::string& csv) : memory_() { memory_.files["in.csv"] = csv; }
-    std::unique_ptr<csvcore::CsvInput> OpenForReading(const std::string& path) override {
-        return memory_.OpenForReading(path);
-    }
-    std::unique_ptr<csvcore::CsvOutput> CreateForWriting(const std::string&) override {
-        output_.clear();
-        return std::make_unique<jconvsupport::StringOutput>(output_);
-    }
-    bool Remove(const std::string&) override { return true; }
-    bool Replace(const std::string&, const std::string&) override { return true; }
-    std::size_t OutputSize() const { return output_.size(); }
-
-private:
-    jconvsupport::MemoryHostFiles memory_;
-    std::string output_;
-};
-
 template <typename Run>
 void Convert(benchmark::State& state, const std::string& csv, Run run) {
-    BenchHostFiles files(csv);
+    csvcore::MemoryFiles files;
+    files.inputs["in.csv"] = palmdb::Bytes(csv.begin(), csv.end());
+    // The converter is measured, not a growing copy of its output.
+    files.discardOutput = true;
     char message[256];
-    run(files, message);  // warms the output buffer
     for (auto _ : state) {
         if (run(files, message) != 0) state.SkipWithError(message);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * csv.size()));
-    state.counters["output_MB"] = static_cast<double>(files.OutputSize()) / 1e6;
+    state.counters["output_MB"] = static_cast<double>(files.committedSizes["out.PDB"]) / 1e6;
 }
 
 void BM_JFile(benchmark::State& state) {
     // 50000 rows of 20 fields, 3979 characters a line.
     static const std::string csv = MakeCsv(50000, 20, 198, true);
-    Convert(state, csv, [](csvcore::CsvHostFiles& files, char* message) {
+    Convert(state, csv, [](csvcore::MemoryFiles& files, char* message) {
         const char* args[] = {"jconv.exe", "1", "in.csv", "out.PDB", "Bench"};
         return csvcore::ConvertCsvToJFile(5, args, message, "Bench", ',', files, nullptr);
     });
@@ -89,7 +69,7 @@ void BM_JFile(benchmark::State& state) {
 void BM_JFilePro(benchmark::State& state) {
     // 32000 rows of 50 fields, 9999 characters a line.
     static const std::string csv = MakeCsv(32000, 50, 199, true);
-    Convert(state, csv, [](csvcore::CsvHostFiles& files, char* message) {
+    Convert(state, csv, [](csvcore::MemoryFiles& files, char* message) {
         const char* args[] = {"jconv.exe", "1", "in.csv", "out.PDB", "Bench"};
         return csvcore::ConvertCsvToJFilePro(5, args, message, "Bench", ',', files, nullptr);
     });
@@ -98,7 +78,7 @@ void BM_JFilePro(benchmark::State& state) {
 void BM_MobileDb(benchmark::State& state) {
     // 65531 rows of 20 fields, 4079 characters a line.
     static const std::string csv = MakeCsv(65531, 20, 203, false);
-    Convert(state, csv, [](csvcore::CsvHostFiles& files, char* message) {
+    Convert(state, csv, [](csvcore::MemoryFiles& files, char* message) {
         const char* args[] = {"mdbconv.exe", "in.csv", "out.PDB", "Bench", "80", ","};
         return csvcore::ConvertCsvToMobileDb(6, args, message, files, nullptr);
     });

@@ -2,7 +2,7 @@
 // list separator.
 #include <windows.h>
 
-#include "CallbackProgress.h"
+#include "CsvHostReport.h"
 #include "CsvPluginSteps.h"
 #include "JFileProConverter.h"
 #include "plugins/shell/PluginShell.h"
@@ -29,13 +29,13 @@ char ListSeparator() {
 int ConvertJFilePro(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
                     ProgressCallback progress) {
     plugin_shell::ConversionPaths paths;
-    if (!jconvsupport::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
+    if (!csvwin32::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
     const char* args[] = {"jconv.exe", "1", paths.inputPath.c_str(), paths.outputPath.c_str(),
                           paths.databaseName.c_str()};
-    jconvsupport::Win32HostFiles files;
-    jconvsupport::CallbackProgress callback(progress);
+    csvcore::Win32Files files;
+    csvcore::HostProgressReport report(progress);
     return csvcore::ConvertCsvToJFilePro(5, args, message, paths.databaseName.c_str(), ListSeparator(), files,
-                                         &callback);
+                                         &report);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // DLLs, in the command-line driver, in tests and under the fuzzer.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,14 +14,19 @@ namespace csvcore {
 class InputFile {
 public:
     virtual ~InputFile() = default;
-    // Up to `capacity` bytes from the current position; 0 at the end.
+    // Up to `capacity` bytes from the current position; 0 at the end and
+    // after a read error.
     virtual std::size_t Read(std::uint8_t* buffer, std::size_t capacity) = 0;
     virtual bool Rewind() = 0;
+    // True when a read failed rather than reaching the end.
+    virtual bool Failed() const { return false; }
 };
 
-// The database being written. Until Commit succeeds nothing exists under the
-// final name, so a failed conversion leaves no file that the conduit would
-// install; destroying an uncommitted file discards what was written.
+// A file being written. A database (CreateOutput) exists under its final
+// name only once Commit succeeds, so a failed conversion leaves no file that
+// the conduit would install; destroying it uncommitted discards what was
+// written. A file written in place (CreateInPlace) keeps what was written
+// either way, and Commit only closes it.
 class OutputFile {
 public:
     virtual ~OutputFile() = default;
@@ -32,9 +38,12 @@ public:
 class ConverterFiles {
 public:
     virtual ~ConverterFiles() = default;
-    // Null when the file cannot be opened or created.
+    // Null when the file cannot be opened or created. A relative path is
+    // relative to the process's current folder.
     virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
     virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
+    virtual std::unique_ptr<OutputFile> CreateInPlace(const std::string& path) = 0;
+    virtual bool Remove(const std::string& path) = 0;
 };
 
 // The host's progress function and the converters' stage lines, which a
@@ -45,5 +54,14 @@ public:
     virtual void Progress(int step, int total, const char* text) = 0;
     virtual void Console(const std::string& text) { (void)text; }
 };
+
+// The host's message buffer is 256 bytes; every text is cut to fit.
+constexpr std::size_t kMessageSize = 256;
+inline void SetMessage(char* message, const std::string& text) {
+    if (!message) return;
+    std::size_t n = text.size() < kMessageSize ? text.size() : kMessageSize - 1;
+    std::memcpy(message, text.data(), n);
+    message[n] = '\0';
+}
 
 }  // namespace csvcore

@@ -40,6 +40,17 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// Lands in `committed` as it is written.
+class InPlaceOutput : public OutputFile {
+public:
+    explicit InPlaceOutput(palmdb::Bytes& bytes) : bytes_(bytes) { bytes_.clear(); }
+    void Write(const std::uint8_t* data, std::size_t size) override { bytes_.insert(bytes_.end(), data, data + size); }
+    bool Commit() override { return true; }
+
+private:
+    palmdb::Bytes& bytes_;
+};
+
 }  // namespace
 
 std::unique_ptr<InputFile> MemoryFiles::OpenInput(const std::string& path) {
@@ -53,5 +64,11 @@ std::unique_ptr<OutputFile> MemoryFiles::CreateOutput(const std::string& path) {
     ++outputsCreated;
     return std::make_unique<MemoryOutput>(*this, path);
 }
+
+std::unique_ptr<OutputFile> MemoryFiles::CreateInPlace(const std::string& path) {
+    return std::make_unique<InPlaceOutput>(committed[path]);
+}
+
+bool MemoryFiles::Remove(const std::string& path) { return committed.erase(path) == 1; }
 
 }  // namespace csvcore

@@ -33,6 +33,9 @@ public:
 
     std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
     std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+    // Files written in place (as "jconv.err") land in `committed` at once.
+    std::unique_ptr<OutputFile> CreateInPlace(const std::string& path) override;
+    bool Remove(const std::string& path) override;
 };
 
 }  // namespace csvcore

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "CsvScratchFile.h"
+
 namespace csvcore {
 
 namespace {
@@ -17,9 +19,29 @@ public:
         std::clearerr(file_);
         return std::fseek(file_, 0, SEEK_SET) == 0;
     }
+    bool Failed() const override { return std::ferror(file_) != 0; }
 
 private:
     std::FILE* file_;
+};
+
+class InPlaceOutput : public OutputFile {
+public:
+    explicit InPlaceOutput(std::FILE* file) : file_(file) {}
+    ~InPlaceOutput() override { Commit(); }
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        if (file_ != nullptr && size != 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    }
+    bool Commit() override {
+        if (file_ == nullptr) return !failed_;
+        failed_ = std::fclose(file_) != 0 || failed_;
+        file_ = nullptr;
+        return !failed_;
+    }
+
+private:
+    std::FILE* file_;
+    bool failed_ = false;
 };
 
 class StagedOutput : public OutputFile {
@@ -63,16 +85,28 @@ std::unique_ptr<InputFile> StdioFiles::OpenInput(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> StdioFiles::CreateOutput(const std::string& path) {
-    std::string staging = path + kStagingSuffix;
+    std::string staging = ScratchPathFor(path);
     std::FILE* file = std::fopen(staging.c_str(), "wb");
     if (file == nullptr) return nullptr;
     return std::make_unique<StagedOutput>(*this, file, path, staging);
 }
 
+std::unique_ptr<OutputFile> StdioFiles::CreateInPlace(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return nullptr;
+    return std::make_unique<InPlaceOutput>(file);
+}
+
+bool StdioFiles::Remove(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
+bool StdioReplace(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    std::remove(to.c_str());
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool StdioFiles::PutInPlace(const std::string& stagingPath, const std::string& finalPath) {
-    // rename refuses an existing target on some systems.
-    std::remove(finalPath.c_str());
-    return std::rename(stagingPath.c_str(), finalPath.c_str()) == 0;
+    return StdioReplace(stagingPath, finalPath);
 }
 
 }  // namespace csvcore

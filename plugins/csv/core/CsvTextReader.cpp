@@ -8,7 +8,7 @@ constexpr std::size_t kChunk = 1 << 16;
 constexpr char kCtrlZ = 0x1A;
 }  // namespace
 
-CsvTextReader::CsvTextReader(CsvInput& input) : input_(input) {}
+CsvTextReader::CsvTextReader(InputFile& input) : input_(input) {}
 
 // Keeps at least `wanted` translated characters ahead of pos_ unless the
 // file ends first.
@@ -25,14 +25,14 @@ void CsvTextReader::Fill(std::size_t wanted) {
             buffer_[at++] = '\r';
             pendingCr_ = false;
         }
-        std::ptrdiff_t got = input_.Read(reinterpret_cast<std::uint8_t*>(buffer_.data() + at), kChunk);
-        if (got <= 0) {
-            failed_ = got < 0;
+        std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(buffer_.data() + at), kChunk);
+        if (got == 0) {
+            failed_ = input_.Failed();
             atEnd_ = true;
             end_ = at;  // a CR at the very end of the file stays a CR
             return;
         }
-        end_ = Translate(end_, at + static_cast<std::size_t>(got));
+        end_ = Translate(end_, at + got);
     }
 }
 

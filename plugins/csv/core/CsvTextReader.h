@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "CsvHostFiles.h"
+#include "CsvConverterIo.h"
 
 namespace csvcore {
 
 class CsvTextReader {
 public:
-    explicit CsvTextReader(CsvInput& input);
+    explicit CsvTextReader(InputFile& input);
 
     // The next line with its LF when it has one; false at the end of the
     // file or after a read error. The view lasts until the next call.
@@ -28,7 +28,7 @@ private:
     void Fill(std::size_t wanted);
     std::size_t Translate(std::size_t from, std::size_t to);
 
-    CsvInput& input_;
+    InputFile& input_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

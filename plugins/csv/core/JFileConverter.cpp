@@ -31,7 +31,7 @@ std::string Format(const char* format, long long number, const std::string& text
 // "jconv.err" is a Windows text file: each LF is written as CR LF.
 class ErrorFile {
 public:
-    explicit ErrorFile(std::unique_ptr<CsvOutput> out) : out_(std::move(out)) {}
+    explicit ErrorFile(std::unique_ptr<OutputFile> out) : out_(std::move(out)) {}
     void Write(const std::string& text) {
         std::string crlf;
         for (char c : text) {
@@ -40,16 +40,16 @@ public:
         }
         out_->Write(reinterpret_cast<const std::uint8_t*>(crlf.data()), crlf.size());
     }
-    void Close() { out_->Close(); }
+    void Close() { out_->Commit(); }
 
 private:
-    std::unique_ptr<CsvOutput> out_;
+    std::unique_ptr<OutputFile> out_;
 };
 
 class JFileConversion {
 public:
     JFileConversion(int count, const char* const* args, char* message, const char* progressText, char separator,
-                    CsvHostFiles& files, CsvProgress* progress)
+                    ConverterFiles& files, ConversionReport* progress)
         : count_(count), args_(args), message_(message), progressText_(progressText ? progressText : ""),
           separator_(separator), files_(files), progress_(progress), appInfo_(kMaxFields) {}
 
@@ -75,8 +75,8 @@ private:
     char* message_;
     std::string progressText_;
     char separator_;
-    CsvHostFiles& files_;
-    CsvProgress* progress_;
+    ConverterFiles& files_;
+    ConversionReport* progress_;
 
     std::unique_ptr<ErrorFile> errors_;
     std::unique_ptr<ScratchOutput> output_;
@@ -159,9 +159,9 @@ int JFileConversion::SecondPass() {
         files_, inputPath_, kLineChars, recordSizes_, *output_, [&](std::string_view line, std::size_t row) {
             std::string error = SplitRow(line, row, "Field data too long at record: %i \n");
             if (!error.empty()) return error;
-            if (progress_) progress_->Step(-1, total, progressText_.c_str());
+            if (progress_) progress_->Progress(-1, total, progressText_.c_str());
             for (std::size_t i = 0; i < fieldCount_; ++i) {
-                if (progress_) progress_->Step(static_cast<int>(i), total, progressText_.c_str());
+                if (progress_) progress_->Progress(static_cast<int>(i), total, progressText_.c_str());
                 std::string_view value = CleanedText(fields_[i], cleaned_);
                 output_->Put(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
                 output_->PutByte(0);
@@ -181,18 +181,18 @@ int JFileConversion::Run() {
     inputPath_ = args_[2];
     const std::string databaseName = args_[4];
 
-    auto input = files_.OpenForReading(inputPath_);
+    auto input = files_.OpenInput(inputPath_);
     if (!input) return FailQuietly("Could not open input file\n");
     output_ = std::make_unique<ScratchOutput>(files_, args_[3]);
     if (!output_->Create()) return FailQuietly("Could not open output file\n");
-    auto errorOut = files_.CreateForWriting(kErrorFileName);
+    auto errorOut = files_.CreateInPlace(kErrorFileName);
     if (!errorOut) return FailQuietly("Could not open error output file\n");
     errors_ = std::make_unique<ErrorFile>(std::move(errorOut));
 
     if (databaseName.empty() || databaseName.size() > kMaxDatabaseName) return Fail("Database name invalid\n");
-    std::unique_ptr<CsvInput> infoFile;
+    std::unique_ptr<InputFile> infoFile;
     if (count_ == 6) {
-        infoFile = files_.OpenForReading(args_[5]);
+        infoFile = files_.OpenInput(args_[5]);
         if (!infoFile) return Fail("Could not open info file\n");
     }
 
@@ -233,7 +233,7 @@ int JFileConversion::Run() {
 }  // namespace
 
 int ConvertCsvToJFile(int count, const char* const* args, char* message, const char* progressText, char separator,
-                      CsvHostFiles& files, CsvProgress* progress) {
+                      ConverterFiles& files, ConversionReport* progress) {
     try {
         JFileConversion conversion(count, args, message, progressText, separator, files, progress);
         return conversion.Run();

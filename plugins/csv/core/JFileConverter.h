@@ -1,6 +1,6 @@
 #pragma once
 // CSV to a JFile database (type "JbDb", creator "JBas").
-#include "CsvHostFiles.h"
+#include "CsvConverterIo.h"
 
 namespace csvcore {
 
@@ -10,6 +10,6 @@ namespace csvcore {
 // relative to the current folder. Returns 0 on success, 1 on failure with
 // the text in `message` (256 bytes).
 int ConvertCsvToJFile(int count, const char* const* args, char* message, const char* progressText,
-                      char separator, CsvHostFiles& files, CsvProgress* progress);
+                      char separator, ConverterFiles& files, ConversionReport* progress);
 
 }  // namespace csvcore

@@ -17,7 +17,7 @@ constexpr std::size_t kPopupItems = 100;
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The whole file as text mode delivers it; info files are a few lines.
-std::string ReadAllText(CsvInput& input) {
+std::string ReadAllText(InputFile& input) {
     CsvTextReader reader(input);
     std::string text;
     std::string_view piece;
@@ -85,7 +85,7 @@ private:
 
 }  // namespace
 
-std::string ReadInfoFile(CsvInput& input, std::size_t fieldCount, JFileAppInfo& info, palmdb::Bytes& popupArea) {
+std::string ReadInfoFile(InputFile& input, std::size_t fieldCount, JFileAppInfo& info, palmdb::Bytes& popupArea) {
     InfoScanner scan(ReadAllText(input));
 
     for (std::size_t i = 0; i < fieldCount; ++i) {

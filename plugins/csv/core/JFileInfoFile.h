@@ -3,7 +3,7 @@
 // widths, display settings, a password and pop-up lists.
 #include <string>
 
-#include "CsvHostFiles.h"
+#include "CsvConverterIo.h"
 #include "JFileAppInfo.h"
 
 namespace csvcore {
@@ -11,7 +11,7 @@ namespace csvcore {
 // Reads the info file for a table of `fieldCount` fields into `info` and
 // `popupArea` (the bytes that follow the 564-byte block). Returns the error
 // text, or an empty string on success.
-std::string ReadInfoFile(CsvInput& input, std::size_t fieldCount, JFileAppInfo& info, palmdb::Bytes& popupArea);
+std::string ReadInfoFile(InputFile& input, std::size_t fieldCount, JFileAppInfo& info, palmdb::Bytes& popupArea);
 
 // The size of the AppInfo block with its pop-up area.
 std::size_t GetJFileAppInfoSize(const palmdb::Bytes& popupArea);

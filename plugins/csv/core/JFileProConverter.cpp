@@ -23,7 +23,7 @@ constexpr char kEndMarker[] = "EndJFileData";  // written with its NUL
 class JFileProConversion {
 public:
     JFileProConversion(const char* const* args, char* message, const char* progressText, char separator,
-                       CsvHostFiles& files, CsvProgress* progress)
+                       ConverterFiles& files, ConversionReport* progress)
         : args_(args), message_(message), progressText_(progressText ? progressText : ""), separator_(separator),
           files_(files), progress_(progress), appInfo_(kMaxFields) {}
 
@@ -43,8 +43,8 @@ private:
     char* message_;
     std::string progressText_;
     char separator_;
-    CsvHostFiles& files_;
-    CsvProgress* progress_;
+    ConverterFiles& files_;
+    ConversionReport* progress_;
 
     std::unique_ptr<ScratchOutput> output_;
     std::string inputPath_;
@@ -125,9 +125,9 @@ int JFileProConversion::SecondPass() {
                 palmdb::SetU16BE(length, static_cast<std::uint32_t>(value.size() + 1));
                 output_->Put(length, 2);
             }
-            if (progress_) progress_->Step(-1, total, progressText_.c_str());
+            if (progress_) progress_->Progress(-1, total, progressText_.c_str());
             for (std::size_t i = 0; i < fieldCount_; ++i) {
-                if (progress_) progress_->Step(static_cast<int>(i), total, progressText_.c_str());
+                if (progress_) progress_->Progress(static_cast<int>(i), total, progressText_.c_str());
                 output_->Put(reinterpret_cast<const std::uint8_t*>(values_[i].data()), values_[i].size());
                 output_->PutByte(0);
             }
@@ -142,7 +142,7 @@ int JFileProConversion::Run() {
     inputPath_ = args_[2];
     const std::string databaseName = args_[4];
 
-    auto input = files_.OpenForReading(inputPath_);
+    auto input = files_.OpenInput(inputPath_);
     if (!input) return Fail("Could not open input file\n");
     output_ = std::make_unique<ScratchOutput>(files_, args_[3]);
     if (!output_->Create()) return Fail("Could not open output file\n");
@@ -175,7 +175,7 @@ int JFileProConversion::Run() {
 }  // namespace
 
 int ConvertCsvToJFilePro(int count, const char* const* args, char* message, const char* progressText,
-                         char separator, CsvHostFiles& files, CsvProgress* progress) {
+                         char separator, ConverterFiles& files, ConversionReport* progress) {
     if (count < 5) {
         SetMessage(message, "Invalid arguments\n");
         return 1;

@@ -1,6 +1,6 @@
 #pragma once
 // CSV to a JFile Pro database (type "JfDb", creator "JFil").
-#include "CsvHostFiles.h"
+#include "CsvConverterIo.h"
 
 namespace csvcore {
 
@@ -8,6 +8,6 @@ namespace csvcore {
 // and 1 are not read. Returns 0 on success, 1 on failure with the text in
 // `message` (256 bytes).
 int ConvertCsvToJFilePro(int count, const char* const* args, char* message, const char* progressText,
-                         char separator, CsvHostFiles& files, CsvProgress* progress);
+                         char separator, ConverterFiles& files, ConversionReport* progress);
 
 }  // namespace csvcore

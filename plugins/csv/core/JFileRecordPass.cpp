@@ -4,12 +4,12 @@
 
 namespace csvcore {
 
-RecordPassResult WriteRecordPass(CsvHostFiles& files, const std::string& inputPath, std::size_t lineChars,
+RecordPassResult WriteRecordPass(ConverterFiles& files, const std::string& inputPath, std::size_t lineChars,
                                  const std::vector<std::uint32_t>& recordSizes, ScratchOutput& output,
                                  const std::function<std::string(std::string_view, std::size_t)>& writeRecord) {
     const std::string inputError = "Could not open input file\n";
     const std::string changed = "Input file changed during conversion\n";
-    auto input = files.OpenForReading(inputPath);
+    auto input = files.OpenInput(inputPath);
     if (!input) return {inputError, true};
     CsvTextReader reader(*input);
     std::string_view line;

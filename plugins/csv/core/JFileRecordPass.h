@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CsvHostFiles.h"
+#include "CsvConverterIo.h"
+#include "ScratchOutput.h"
 
 namespace csvcore {
 
@@ -20,7 +21,7 @@ struct RecordPassResult {
 // `writeRecord` gets each data row (after the header line, which is
 // skipped) with its number from 1, writes it to `output` and returns an
 // error text or an empty string.
-RecordPassResult WriteRecordPass(CsvHostFiles& files, const std::string& inputPath, std::size_t lineChars,
+RecordPassResult WriteRecordPass(ConverterFiles& files, const std::string& inputPath, std::size_t lineChars,
                                  const std::vector<std::uint32_t>& recordSizes, ScratchOutput& output,
                                  const std::function<std::string(std::string_view, std::size_t)>& writeRecord);
 

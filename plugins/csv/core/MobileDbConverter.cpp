@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "CsvTextReader.h"
+#include "ScratchOutput.h"
 #include "palmdb/PdbHeader.h"
 
 namespace csvcore {
@@ -108,7 +109,7 @@ std::vector<std::string> ColumnWidths(const std::string& text) {
 
 class MobileDbConversion {
 public:
-    MobileDbConversion(const char* const* args, char* message, CsvHostFiles& files, CsvProgress* progress)
+    MobileDbConversion(const char* const* args, char* message, ConverterFiles& files, ConversionReport* progress)
         : args_(args), message_(message), files_(files), progress_(progress) {}
 
     int Run();
@@ -123,8 +124,8 @@ private:
 
     const char* const* args_;
     char* message_;
-    CsvHostFiles& files_;
-    CsvProgress* progress_;
+    ConverterFiles& files_;
+    ConversionReport* progress_;
 
     std::string inputPath_;
     std::string outputPath_;
@@ -163,7 +164,7 @@ int MobileDbConversion::FirstPass(CsvTextReader& reader) {
 }
 
 int MobileDbConversion::SecondPass() {
-    auto input = files_.OpenForReading(inputPath_);
+    auto input = files_.OpenInput(inputPath_);
     if (!input) return Fail(inputPath_);
     CsvTextReader reader(*input);
     std::string_view line;
@@ -172,11 +173,11 @@ int MobileDbConversion::SecondPass() {
     const std::string changed = "Input file changed during conversion\n";
     bool lineEnd = false;
     bool more = false;
-    if (progress_) progress_->Step(-1, total, databaseName_.c_str());
+    if (progress_) progress_->Progress(-1, total, databaseName_.c_str());
     std::size_t row = 0;
     while (reader.ReadLine(kLineChars, line)) {
         if (row == recordSizes_.size()) return Fail(changed);
-        if (progress_) progress_->Step(static_cast<int>(row), total, databaseName_.c_str());
+        if (progress_) progress_->Progress(static_cast<int>(row), total, databaseName_.c_str());
         SplitMobileDbLine(LineText(line, lineEnd), separator_, labels_.size(), fields_, more);
         record_.clear();
         AppendRecord(record_, fields_);
@@ -199,7 +200,7 @@ int MobileDbConversion::Run() {
     const std::vector<std::string> widths = ColumnWidths(args_[4]);
     separator_ = args_[5][0];
 
-    auto input = files_.OpenForReading(inputPath_);
+    auto input = files_.OpenInput(inputPath_);
     if (!input) return Fail(inputPath_);
     {
         CsvTextReader reader(*input);
@@ -263,8 +264,8 @@ int MobileDbConversion::Run() {
 
 }  // namespace
 
-int ConvertCsvToMobileDb(int count, const char* const* args, char* message, CsvHostFiles& files,
-                         CsvProgress* progress) {
+int ConvertCsvToMobileDb(int count, const char* const* args, char* message, ConverterFiles& files,
+                         ConversionReport* progress) {
     if (count < 6 || !args) {
         SetMessage(message, "Invalid arguments\n");
         return 1;

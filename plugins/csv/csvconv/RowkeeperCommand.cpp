@@ -1,16 +1,10 @@
-#include <cstring>
-
 #include "CsvStdioFiles.h"
 #include "RowkeeperConverter.h"
 #include "Subcommands.h"
 
 int csvconv::RunRowkeeper(int argc, char** argv) {
     std::uint8_t separator = ',';
-    int i = 0;
-    if (argc >= 2 && std::strcmp(argv[0], "-s") == 0 && argv[1][0] != '\0') {
-        separator = static_cast<std::uint8_t>(argv[1][0]);
-        i = 2;
-    }
+    int i = ParseSeparator(argc, argv, separator);
     if (argc - i != 3) return 2;
     csvcore::StdioFiles files;
     ConsoleReport report;

@@ -16,6 +16,9 @@ const Subcommand kSubcommands[] = {
     {"handbase", "[-s SEPARATOR] [-n] INPUT.csv OUTPUT.PDB DBNAME   (-n: first row holds field names)",
      csvconv::RunHanDBase},
     {"rowkeeper", "[-s SEPARATOR] INPUT.csv OUTPUT.PDB DBNAME", csvconv::RunRowkeeper},
+    {"jfile", "[-s SEPARATOR] INPUT.csv OUTPUT.PDB DBNAME [INFO.ifo]", csvconv::RunJFile},
+    {"jfilepro", "[-s SEPARATOR] INPUT.csv OUTPUT.PDB DBNAME", csvconv::RunJFilePro},
+    {"mobiledb", "INPUT.csv OUTPUT.PDB DBNAME WIDTHS SEPARATOR", csvconv::RunMobileDb},
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 // followed by the info file after the marker "@@IFO@@".
 #include <string>
 
-#include "FuzzChecks.h"
+#include "CsvFuzzChecks.h"
 #include "JFileConverter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -11,13 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char separator = static_cast<char>(data[0]);
     const bool withInfo = data[1] & 1;
     std::string rest(reinterpret_cast<const char*>(data + 2), size - 2);
-    jconvsupport::MemoryHostFiles files;
+    csvcore::MemoryFiles files;
     std::size_t marker = rest.find("@@IFO@@");
-    files.files["in.csv"] = rest.substr(0, marker);
-    if (withInfo) files.files["in.ifo"] = marker == std::string::npos ? std::string() : rest.substr(marker + 7);
+    files.inputs["in.csv"] = csvfuzz::AsBytes(rest.substr(0, marker));
+    if (withInfo) {
+        files.inputs["in.ifo"] = csvfuzz::AsBytes(marker == std::string::npos ? std::string() : rest.substr(marker + 7));
+    }
     const char* args[] = {"jconv.exe", "1", "in.csv", "out.PDB", "Fuzz", "in.ifo"};
     char message[256];
     int result = csvcore::ConvertCsvToJFile(withInfo ? 6 : 5, args, message, "Fuzz", separator, files, nullptr);
-    jconvfuzz::CheckOutcome(result, files, "out.PDB");
+    csvfuzz::CheckOutcome(result, files, "out.PDB");
     return 0;
 }

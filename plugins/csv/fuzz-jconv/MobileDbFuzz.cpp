@@ -2,7 +2,7 @@
 // the first line after it is the column-widths text.
 #include <string>
 
-#include "FuzzChecks.h"
+#include "CsvFuzzChecks.h"
 #include "MobileDbConverter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     std::size_t lineEnd = rest.find('\n');
     const std::string widths = lineEnd == std::string::npos ? rest : rest.substr(0, lineEnd);
-    jconvsupport::MemoryHostFiles files;
-    files.files["in.csv"] = lineEnd == std::string::npos ? std::string() : rest.substr(lineEnd + 1);
+    csvcore::MemoryFiles files;
+    files.inputs["in.csv"] = csvfuzz::AsBytes(lineEnd == std::string::npos ? std::string() : rest.substr(lineEnd + 1));
     const char* args[] = {"mdbconv.exe", "in.csv", "out.PDB", "Fuzz", widths.c_str(), separator.c_str()};
     char message[256];
     int result = csvcore::ConvertCsvToMobileDb(6, args, message, files, nullptr);
-    jconvfuzz::CheckOutcome(result, files, "out.PDB");
+    csvfuzz::CheckOutcome(result, files, "out.PDB");
     return 0;
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "CallbackProgress.h"
+#include "CsvHostReport.h"
 #include "CsvPluginSteps.h"
 #include "MobileDbConverter.h"
 #include "MobileDbOptions.h"
@@ -46,20 +46,20 @@ void SaveMobileDbOptions(HWND dialog) {
 }
 
 void ConfigureMobileDb() {
-    jconvsupport::RunSettingsDialog({kConfigDialog, ShowMobileDbOptions, SaveMobileDbOptions});
+    csvwin32::RunSettingsDialog({kConfigDialog, ShowMobileDbOptions, SaveMobileDbOptions});
 }
 
 int ConvertMobileDb(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
                     ProgressCallback progress) {
     plugin_shell::ConversionPaths paths;
-    if (!jconvsupport::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
+    if (!csvwin32::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths)) return 1;
     const csvcore::MobileDbOptions options = LoadMobileDbOptions();
     const std::string separator(1, options.separator);
     const char* args[] = {"mdbconv.exe", paths.inputPath.c_str(), paths.outputPath.c_str(),
                           paths.databaseName.c_str(), options.widths.c_str(), separator.c_str()};
-    jconvsupport::Win32HostFiles files;
-    jconvsupport::CallbackProgress callback(progress);
-    return csvcore::ConvertCsvToMobileDb(6, args, message, files, &callback);
+    csvcore::Win32Files files;
+    csvcore::HostProgressReport report(progress);
+    return csvcore::ConvertCsvToMobileDb(6, args, message, files, &report);
 }
 
 }  // namespace

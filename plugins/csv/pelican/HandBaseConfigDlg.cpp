@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "CsvPluginSteps.h"
 #include "HandBaseOptionsFile.h"
 #include "PelicanResources.h"
-#include "plugins/shell/PluginShell.h"
 
 namespace {
 
@@ -27,36 +27,10 @@ void SaveEnteredOptions(HWND dialog) {
     SaveHandBaseOptions(options);
 }
 
-INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    try {
-        switch (message) {
-        case WM_INITDIALOG:
-            ShowOptions(dialog);
-            return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK) {
-                SaveEnteredOptions(dialog);
-                EndDialog(dialog, IDOK);
-                return TRUE;
-            }
-            if (LOWORD(wParam) == IDCANCEL) {
-                EndDialog(dialog, IDCANCEL);
-                return TRUE;
-            }
-            break;
-        }
-    } catch (...) {
-        // No exception may unwind into the window manager's frames.
-        EndDialog(dialog, IDCANCEL);
-    }
-    return FALSE;
-}
-
 }  // namespace
 
 void CHandBaseConfigDlg::DoModal() {
-    DialogBoxParamA(plugin_shell::PluginModule(), MAKEINTRESOURCEA(IDD_HANDBASE_CONFIG), GetActiveWindow(),
-                    ConfigDialogProc, 0);
+    csvwin32::RunSettingsDialog({IDD_HANDBASE_CONFIG, ShowOptions, SaveEnteredOptions}, GetActiveWindow());
 }
 
 void RunHandBaseConfiguration() {

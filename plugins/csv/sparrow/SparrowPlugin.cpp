@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "CsvHostReport.h"
-#include "CsvWin32Files.h"
+#include "CsvPluginSteps.h"
 #include "RowkeeperConverter.h"
-#include "plugins/shell/ConvertPrologue.h"
-#include "plugins/shell/PluginShell.h"
-#include "plugins/shell/TextBuffers.h"
 
 namespace {
 
@@ -27,11 +24,10 @@ std::uint8_t ListSeparator() {
 int ConvertToRowkeeper(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
                        ProgressCallback progress) {
     plugin_shell::ConversionPaths paths;
-    if (!plugin_shell::PrepareConversion(sourceFolder, destinationFolder, fileName, ".PDB",
-                                         plugin_shell::DatabaseNaming::kBaseNameCut27Csv, message, paths)) {
+    if (!csvwin32::PrepareCsvConversion(sourceFolder, destinationFolder, fileName, message, paths,
+                                        plugin_shell::DatabaseNaming::kBaseNameCut27Csv)) {
         return csvcore::kRowkeeperFailed;
     }
-    plugin_shell::WriteMessage(message, "");
     csvcore::Win32Files files;
     csvcore::HostProgressReport report(progress);
     std::string text;

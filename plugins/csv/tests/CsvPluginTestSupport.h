@@ -34,6 +34,14 @@ inline std::vector<std::string> FileNamesIn(const std::string& folder) {
     return names;
 }
 
+// The test program's folder, where the build puts the plug-in DLLs.
+inline std::string ProgramFolder() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+
 template <typename Fn>
 Fn PluginExport(HMODULE module, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));

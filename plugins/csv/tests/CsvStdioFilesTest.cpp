@@ -43,7 +43,7 @@ TEST_F(StdioFilesTest, OutputAppearsOnlyWhenCommitted) {
     ASSERT_TRUE(output);
     const std::uint8_t bytes[] = {'n', 'e', 'w'};
     output->Write(bytes, sizeof bytes);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"db.PDB.lstmp"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"db.PDB.tmp"}));
     ASSERT_TRUE(output->Commit());
     output.reset();
     EXPECT_EQ(Names(), (std::vector<std::string>{"db.PDB"}));

@@ -10,14 +10,18 @@
 
 namespace {
 
-class PiecewiseInput final : public csvcore::CsvInput {
+class PiecewiseInput final : public csvcore::InputFile {
 public:
     PiecewiseInput(std::string data, std::size_t piece) : data_(std::move(data)), piece_(piece) {}
-    std::ptrdiff_t Read(std::uint8_t* to, std::size_t size) override {
+    std::size_t Read(std::uint8_t* to, std::size_t size) override {
         std::size_t n = std::min({size, piece_, data_.size() - pos_});
         std::memcpy(to, data_.data() + pos_, n);
         pos_ += n;
-        return static_cast<std::ptrdiff_t>(n);
+        return n;
+    }
+    bool Rewind() override {
+        pos_ = 0;
+        return true;
     }
 
 private:

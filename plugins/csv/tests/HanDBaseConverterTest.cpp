@@ -8,6 +8,7 @@
 #include "CsvPdbOracle.h"
 #include "HanDBaseConverter.h"
 #include "HanDBaseRecords.h"
+#include "RecordedReport.h"
 
 namespace csvcore {
 namespace {
@@ -16,12 +17,7 @@ using palmdb::Bytes;
 using palmdb::GetU16BE;
 using palmdb::GetU32BE;
 
-struct RecordedReport : ConversionReport {
-    std::vector<std::string> calls;
-    void Progress(int step, int total, const char* text) override {
-        calls.push_back(std::to_string(step) + "/" + std::to_string(total) + " " + text);
-    }
-};
+using csvtest::RecordedReport;
 
 struct Outcome {
     int result = -1;

@@ -19,14 +19,14 @@ struct JFileRun {
 };
 
 JFileRun Convert(const ScratchFolder& dir, const std::string& csv, const std::string* ifo = nullptr,
-                 const std::string& name = "Stock", char separator = ',', csvcore::CsvProgress* progress = nullptr) {
+                 const std::string& name = "Stock", char separator = ',', csvcore::ConversionReport* progress = nullptr) {
     WriteFile(dir / "in.csv", csv);
     if (ifo) WriteFile("in.ifo", *ifo);
     const std::string input = dir / "in.csv";
     const std::string output = dir / "out.PDB";
     const char* args[] = {"jconv.exe", "1", input.c_str(), output.c_str(), name.c_str(), "in.ifo"};
     char message[256] = "stale";
-    csvcore::StdioHostFiles files;
+    csvcore::StdioFiles files;
     JFileRun run;
     run.result = csvcore::ConvertCsvToJFile(ifo ? 6 : 5, args, message, name.c_str(), separator, files, progress);
     run.message = message;
@@ -225,7 +225,7 @@ TEST(JFileConverter, RowLimit) {
 TEST(JFileConverter, ArgumentAndFileFailures) {
     ScratchFolder dir;
     WriteFile(dir / "in.csv", "A\n1\n");
-    csvcore::StdioHostFiles files;
+    csvcore::StdioFiles files;
     const std::string input = dir / "in.csv";
     const std::string output = dir / "out.PDB";
     const std::string missing = dir / "missing.csv";

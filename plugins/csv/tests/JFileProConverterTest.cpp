@@ -19,13 +19,13 @@ struct ProRun {
 };
 
 ProRun Convert(const ScratchFolder& dir, const std::string& csv, char separator = ',',
-               csvcore::CsvProgress* progress = nullptr, const std::string& name = "Stock") {
+               csvcore::ConversionReport* progress = nullptr, const std::string& name = "Stock") {
     WriteFile(dir / "in.csv", csv);
     const std::string input = dir / "in.csv";
     const std::string output = dir / "out.PDB";
     const char* args[] = {"jconv.exe", "1", input.c_str(), output.c_str(), name.c_str()};
     char message[256] = "stale";
-    csvcore::StdioHostFiles files;
+    csvcore::StdioFiles files;
     ProRun run;
     run.result = csvcore::ConvertCsvToJFilePro(5, args, message, name.c_str(), separator, files, progress);
     run.message = message;
@@ -158,7 +158,7 @@ TEST(JFileProConverter, FailuresLeaveNoDatabase) {
     EXPECT_EQ(Convert(dir, "A\n1\n", ',', nullptr, std::string(32, 'n')).message, "Database name invalid\n");
     EXPECT_EQ(Convert(dir, "A\n1\n", ',', nullptr, std::string(31, 'n')).result, 0);
 
-    csvcore::StdioHostFiles files;
+    csvcore::StdioFiles files;
     const std::string missing = dir / "missing.csv";
     const std::string input = dir / "in.csv";
     const std::string noFolder = dir / "no/out.PDB";

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "CsvHostFiles.h"
+#include "CsvStdioFiles.h"
+#include "RecordedReport.h"
 
 namespace jconvtest {
 
@@ -159,12 +160,8 @@ inline std::string ExpectedDump(const PdbFile& f) {
     return s.str();
 }
 
-class RecordingProgress : public csvcore::CsvProgress {
-public:
-    void Step(int step, int total, const char* text) override {
-        calls.push_back(std::to_string(step) + "/" + std::to_string(total) + "/" + text);
-    }
-    std::vector<std::string> calls;
+struct RecordingProgress : csvtest::RecordedReport {
+    RecordingProgress() : csvtest::RecordedReport("/") {}
 };
 
 }  // namespace jconvtest

@@ -20,13 +20,13 @@ struct MdbRun {
 };
 
 MdbRun Convert(const ScratchFolder& dir, const std::string& csv, const std::string& widths = "80",
-               const std::string& separator = ",", csvcore::CsvProgress* progress = nullptr) {
+               const std::string& separator = ",", csvcore::ConversionReport* progress = nullptr) {
     WriteFile(dir / "in.csv", csv);
     const std::string input = dir / "in.csv";
     const std::string output = dir / "out.PDB";
     const char* args[] = {"mdbconv.exe", input.c_str(), output.c_str(), "Stock", widths.c_str(), separator.c_str()};
     char message[256] = "stale";
-    csvcore::StdioHostFiles files;
+    csvcore::StdioFiles files;
     MdbRun run;
     run.result = csvcore::ConvertCsvToMobileDb(6, args, message, files, progress);
     run.message = message;
@@ -189,7 +189,7 @@ TEST(MobileDbConverter, Failures) {
     EXPECT_EQ(shortRow.message, "Not enough fields at record 1\n");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.csv"});
 
-    csvcore::StdioHostFiles files;
+    csvcore::StdioFiles files;
     const std::string missing = dir / "missing.csv";
     const std::string input = dir / "in.csv";
     const std::string noFolder = dir / "no/out.PDB";

@@ -6,6 +6,7 @@
 #include "CsvMemoryFiles.h"
 #include "CsvPdbOracle.h"
 #include "RowkeeperConverter.h"
+#include "RecordedReport.h"
 
 namespace csvcore {
 namespace {
@@ -16,12 +17,7 @@ using palmdb::GetU32BE;
 using Records = std::vector<std::vector<std::string>>;
 using namespace std::string_literals;
 
-struct RecordedReport : ConversionReport {
-    std::vector<std::string> calls;
-    void Progress(int step, int total, const char* text) override {
-        calls.push_back(std::to_string(step) + "/" + std::to_string(total) + " " + text);
-    }
-};
+using csvtest::RecordedReport;
 
 struct Outcome {
     int result = -1;

@@ -8,10 +8,14 @@
 
 namespace csvcore {
 
+inline bool MoveIntoPlace(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 class Win32Files : public StdioFiles {
 public:
     bool PutInPlace(const std::string& stagingPath, const std::string& finalPath) override {
-        return MoveFileExA(stagingPath.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        return MoveIntoPlace(stagingPath, finalPath);
     }
 };
 

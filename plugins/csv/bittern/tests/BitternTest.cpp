@@ -1,6 +1,7 @@
 // bittern.dll through its real exports, as the plug-in host drives it.
 #include <gtest/gtest.h>
 
+#include "CsvStdioFiles.h"
 #include "JFileProConverter.h"
 #include "PluginTestSteps.h"
 
@@ -12,7 +13,7 @@ std::string CoreOutput(const std::string& csvPath, const std::string& name, char
     const std::string output = csvPath + ".expected";
     const char* args[] = {"", "", csvPath.c_str(), output.c_str(), name.c_str()};
     char message[256];
-    csvcore::StdioHostFiles files;
+    csvcore::StdioFiles files;
     csvcore::ConvertCsvToJFilePro(5, args, message, name.c_str(), separator, files, nullptr);
     return TakeFile(output);
 }

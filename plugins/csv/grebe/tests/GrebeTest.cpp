@@ -1,6 +1,7 @@
 // grebe.dll through its real exports, as the plug-in host drives it.
 #include <gtest/gtest.h>
 
+#include "CsvStdioFiles.h"
 #include "MobileDbConverter.h"
 #include "PluginTestSteps.h"
 
@@ -13,7 +14,7 @@ std::string CoreOutput(const std::string& csvPath, const std::string& name, cons
     const std::string output = csvPath + ".expected";
     const char* args[] = {"", csvPath.c_str(), output.c_str(), name.c_str(), widths.c_str(), separator.c_str()};
     char message[256];
-    csvcore::StdioHostFiles files;
+    csvcore::StdioFiles files;
     csvcore::ConvertCsvToMobileDb(6, args, message, files, nullptr);
     return TakeFile(output);
 }

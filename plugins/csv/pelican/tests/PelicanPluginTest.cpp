@@ -17,17 +17,11 @@
 
 namespace {
 
-std::string BinaryFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of("\\/") + 1);
-}
-
 class PelicanTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(CopyFileA((BinaryFolder() + "pelican.dll").c_str(), (plugins_ / "pelican.dll").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((csvtest::ProgramFolder() + "pelican.dll").c_str(), (plugins_ / "pelican.dll").c_str(),
+                              FALSE));
         module_ = LoadLibraryA((plugins_ / "pelican.dll").c_str());
         ASSERT_NE(module_, nullptr);
         csvtest::RecordedProgress().clear();

@@ -7,24 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "CsvPluginTestSupport.h"
 #include "TempFolder.h"
 #include "host/PluginApi.h"
 
 namespace jconvtest {
-
-inline std::string ProgramFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string text(path, length);
-    return text.substr(0, text.find_last_of('\\') + 1);
-}
 
 class PluginUnderTest {
 public:
     PluginUnderTest(const testkit::TempFolder& temp, const std::string& fileName)
         : folder_(temp / "lsplugins\\") {
         CreateDirectoryA(folder_.c_str(), nullptr);
-        if (CopyFileA((ProgramFolder() + fileName).c_str(), (folder_ + fileName).c_str(), FALSE)) {
+        if (CopyFileA((csvtest::ProgramFolder() + fileName).c_str(), (folder_ + fileName).c_str(), FALSE)) {
             module_ = LoadLibraryA((folder_ + fileName).c_str());
         }
     }
@@ -36,7 +30,7 @@ public:
 
     template <typename Fn>
     Fn Get(const char* name) const {
-        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+        return csvtest::PluginExport<Fn>(module_, name);
     }
     HMODULE module() const { return module_; }
     const std::string& folder() const { return folder_; }
