@@ -434,11 +434,7 @@ TEST_F(MainWindow, NoUserGivenPicksOneWithMenuTipsAndLayout) {
     EXPECT_STREQ("Select a user for whom files will be installed.", tipText);
 
     // A picture of the window for people to look at.
-    SetForegroundWindow(window_);
-    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Sleep(300);
-    CreateDirectoryA("..\\screenshots", nullptr);
-    EXPECT_TRUE(SaveWindowPng(window_, "..\\screenshots\\main-window.png"));
+    testkit::SaveScreenshot(window_, "main-window");
 }
 
 }  // namespace

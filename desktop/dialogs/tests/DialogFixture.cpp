@@ -2,10 +2,7 @@
 
 #include <shlwapi.h>
 
-#include <thread>
-
 #include "PluginHost.h"
-#include "Screenshot.h"
 #include "SimControl.h"
 #include "Users.h"
 #include "WindowDriver.h"
@@ -50,50 +47,6 @@ void DialogTest::SetUpPlugins(const std::vector<std::string>& dlls) {
         ASSERT_TRUE(CopyFileA(palmsim::BinPath(dll.c_str()).c_str(), (PluginFolder() + dll).c_str(), FALSE)) << dll;
     }
     LoadPlugins(nullptr, false);
-}
-
-void DriveDialog(const std::string& title, const std::function<void(HWND)>& actions,
-                 const std::function<void()>& runModal) {
-    std::thread driver([&] {
-        HWND dialog = testkit::WaitForWindow(title);
-        if (!dialog) {
-            ADD_FAILURE() << "no window \"" << title << "\"";
-            return;
-        }
-        actions(dialog);
-        if (IsWindow(dialog)) {
-            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        }
-    });
-    runModal();
-    driver.join();
-}
-
-void Click(HWND dialog, int id) {
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-void PickComboEntry(HWND dialog, int id, int index) {
-    SendDlgItemMessageA(dialog, id, CB_SETCURSEL, index, 0);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-std::string ComboText(HWND dialog, int id) {
-    LRESULT selected = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
-    if (selected == CB_ERR) {
-        return {};
-    }
-    char text[256] = {};
-    SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
-void SaveScreenshot(HWND window, const std::string& name) {
-    SetForegroundWindow(window);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    // The test runs in build/<config>/desktop.
-    CreateDirectoryA("..\\screenshots", nullptr);
-    EXPECT_TRUE(SaveWindowPng(window, "..\\screenshots\\" + name + ".png"));
 }
 
 }  // namespace dialogtest

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "DesktopSetup.h"
+#include "DialogDriver.h"
+#include "Screenshot.h"
 #include "TempFolder.h"
 
 namespace dialogtest {
@@ -33,17 +34,10 @@ protected:
     testkit::TempFolder documents_;
 };
 
-// Runs the modal dialog on this thread while a second thread waits for the
-// window with the title, runs the actions on it and then cancels whatever
-// is still open.
-void DriveDialog(const std::string& title, const std::function<void(HWND)>& actions,
-                 const std::function<void()>& runModal);
-// Sends a click of the control and returns when its handler has.
-void Click(HWND dialog, int id);
-// Picks a combo entry as a person would: the selection, then its notification.
-void PickComboEntry(HWND dialog, int id, int index);
-std::string ComboText(HWND dialog, int id);
-// A PNG of the window as it is on the screen, in build/<config>/screenshots.
-void SaveScreenshot(HWND window, const std::string& name);
+using testkit::Click;
+using testkit::ComboText;
+using testkit::DriveDialog;
+using testkit::PickComboEntry;
+using testkit::SaveScreenshot;
 
 }  // namespace dialogtest

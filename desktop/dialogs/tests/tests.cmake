@@ -20,7 +20,6 @@ ls_add_test(dialogs_tests GUI LOCKS registry TIMEOUT 600
             ${DIALOG_TESTS_DIR}/StartupSelectUserTest.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/Lodestow.rc
             ${DIALOG_TESTS_DIR}/../Dialogs.rc
-            ${CMAKE_CURRENT_SOURCE_DIR}/tests/Screenshot.cpp
     LIBS desktop_core palmsim_core testkit shlwapi ws2_32 gdi32
     DEPENDS Lodestow userdata hsapi zipplugin listplugin_alpha listplugin_beta testconverter testnoconvert)
 target_include_directories(dialogs_tests PRIVATE ${DIALOG_TESTS_DIR}/.. ${CMAKE_CURRENT_SOURCE_DIR}/tests)

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+namespace testkit {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -111,3 +115,14 @@ bool SaveWindowPng(HWND window, const std::string& path) {
     file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     return file.good();
 }
+
+void SaveScreenshot(HWND window, const std::string& name) {
+    SetForegroundWindow(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);  // let the repaint reach the screen before it is copied
+    std::string folder = LS_SCREENSHOT_DIR;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    EXPECT_TRUE(SaveWindowPng(window, folder + "/" + name + ".png")) << name;
+}
+
+}  // namespace testkit
