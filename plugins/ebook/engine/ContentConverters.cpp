@@ -1,5 +1,6 @@
 #include "ContentConverters.h"
 
+#include "ImageConversion.h"
 #include "SourceKind.h"
 
 namespace ebook {
@@ -15,8 +16,8 @@ void CloseLinkedDocument(LinkedDocumentCache& cache, HostFile* file) {
 }
 
 const ContentConverters& BuiltInConverters() {
-    // The HTML and image conversions are not part of this engine yet.
-    static const ContentConverters converters = {&LooksLikeHtml, nullptr, nullptr};
+    // The HTML conversion is not part of this engine yet.
+    static const ContentConverters converters = {&LooksLikeHtml, nullptr, &ConvertImageFile};
     return converters;
 }
 

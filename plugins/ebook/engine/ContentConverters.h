@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ConversionRequest.h"
+#include "DatabaseWriter.h"
 #include "RecordGroupCounts.h"
 
 namespace ebook {
@@ -23,9 +24,10 @@ struct ContentConverters {
     bool (*isHtmlFile)(const HostIoTable& host, const char* path, HostFile* source);
     // kHtmlDone, kHtmlCancelled or kHtmlFailed.
     int (*convertHtml)(HtmlConversionContext& context, const char* sourcePath);
-    // Writes a complete image-only database; non-zero on success.
+    // Writes a complete image-only database dated by the clock; non-zero on
+    // success.
     int (*convertImageFile)(const HostIoTable& host, HostFile* source, const char* databaseName,
-                            const OptionBlock& options, HostFile* scratch, HostFile* destination);
+                            const OptionBlock& options, HostFile* scratch, HostFile* destination, PalmClock clock);
 };
 
 // What the engine offers the HTML conversion: linked documents are opened

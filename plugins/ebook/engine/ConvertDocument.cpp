@@ -127,7 +127,7 @@ int Convert(const ConversionRequest& request, const EngineEnvironment& environme
         if (SniffImageType(host, source.get()) != kImageNone) {
             if (!converters.convertImageFile) return kEngineUnsupportedSource;
             return converters.convertImageFile(host, source.get(), name, request.options, text.get(),
-                                               destination.get())
+                                               destination.get(), environment.clock)
                        ? kEngineSuccess
                        : kEngineConversionFailed;
         }

@@ -135,20 +135,23 @@ TEST(ConvertDocument, RefusesBinarySourcesWithoutCreatingADestination) {
         const char* name;
         Bytes content;
         const char* path;
+        int result;
     } cases[] = {
-        {"zip", BytesOf("PK\x03\x04rest of an archive"), "mem:a.htm"},
-        {"pdf", BytesOf("%PDF-1.4 and more"), "mem:a.htm"},
-        {"compound document", BytesOf("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more"), "mem:a.htm"},
-        {"zero byte within the first 256", zeroAt200, "mem:a.htm"},
-        // Not binary, but no conversion of images or HTML is built in yet.
-        {"bitmap", bmp, "mem:a.bmp"},
-        {"jfif", jfif, "mem:a.jpg"},
-        {"html", BytesOf("  <html><body>Hello</body></html>"), "mem:a.htm"},
+        {"zip", BytesOf("PK\x03\x04rest of an archive"), "mem:a.htm", kEngineUnsupportedSource},
+        {"pdf", BytesOf("%PDF-1.4 and more"), "mem:a.htm", kEngineUnsupportedSource},
+        {"compound document", BytesOf("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more"), "mem:a.htm",
+         kEngineUnsupportedSource},
+        {"zero byte within the first 256", zeroAt200, "mem:a.htm", kEngineUnsupportedSource},
+        // Images are never refused as binary; these do not decode.
+        {"bitmap", bmp, "mem:a.bmp", kEngineConversionFailed},
+        {"jfif", jfif, "mem:a.jpg", kEngineConversionFailed},
+        // Not binary, but no conversion of HTML is built in yet.
+        {"html", BytesOf("  <html><body>Hello</body></html>"), "mem:a.htm", kEngineUnsupportedSource},
     };
     for (const auto& c : cases) {
         TestHost host;
         host.PutFile(c.path, c.content);
-        EXPECT_EQ(Convert(host, Request(host, c.path, "mem:out")), kEngineUnsupportedSource) << c.name;
+        EXPECT_EQ(Convert(host, Request(host, c.path, "mem:out")), c.result) << c.name;
         EXPECT_FALSE(host.Exists("mem:out")) << c.name;
     }
 }
@@ -209,7 +212,7 @@ struct FakeConversions {
         return htmlAnswer;
     }
     static int Image(const HostIoTable& host, HostFile*, const char* name, const OptionBlock&, HostFile*,
-                     HostFile* destination) {
+                     HostFile* destination, PalmClock) {
         ++imageCalls;
         imageName = name;
         WriteAll(host, destination, "image", 5);

@@ -20,6 +20,7 @@ void WriteDiskFile(const std::string& path, const Bytes& bytes) {
 
 struct TestHost::Handle {
     std::string path;  // empty for a temporary file
+    bool temporary = false;
     bool onDisk = false;
     bool dirty = false;
     std::shared_ptr<Bytes> data;
@@ -136,6 +137,7 @@ std::int32_t TestHost::Write(Handle* file, std::int32_t count, const void* buffe
     if (Hit(calls.write, faults.write) || count < 0) return -1;
     Bytes& data = *file->data;
     std::size_t end = file->position + static_cast<std::size_t>(count);
+    if (file->temporary && end > temporaryFileCap) return -1;
     if (data.size() < end) data.resize(end);
     if (count) std::memcpy(data.data() + file->position, buffer, static_cast<std::size_t>(count));
     file->position = end;
@@ -146,13 +148,14 @@ std::int32_t TestHost::Write(Handle* file, std::int32_t count, const void* buffe
 TestHost::Handle* TestHost::Temporary() {
     if (Hit(calls.temporaryFile, faults.temporaryFile)) return nullptr;
     auto handle = new Handle;
+    handle->temporary = true;
     handle->data = std::make_shared<Bytes>();
     ++openHandles;
     return handle;
 }
 
 void* TestHost::Allocate(std::uint32_t size) {
-    if (Hit(calls.allocate, faults.allocate)) return nullptr;
+    if (Hit(calls.allocate, faults.allocate) || size > allocationLimit) return nullptr;
     void* block = std::malloc(size ? size : 1);
     if (block) ++liveBlocks;
     return block;

@@ -57,6 +57,10 @@ public:
 
     Faults faults;
     CallCounts calls;
+    // Larger allocations fail, as on a host short of memory.
+    std::uint32_t allocationLimit = UINT32_MAX;
+    // Temporary files cannot grow past this many bytes.
+    std::size_t temporaryFileCap = SIZE_MAX;
     std::vector<ProgressReport> reports;
     int openHandles = 0;
     int liveBlocks = 0;

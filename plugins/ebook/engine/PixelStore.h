@@ -1,0 +1,117 @@
+#pragma once
+// The buffer a decoded image lives in: 8-bit gray pixels, or 16-bit signed
+// values for the JPEG decoder's coefficient planes. It sits in host memory
+// when the host can allocate it, otherwise in a region of a temporary file
+// reached through a small direct-mapped page cache, so that an image larger
+// than the host's memory still decodes.
+#include <cstdint>
+
+#include "HostIo.h"
+
+namespace ebook {
+
+// What everything that decodes one image shares.
+struct ImageIoContext {
+    const HostIoTable* host = nullptr;
+    HostFile* temporaryFile = nullptr;
+    // Bytes of the temporary file already handed out; regions are never
+    // reused while the file is open.
+    std::uint32_t temporaryFileSize = 0;
+};
+
+constexpr int kPageSlots = 61;
+constexpr int kPagePixels = 8;
+
+struct PageCache {
+    ImageIoContext* owner;
+    std::int32_t regionOffset;  // -1: memory mode
+    std::uint8_t slots[kPageSlots][kPagePixels * 2];
+    std::int32_t tags[kPageSlots];  // first linear index of the held page; -1 empty
+    std::int32_t dirty[kPageSlots];
+};
+
+struct PixelStore {
+    PageCache* cache = nullptr;
+    // 1 while the decoded image holds only the gray values 0 and 255.
+    std::int32_t biLevel = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    void* pixels = nullptr;  // memory mode only
+    std::uint32_t pixelSize = 1;
+    // A page of the temporary file could not be read or written: the image
+    // is damaged and must not be used.
+    bool failed = false;
+};
+
+constexpr std::uint32_t kMaxStoreSide = 32000;
+constexpr std::uint32_t kMaxWideStoreSide = 23000;
+
+int CreatePixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height);
+int CreateWidePixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height);
+void FreePixelStore(PixelStore& store);
+
+int GetPixelFromFile(PixelStore& store, std::uint32_t index);
+void SetPixelInFile(PixelStore& store, std::uint32_t index, std::int32_t value);
+
+inline std::int32_t StoredValue(const PixelStore& store, std::int32_t value) {
+    if (store.pixelSize == 2) return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    return value < 0 ? 0 : value > 255 ? 255 : value;
+}
+
+inline void SetPixelAtIndex(PixelStore& store, std::uint32_t index, std::int32_t value) {
+    value = StoredValue(store, value);
+    if (store.pixels) {
+        if (store.pixelSize == 1)
+            static_cast<std::uint8_t*>(store.pixels)[index] = static_cast<std::uint8_t>(value);
+        else
+            static_cast<std::int16_t*>(store.pixels)[index] = static_cast<std::int16_t>(value);
+    } else {
+        SetPixelInFile(store, index, value);
+    }
+}
+
+// The linear index row x rowWidth + column, without a bounds test.
+inline void SetPixelAt(PixelStore& store, std::uint32_t rowWidth, std::uint32_t column, std::uint32_t row,
+                       std::int32_t value) {
+    SetPixelAtIndex(store, row * rowWidth + column, value);
+}
+
+inline std::int32_t GetPixelAt(PixelStore& store, std::uint32_t index) {
+    if (store.pixels) {
+        return store.pixelSize == 1 ? static_cast<std::uint8_t*>(store.pixels)[index]
+                                    : static_cast<std::int16_t*>(store.pixels)[index];
+    }
+    return GetPixelFromFile(store, index);
+}
+
+inline std::int32_t GetPixel(PixelStore& store, std::int32_t column, std::int32_t row) {
+    if (column < 0 || row < 0 || static_cast<std::uint32_t>(column) >= store.width ||
+        static_cast<std::uint32_t>(row) >= store.height)
+        return 0;
+    return GetPixelAt(store, static_cast<std::uint32_t>(row) * store.width + static_cast<std::uint32_t>(column));
+}
+
+inline void SetPixel(PixelStore& store, std::int32_t column, std::int32_t row, std::int32_t value) {
+    if (column < 0 || row < 0 || static_cast<std::uint32_t>(column) >= store.width ||
+        static_cast<std::uint32_t>(row) >= store.height)
+        return;
+    SetPixelAt(store, store.width, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row), value);
+}
+
+// Frees the store when it leaves scope still holding pixels, so that every
+// failure path of a decoder releases it.
+class StoreGuard {
+public:
+    explicit StoreGuard(PixelStore& store) : store_(&store) {}
+    StoreGuard(const StoreGuard&) = delete;
+    StoreGuard& operator=(const StoreGuard&) = delete;
+    ~StoreGuard() {
+        if (store_) FreePixelStore(*store_);
+    }
+    void Release() { store_ = nullptr; }
+
+private:
+    PixelStore* store_;
+};
+
+}  // namespace ebook

@@ -1,0 +1,111 @@
+#include "ImageFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "ImageConversion.h"
+#include "LeaftonReader.h"
+
+namespace ebook::test {
+
+std::string ImageFixture(const std::string& name) {
+    static const std::string folder = [] {
+        const std::string dir = ScratchPath("image-fixtures");
+        const std::string command =
+            std::string("/usr/bin/python3 ") + LS_EBOOK_TESTS_DIR + "/make_image_fixtures.py '" + dir + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return dir;
+    }();
+    return folder + "/" + name;
+}
+
+GrayImage GrayFromPnm(const std::string& pnm) {
+    GrayImage image;
+    std::size_t at = 0;
+    auto token = [&]() -> std::string {
+        while (at < pnm.size() && (isspace(static_cast<unsigned char>(pnm[at])) || pnm[at] == '#')) {
+            if (pnm[at] == '#')
+                while (at < pnm.size() && pnm[at] != '\n') ++at;
+            else
+                ++at;
+        }
+        std::size_t start = at;
+        while (at < pnm.size() && !isspace(static_cast<unsigned char>(pnm[at]))) ++at;
+        return pnm.substr(start, at - start);
+    };
+    const std::string magic = token();
+    image.width = static_cast<std::uint32_t>(std::stoul(token()));
+    image.height = static_cast<std::uint32_t>(std::stoul(token()));
+    if (magic != "P4" && token() != "255") return image;
+    ++at;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(pnm.data()) + at;
+    const std::size_t n = static_cast<std::size_t>(image.width) * image.height;
+    image.pixels.resize(n);
+    if (magic == "P4") {
+        const std::size_t rowBytes = (image.width + 7) / 8;
+        if (pnm.size() - at < rowBytes * image.height) return image;
+        for (std::uint32_t y = 0; y < image.height; ++y)
+            for (std::uint32_t x = 0; x < image.width; ++x)
+                image.pixels[y * image.width + x] = (data[y * rowBytes + x / 8] & (0x80 >> (x % 8))) ? 0 : 255;
+    } else if (magic == "P5") {
+        if (pnm.size() - at < n) return image;
+        std::copy(data, data + n, image.pixels.begin());
+    } else if (magic == "P6") {
+        if (pnm.size() - at < 3 * n) return image;
+        for (std::size_t i = 0; i < n; ++i)
+            image.pixels[i] = static_cast<std::uint8_t>((77 * data[3 * i] + 150 * data[3 * i + 1] + 28 * data[3 * i + 2]) / 255);
+    } else {
+        return image;
+    }
+    image.ok = true;
+    return image;
+}
+
+GrayImage Oracle(const std::string& command, const std::string& file) {
+    return GrayFromPnm(RunCommand(command + " '" + file + "' 2>/dev/null"));
+}
+
+GrayImage Snapshot(PixelStore& store) {
+    GrayImage image;
+    image.ok = true;
+    image.width = store.width;
+    image.height = store.height;
+    image.biLevel = store.biLevel;
+    image.pixels.resize(static_cast<std::size_t>(store.width) * store.height);
+    for (std::uint32_t y = 0; y < store.height; ++y)
+        for (std::uint32_t x = 0; x < store.width; ++x)
+            image.pixels[y * store.width + x] =
+                static_cast<std::uint8_t>(GetPixel(store, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
+    return image;
+}
+
+GrayImage DecodeBytes(const Bytes& bytes, StoreMode mode) {
+    TestHost host;
+    host.PutFile("mem:image", bytes);
+    if (mode == StoreMode::kTemporaryFile) host.allocationLimit = kFileModeAllocationLimit;
+    const HostIoTable& t = host.table();
+    HostFile* file = t.open(t.userData, "mem:image", kOpenRead);
+    HostFile* temporary = t.temporaryFile(t.userData);
+    ImageIoContext context{&t, temporary, 0};
+    PixelStore store;
+    GrayImage image;
+    if (DecodeImage(context, file, store)) {
+        image = Snapshot(store);
+        EXPECT_FALSE(store.failed);
+        const std::uint64_t size = ((store.width + 7) & ~7ull) * ((store.height + 7) & ~7ull);
+        if (mode == StoreMode::kTemporaryFile && size > kFileModeAllocationLimit) {
+            EXPECT_EQ(store.pixels, nullptr);
+        }
+        FreePixelStore(store);
+    }
+    EXPECT_EQ(store.cache, nullptr);
+    t.close(t.userData, temporary);
+    t.close(t.userData, file);
+    EXPECT_EQ(host.liveBlocks, 0);
+    return image;
+}
+
+GrayImage DecodeFile(const std::string& file, StoreMode mode) { return DecodeBytes(ReadDiskFile(file), mode); }
+
+}  // namespace ebook::test

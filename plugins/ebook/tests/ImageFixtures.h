@@ -1,0 +1,43 @@
+#pragma once
+// Image fixtures made by tools outside the engine, the oracles that read
+// them (netpbm, djpeg), and the engine's decoders run on them in memory or
+// in temporary-file mode.
+#include <cstdint>
+#include <string>
+
+#include "PixelStore.h"
+#include "TestHost.h"
+
+namespace ebook::test {
+
+// The folder the fixture script filled (made once per test run).
+std::string ImageFixture(const std::string& name);
+
+struct GrayImage {
+    bool ok = false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::int32_t biLevel = -1;
+    Bytes pixels;
+};
+
+// What a netpbm tool writes (P4, P5 or P6, maxval 255) as gray, the RGB
+// kinds through the decoders' own gray formula.
+GrayImage GrayFromPnm(const std::string& pnm);
+// `command file` run and its output read as PNM.
+GrayImage Oracle(const std::string& command, const std::string& file);
+
+enum class StoreMode { kMemory, kTemporaryFile };
+
+// The gray image the engine's sniffing decoder makes of the file.
+GrayImage DecodeFile(const std::string& file, StoreMode mode);
+GrayImage DecodeBytes(const Bytes& bytes, StoreMode mode);
+
+// Reads a whole store.
+GrayImage Snapshot(PixelStore& store);
+
+// Leaves the page cache in memory and sends every larger pixel buffer to
+// the temporary file.
+constexpr std::uint32_t kFileModeAllocationLimit = sizeof(PageCache);
+
+}  // namespace ebook::test

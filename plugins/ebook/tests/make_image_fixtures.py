@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Writes the image fixtures of the decoder tests into the folder given.
+
+BMP files come from a small writer of our own (every depth, header size and
+compression field the tests need), GIF files from PIL, JPEG files from
+cjpeg and jpegtran run on a photo-like picture written by PIL."""
+import os
+import random
+import struct
+import subprocess
+import sys
+
+from PIL import Image, ImageDraw
+
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+
+
+def path(name):
+    return os.path.join(out, name)
+
+
+def photo(width, height, seed=1):
+    """Gradients, shapes and noise: something like a photograph."""
+    rnd = random.Random(seed)
+    im = Image.new("RGB", (width, height))
+    px = im.load()
+    for y in range(height):
+        for x in range(width):
+            px[x, y] = ((x * 255) // max(1, width - 1), (y * 255) // max(1, height - 1), ((x + y) * 7) & 255)
+    draw = ImageDraw.Draw(im)
+    for _ in range(max(1, width * height // 800)):
+        x, y = rnd.randrange(width), rnd.randrange(height)
+        r = rnd.randrange(1, max(2, width // 6))
+        draw.ellipse((x - r, y - r, x + r, y + r), fill=(rnd.randrange(256), rnd.randrange(256), rnd.randrange(256)))
+    for y in range(height):
+        for x in range(width):
+            r, g, b = px[x, y]
+            n = rnd.randrange(-12, 13)
+            px[x, y] = (max(0, min(255, r + n)), max(0, min(255, g + n)), max(0, min(255, b + n)))
+    return im
+
+
+def bmp(name, width, height, bits, rows, palette=(), compression=0, colours_used=0, info_size=40, top_down=False):
+    """rows: the stored pixel data (already padded and ordered)."""
+    data = bytes(rows)
+    pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in palette)
+    extra = b"\0" * (info_size - 40)
+    offset = 14 + info_size + len(pal)
+    info = struct.pack("<IiiHHIIiiII", info_size, width, -height if top_down else height, 1, bits, compression,
+                       len(data), 2835, 2835, colours_used, 0)
+    header = b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset)
+    with open(path(name), "wb") as f:
+        f.write(header + info + extra + pal + data)
+
+
+def pack_rows(indexes, width, height, bits):
+    """Bottom-up rows of palette indexes or (r, g, b) triples, padded to 4."""
+    out_rows = bytearray()
+    for y in reversed(range(height)):
+        row = indexes[y * width:(y + 1) * width]
+        if bits == 24:
+            line = bytearray()
+            for (r, g, b) in row:
+                line += bytes((b, g, r))
+        else:
+            line = bytearray()
+            per = 8 // bits
+            for i in range(0, width, per):
+                byte = 0
+                for j in range(per):
+                    v = row[i + j] if i + j < width else 0
+                    byte |= v << (8 - bits * (j + 1))
+                line.append(byte)
+        while len(line) % 4:
+            line.append(0)
+        out_rows += line
+    return out_rows
+
+
+def gray_palette(n):
+    return [(i * 255 // (n - 1),) * 3 for i in range(n)]
+
+
+def colour_palette(n, seed):
+    rnd = random.Random(seed)
+    return [(rnd.randrange(256), rnd.randrange(256), rnd.randrange(256)) for _ in range(n)]
+
+
+rnd = random.Random(7)
+W, H = 37, 23
+for bits in (1, 4, 8):
+    n = 1 << bits
+    idx = [rnd.randrange(n) for _ in range(W * H)]
+    bmp(f"pal{bits}.bmp", W, H, bits, pack_rows(idx, W, H, bits), colour_palette(n, bits))
+    bmp(f"pal{bits}-v5.bmp", W, H, bits, pack_rows(idx, W, H, bits), colour_palette(n, bits), info_size=124)
+    bmp(f"pal{bits}-v4.bmp", W, H, bits, pack_rows(idx, W, H, bits), colour_palette(n, bits), info_size=108)
+# colours used 2 on an 8-bit image: indexes 2 and above stay black
+idx = [rnd.randrange(6) for _ in range(W * H)]
+bmp("used2.bmp", W, H, 8, pack_rows(idx, W, H, 8), colour_palette(2, 9), colours_used=2)
+bmp("used2-twin.bmp", W, H, 8, pack_rows(idx, W, H, 8), colour_palette(2, 9) + [(0, 0, 0)] * 254)
+# the 1-bit decode ignores the compression field; 4 bits with 1 is uncompressed
+idx = [rnd.randrange(2) for _ in range(W * H)]
+bmp("bw1.bmp", W, H, 1, pack_rows(idx, W, H, 1), [(0, 0, 0), (255, 255, 255)])
+bmp("bw1-rle.bmp", W, H, 1, pack_rows(idx, W, H, 1), [(0, 0, 0), (255, 255, 255)], compression=1)
+idx = [rnd.randrange(16) for _ in range(W * H)]
+bmp("pal4-comp1.bmp", W, H, 4, pack_rows(idx, W, H, 4), colour_palette(16, 4), compression=1)
+bmp("pal4-comp0.bmp", W, H, 4, pack_rows(idx, W, H, 4), colour_palette(16, 4))
+rgb = [(rnd.randrange(256), rnd.randrange(256), rnd.randrange(256)) for _ in range(W * H)]
+bmp("rgb24.bmp", W, H, 24, pack_rows(rgb, W, H, 24))
+bmp("rgb24-rle.bmp", W, H, 24, pack_rows(rgb, W, H, 24), compression=1)
+bmp("topdown.bmp", W, H, 24, pack_rows(rgb, W, H, 24), top_down=True)
+bmp("rgb16.bmp", W, H, 16, bytes(W * H * 2 + 4 * H))
+bmp("rgb32.bmp", W, H, 32, bytes(W * H * 4))
+bmp("width0.bmp", 0, 5, 24, b"")
+photo(120, 90).save(path("photo.bmp"))
+
+# GIF: global palette, local palette, interlace, transparency, animation.
+im = photo(61, 43, 3).quantize(colors=64, method=Image.Quantize.MEDIANCUT)
+im.save(path("plain.gif"), interlace=False)
+im.save(path("interlaced.gif"), interlace=True)
+im.save(path("transparent.gif"), transparency=5, interlace=False)
+frames = [photo(40, 30, s).quantize(colors=16) for s in (4, 5, 6)]
+frames[0].save(path("animated.gif"), save_all=True, append_images=frames[1:], duration=100, loop=0)
+Image.new("1", (30, 20), 1).save(path("bw.gif"))
+photo(13, 7, 8).convert("L").save(path("gray.gif"))
+
+# JPEG: cjpeg on PPM pictures, jpegtran for the progressive twins.
+def cjpeg(name, source, *args):
+    with open(path(name), "wb") as f:
+        subprocess.run(["cjpeg", *args, source], stdout=f, check=True)
+
+
+for size in ((100, 75), (1, 1), (17, 9), (40, 40)):
+    photo(*size, seed=size[0]).save(path(f"photo{size[0]}x{size[1]}.ppm"))
+p100 = path("photo100x75.ppm")
+cjpeg("q90-420.jpg", p100, "-quality", "90", "-sample", "2x2")
+cjpeg("q90-422.jpg", p100, "-quality", "90", "-sample", "2x1")
+cjpeg("q90-444.jpg", p100, "-quality", "90", "-sample", "1x1")
+cjpeg("gray.jpg", p100, "-grayscale")
+cjpeg("tiny.jpg", path("photo1x1.ppm"))
+cjpeg("odd.jpg", path("photo17x9.ppm"), "-sample", "2x2")
+cjpeg("restart.jpg", p100, "-restart", "1")
+cjpeg("optimized.jpg", p100, "-optimize")
+cjpeg("progressive.jpg", p100, "-progressive")
+cjpeg("progressive-restart.jpg", p100, "-progressive", "-restart", "1B")
+cjpeg("progressive-gray.jpg", path("photo40x40.ppm"), "-progressive", "-grayscale")
+cjpeg("arithmetic.jpg", p100, "-arithmetic")
+cjpeg("q16bit.jpg", p100, "-quality", "5")
+for name in ("q90-420", "q90-444", "odd"):
+    with open(path(name + "-prog.jpg"), "wb") as f:
+        subprocess.run(["jpegtran", "-progressive", path(name + ".jpg")], stdout=f, check=True)
