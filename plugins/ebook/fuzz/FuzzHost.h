@@ -25,4 +25,28 @@ inline void ConvertAs(const std::uint8_t* data, std::size_t size, const char (&t
     ConvertDocument(request, host.Environment());
 }
 
+// Bounds on what one input may claim, so that a header promising a huge
+// image fails quickly instead of filling memory or the disk.
+constexpr std::uint32_t kMaxAllocation = 1 << 20;
+constexpr std::size_t kMaxTemporaryFile = 4 << 20;
+
+inline void LimitHost(test::TestHost& host) {
+    host.allocationLimit = kMaxAllocation;
+    host.temporaryFileCap = kMaxTemporaryFile;
+}
+
+// One conversion of the input exactly as given, left to the engine's own
+// classification.
+inline void ConvertAsGiven(const std::uint8_t* data, std::size_t size) {
+    if (size > kMaxInput) return;
+    test::TestHost host;
+    LimitHost(host);
+    host.PutFile("mem:in", test::Bytes(data, data + size));
+    ConversionRequest request;
+    request.host = &host.table();
+    request.sourcePath = "mem:in";
+    request.destinationPath = "mem:out";
+    ConvertDocument(request, host.Environment());
+}
+
 }  // namespace ebook::fuzz

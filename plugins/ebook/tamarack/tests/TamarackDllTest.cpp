@@ -207,3 +207,36 @@ TEST_F(Tamarack, ADocSourceKeepsItsDatabaseName) {
 }
 
 }  // namespace
+
+// Image sources through the real export: each becomes an image-only
+// database whose bitmap follows the image settings in the registry.
+TEST_F(Tamarack, ImageSourcesBecomeImageOnlyDatabases) {
+    testkit::TempFolder folder;
+    const struct {
+        const char* seed;
+        std::uint16_t width, height;  // of the prepared image at MaxWidth 24
+    } cases[] = {{"pal4.bmp", 24, 15}, {"bw.gif", 24, 16}, {"odd-prog.jpg", 17, 9}, {"tiny.jpg", 1, 1}};
+    SetDword("MaxWidth", 24);
+    SetDword("Dither", 0);
+    for (const auto& c : cases) {
+        const std::string bytes = testkit::ReadFileBytes(std::string(LS_SEED_IMAGES) + "\\" + c.seed);
+        ASSERT_FALSE(bytes.empty()) << c.seed;
+        const std::string name = std::string("picture-") + c.seed;
+        ASSERT_TRUE(testkit::WriteFileBytes(folder / name, bytes));
+        std::string message;
+        ASSERT_EQ(Convert(folder, name, message), 0) << c.seed << ": " << message;
+        const std::string stem = name.substr(0, name.find_last_of('.'));
+        const std::string database = testkit::ReadFileBytes(folder / (stem + ".PDB"));
+        const std::uint32_t rowBytes = (c.width + 15) / 16 * 2;
+        ASSERT_EQ(database.size(), 252 + 16 + rowBytes * c.height) << c.seed;
+        EXPECT_EQ(database.c_str(), stem) << c.seed;
+        EXPECT_EQ(database.substr(60, 8), "ToGoToGo");
+        EXPECT_EQ(BigEndian32(database, 244), static_cast<std::uint32_t>(c.width << 16 | c.height)) << c.seed;
+        EXPECT_EQ(BigEndian32(database, 252), static_cast<std::uint32_t>(c.width << 16 | c.height)) << c.seed;
+    }
+    // A picture that does not decode is a conversion error and leaves nothing.
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "broken.gif", std::string("GIF89a") + std::string(20, '\x01')));
+    std::string message;
+    EXPECT_EQ(Convert(folder, "broken.gif", message), 1);
+    EXPECT_FALSE(testkit::FileExists(folder / "broken.PDB"));
+}
