@@ -1,7 +1,8 @@
 // A program outside the system using the conversion library: it loads
 // linchpin.dll from its own folder and converts one file.
-//   LinchpinCaller [--reset-folder] SOURCE DESTINATION FILE
-// --reset-folder first hands SetPluginDirectory a null folder. The result
+//   LinchpinCaller [--reset-folder] [--exit-loaded] SOURCE DESTINATION FILE
+// --reset-folder first hands SetPluginDirectory a null folder; with
+// --exit-loaded the process ends with the library still loaded. The result
 // and the message go to "result.txt" beside the program, on two lines.
 #include <windows.h>
 
@@ -30,10 +31,13 @@ std::string ResultPath() {
 
 int main(int argc, char** argv) {
     int first = 1;
-    const bool resetFolder = argc > 1 && std::strcmp(argv[1], "--reset-folder") == 0;
-    if (resetFolder) ++first;
+    bool resetFolder = false, exitLoaded = false;
+    for (; first < argc && argv[first][0] == '-' && argv[first][1] == '-'; ++first) {
+        resetFolder |= std::strcmp(argv[first], "--reset-folder") == 0;
+        exitLoaded |= std::strcmp(argv[first], "--exit-loaded") == 0;
+    }
     if (argc - first != 3) {
-        std::fprintf(stderr, "usage: LinchpinCaller [--reset-folder] SOURCE DESTINATION FILE\n");
+        std::fprintf(stderr, "usage: LinchpinCaller [--reset-folder] [--exit-loaded] SOURCE DESTINATION FILE\n");
         return 2;
     }
     HMODULE library = LoadLibraryA("linchpin.dll");
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
     if (!out) return 4;
     std::fprintf(out, "%d\n%s\n", result, message);
     std::fclose(out);
+    if (exitLoaded) ExitProcess(0);
     FreeLibrary(library);
     return 0;
 }

@@ -66,6 +66,12 @@ TEST_F(LinchpinCallerTest, SetPluginDirectoryWithNullFallsBackBesideTheCaller) {
     EXPECT_EQ("0", Run("--reset-folder").result);
 }
 
+TEST_F(LinchpinCallerTest, AProcessEndingWithTheLibraryLoadedEndsCleanly) {
+    CreateDirectoryA(PluginFolder().c_str(), nullptr);
+    hosttest::CopyTestPlugin(PluginFolder(), "test_text.dll");
+    EXPECT_EQ("0", Run("--exit-loaded").result);
+}
+
 TEST_F(LinchpinCallerTest, APluginThatCannotLoadIsReportedInABox) {
     CreateDirectoryA(PluginFolder().c_str(), nullptr);
     hosttest::WriteBrokenPlugin(PluginFolder(), "x.dll");

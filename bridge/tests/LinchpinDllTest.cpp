@@ -209,6 +209,30 @@ TEST_F(LinchpinTest, JavaEntryLeavesTheCallingThreadsComAsItWas) {
     }
 }
 
+TEST_F(LinchpinTest, SetPluginDirectoryNeverTearsDownTheCallersCom) {
+    for (const char* before : {"sta", "mta"}) {
+        std::string after, afterOneUninitialise;
+        std::thread caller([&] {
+            if (std::string(before) == "sta") CoInitialize(nullptr);
+            else CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            setPluginDirectory_(nullptr);
+            after = ComState();
+            CoUninitialize();
+            afterOneUninitialise = ComState();
+        });
+        caller.join();
+        EXPECT_EQ(before, after);
+        EXPECT_EQ("none", afterOneUninitialise) << before << ": its count is balanced";
+    }
+}
+
+TEST_F(LinchpinTest, UnloadingTheLibraryFreesThePlugins) {
+    ASSERT_NE(nullptr, GetModuleHandleA("test_text.dll"));
+    FreeLibrary(library_);
+    library_ = nullptr;
+    EXPECT_EQ(nullptr, GetModuleHandleA("test_text.dll"));
+}
+
 TEST_F(LinchpinTest, ConversionsFromManyThreadsRunOneAtATime) {
     Document("t.slow");
     SetEnvironmentVariableA("LS_TEST_BRIDGE_MAX_AT_ONCE", nullptr);
