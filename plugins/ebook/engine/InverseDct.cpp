@@ -6,61 +6,70 @@ namespace {
 // 13-bit fixed-point constants; the column pass keeps 2 extra bits.
 constexpr int kConstBits = 13;
 constexpr int kPass1Bits = 2;
-constexpr std::int64_t k0_298631336 = 2446;
-constexpr std::int64_t k0_390180644 = 3196;
-constexpr std::int64_t k0_541196100 = 4433;
-constexpr std::int64_t k0_765366865 = 6270;
-constexpr std::int64_t k0_899976223 = 7373;
-constexpr std::int64_t k1_175875602 = 9633;
-constexpr std::int64_t k1_501321110 = 12299;
-constexpr std::int64_t k1_847759065 = 15137;
-constexpr std::int64_t k1_961570560 = 16069;
-constexpr std::int64_t k2_053119869 = 16819;
-constexpr std::int64_t k2_562915447 = 20995;
-constexpr std::int64_t k3_072711026 = 25172;
+constexpr std::int32_t k0_298631336 = 2446;
+constexpr std::int32_t k0_390180644 = 3196;
+constexpr std::int32_t k0_541196100 = 4433;
+constexpr std::int32_t k0_765366865 = 6270;
+constexpr std::int32_t k0_899976223 = 7373;
+constexpr std::int32_t k1_175875602 = 9633;
+constexpr std::int32_t k1_501321110 = 12299;
+constexpr std::int32_t k1_847759065 = 15137;
+constexpr std::int32_t k1_961570560 = 16069;
+constexpr std::int32_t k2_053119869 = 16819;
+constexpr std::int32_t k2_562915447 = 20995;
+constexpr std::int32_t k3_072711026 = 25172;
 
-// Arithmetic shift right with rounding; values from a damaged file may be
-// far outside the usual range, so everything runs in 64 bits.
-inline std::int64_t Descale(std::int64_t x, int n) { return (x + (std::int64_t{1} << (n - 1))) >> n; }
-inline std::int64_t Scale(std::int64_t x, int n) { return x * (std::int64_t{1} << n); }
+// Arithmetic shift right with rounding.
+template <typename T>
+inline T Descale(T x, int n) { return (x + (T{1} << (n - 1))) >> n; }
+template <typename T>
+inline T Scale(T x, int n) { return x * (T{1} << n); }
 
-std::uint8_t Clamp(std::int64_t value) {
+// Ordinary blocks run in 32 bits; a block from a damaged file whose values
+// could overflow them runs in 64 bits. Below these bounds no intermediate
+// of the pass leaves 31 bits.
+constexpr std::int32_t kNarrowColumnInput = 1 << 12;
+constexpr std::int32_t kNarrowRowInput = 1 << 13;
+
+template <typename T>
+std::uint8_t Clamp(T value) {
     value += 128;
     return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
 // One 8-point pass over in[0], in[step], ...; results before descaling.
+template <typename T>
 struct Butterfly {
-    std::int64_t even10, even11, even12, even13, odd0, odd1, odd2, odd3;
+    T even10, even11, even12, even13, odd0, odd1, odd2, odd3;
 };
 
-inline Butterfly Transform(std::int64_t d0, std::int64_t d1, std::int64_t d2, std::int64_t d3, std::int64_t d4,
-                           std::int64_t d5, std::int64_t d6, std::int64_t d7) {
-    std::int64_t z1 = (d2 + d6) * k0_541196100;
-    const std::int64_t tmp2 = z1 + d6 * -k1_847759065;
-    const std::int64_t tmp3 = z1 + d2 * k0_765366865;
-    const std::int64_t tmp0 = Scale(d0 + d4, kConstBits);
-    const std::int64_t tmp1 = Scale(d0 - d4, kConstBits);
-    Butterfly b;
+template <typename T>
+inline Butterfly<T> Transform(T d0, T d1, T d2, T d3, T d4, T d5, T d6, T d7) {
+    T z1 = (d2 + d6) * T{k0_541196100};
+    const T tmp2 = z1 + d6 * T{-k1_847759065};
+    const T tmp3 = z1 + d2 * T{k0_765366865};
+    const T tmp0 = Scale<T>(d0 + d4, kConstBits);
+    const T tmp1 = Scale<T>(d0 - d4, kConstBits);
+    Butterfly<T> b;
     b.even10 = tmp0 + tmp3;
     b.even13 = tmp0 - tmp3;
     b.even11 = tmp1 + tmp2;
     b.even12 = tmp1 - tmp2;
 
-    std::int64_t o0 = d7, o1 = d5, o2 = d3, o3 = d1;
+    T o0 = d7, o1 = d5, o2 = d3, o3 = d1;
     z1 = o0 + o3;
-    std::int64_t z2 = o1 + o2;
-    std::int64_t z3 = o0 + o2;
-    std::int64_t z4 = o1 + o3;
-    const std::int64_t z5 = (z3 + z4) * k1_175875602;
-    o0 *= k0_298631336;
-    o1 *= k2_053119869;
-    o2 *= k3_072711026;
-    o3 *= k1_501321110;
-    z1 *= -k0_899976223;
-    z2 *= -k2_562915447;
-    z3 *= -k1_961570560;
-    z4 *= -k0_390180644;
+    T z2 = o1 + o2;
+    T z3 = o0 + o2;
+    T z4 = o1 + o3;
+    const T z5 = (z3 + z4) * T{k1_175875602};
+    o0 *= T{k0_298631336};
+    o1 *= T{k2_053119869};
+    o2 *= T{k3_072711026};
+    o3 *= T{k1_501321110};
+    z1 *= T{-k0_899976223};
+    z2 *= T{-k2_562915447};
+    z3 *= T{-k1_961570560};
+    z4 *= T{-k0_390180644};
     z3 += z5;
     z4 += z5;
     b.odd0 = o0 + z1 + z3;
@@ -70,51 +79,80 @@ inline Butterfly Transform(std::int64_t d0, std::int64_t d1, std::int64_t d2, st
     return b;
 }
 
-}  // namespace
-
-void InverseDct(const std::int16_t* coefficients, const std::uint16_t* quantization, std::uint8_t* out,
-                std::uint32_t rowStride) {
-    std::int64_t work[64];
+template <typename T, typename W>
+void ColumnPass(const std::int32_t* d, W* work) {
     for (int column = 0; column < 8; ++column) {
-        const std::int16_t* in = coefficients + column;
-        const std::uint16_t* q = quantization + column;
-        auto d = [&](int row) { return static_cast<std::int64_t>(in[8 * row]) * q[8 * row]; };
-        std::int64_t* w = work + column;
+        const std::int32_t* in = d + column;
+        W* w = work + column;
         if (in[8] == 0 && in[16] == 0 && in[24] == 0 && in[32] == 0 && in[40] == 0 && in[48] == 0 && in[56] == 0) {
-            const std::int64_t dc = Scale(d(0), kPass1Bits);
+            const W dc = static_cast<W>(Scale<T>(in[0], kPass1Bits));
             for (int row = 0; row < 8; ++row) w[8 * row] = dc;
             continue;
         }
-        const Butterfly b = Transform(d(0), d(1), d(2), d(3), d(4), d(5), d(6), d(7));
+        const Butterfly<T> b = Transform<T>(in[0], in[8], in[16], in[24], in[32], in[40], in[48], in[56]);
         constexpr int shift = kConstBits - kPass1Bits;
-        w[0] = Descale(b.even10 + b.odd3, shift);
-        w[56] = Descale(b.even10 - b.odd3, shift);
-        w[8] = Descale(b.even11 + b.odd2, shift);
-        w[48] = Descale(b.even11 - b.odd2, shift);
-        w[16] = Descale(b.even12 + b.odd1, shift);
-        w[40] = Descale(b.even12 - b.odd1, shift);
-        w[24] = Descale(b.even13 + b.odd0, shift);
-        w[32] = Descale(b.even13 - b.odd0, shift);
+        w[0] = static_cast<W>(Descale<T>(b.even10 + b.odd3, shift));
+        w[56] = static_cast<W>(Descale<T>(b.even10 - b.odd3, shift));
+        w[8] = static_cast<W>(Descale<T>(b.even11 + b.odd2, shift));
+        w[48] = static_cast<W>(Descale<T>(b.even11 - b.odd2, shift));
+        w[16] = static_cast<W>(Descale<T>(b.even12 + b.odd1, shift));
+        w[40] = static_cast<W>(Descale<T>(b.even12 - b.odd1, shift));
+        w[24] = static_cast<W>(Descale<T>(b.even13 + b.odd0, shift));
+        w[32] = static_cast<W>(Descale<T>(b.even13 - b.odd0, shift));
     }
+}
+
+template <typename T, typename W>
+void RowPass(const W* work, std::uint8_t* out, std::uint32_t rowStride) {
     for (int row = 0; row < 8; ++row) {
-        const std::int64_t* w = work + 8 * row;
+        const W* w = work + 8 * row;
         std::uint8_t* o = out + row * rowStride;
         if (w[1] == 0 && w[2] == 0 && w[3] == 0 && w[4] == 0 && w[5] == 0 && w[6] == 0 && w[7] == 0) {
-            const std::uint8_t value = Clamp(Descale(w[0], kPass1Bits + 3));
+            const std::uint8_t value = Clamp<T>(Descale<T>(w[0], kPass1Bits + 3));
             for (int i = 0; i < 8; ++i) o[i] = value;
             continue;
         }
-        const Butterfly b = Transform(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+        const Butterfly<T> b = Transform<T>(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
         constexpr int shift = kConstBits + kPass1Bits + 3;
-        o[0] = Clamp(Descale(b.even10 + b.odd3, shift));
-        o[7] = Clamp(Descale(b.even10 - b.odd3, shift));
-        o[1] = Clamp(Descale(b.even11 + b.odd2, shift));
-        o[6] = Clamp(Descale(b.even11 - b.odd2, shift));
-        o[2] = Clamp(Descale(b.even12 + b.odd1, shift));
-        o[5] = Clamp(Descale(b.even12 - b.odd1, shift));
-        o[3] = Clamp(Descale(b.even13 + b.odd0, shift));
-        o[4] = Clamp(Descale(b.even13 - b.odd0, shift));
+        o[0] = Clamp<T>(Descale<T>(b.even10 + b.odd3, shift));
+        o[7] = Clamp<T>(Descale<T>(b.even10 - b.odd3, shift));
+        o[1] = Clamp<T>(Descale<T>(b.even11 + b.odd2, shift));
+        o[6] = Clamp<T>(Descale<T>(b.even11 - b.odd2, shift));
+        o[2] = Clamp<T>(Descale<T>(b.even12 + b.odd1, shift));
+        o[5] = Clamp<T>(Descale<T>(b.even12 - b.odd1, shift));
+        o[3] = Clamp<T>(Descale<T>(b.even13 + b.odd0, shift));
+        o[4] = Clamp<T>(Descale<T>(b.even13 - b.odd0, shift));
     }
+}
+
+// |v| < bound for all 64 values, without branches so that it vectorises.
+bool WithinMagnitude(const std::int32_t* values, std::int32_t bound) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(bound) - 1;
+    const std::uint32_t span = 2 * offset;
+    std::uint32_t outside = 0;
+    for (int i = 0; i < 64; ++i) outside |= (static_cast<std::uint32_t>(values[i]) + offset) > span;
+    return outside == 0;
+}
+
+}  // namespace
+
+// A 16-bit coefficient times a 16-bit quantization value always fits 32
+// bits, so the dequantized block is exact in int32.
+void InverseDct(const std::int16_t* coefficients, const std::uint16_t* quantization, std::uint8_t* out,
+                std::uint32_t rowStride) {
+    std::int32_t dequantized[64];
+    for (int i = 0; i < 64; ++i) dequantized[i] = coefficients[i] * static_cast<std::int32_t>(quantization[i]);
+    if (WithinMagnitude(dequantized, kNarrowColumnInput)) {
+        std::int32_t work[64];
+        ColumnPass<std::int32_t>(dequantized, work);
+        if (WithinMagnitude(work, kNarrowRowInput)) {
+            RowPass<std::int32_t>(work, out, rowStride);
+            return;
+        }
+    }
+    std::int64_t work[64];
+    ColumnPass<std::int64_t>(dequantized, work);
+    RowPass<std::int64_t>(work, out, rowStride);
 }
 
 }  // namespace ebook

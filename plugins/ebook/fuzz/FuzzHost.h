@@ -27,8 +27,8 @@ inline void ConvertAs(const std::uint8_t* data, std::size_t size, const char (&t
 
 // Bounds on what one input may claim, so that a header promising a huge
 // image fails quickly instead of filling memory or the disk.
-constexpr std::uint32_t kMaxAllocation = 1 << 20;
-constexpr std::size_t kMaxTemporaryFile = 4 << 20;
+constexpr std::uint32_t kMaxAllocation = 256 * 1024;
+constexpr std::size_t kMaxTemporaryFile = 1 << 20;
 
 inline void LimitHost(test::TestHost& host) {
     host.allocationLimit = kMaxAllocation;

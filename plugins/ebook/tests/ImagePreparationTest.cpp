@@ -295,11 +295,11 @@ TEST(WriteBitmapRecord, PalmtopnmReadsTheRowsBack) {
     EXPECT_FALSE(WriteBitmapRecord(big.host.table(), big.store, big.temporary, 0));
 }
 
-ConversionRequest ImageRequest(TestHost& host, const std::string& source, const std::string& destination) {
+ConversionRequest ImageRequest(TestHost& host, const char* source, const char* destination) {
     ConversionRequest request;
     request.host = &host.table();
-    request.sourcePath = source.c_str();
-    request.destinationPath = destination.c_str();
+    request.sourcePath = source;
+    request.destinationPath = destination;
     std::strcpy(request.databaseName, "An image");
     return request;
 }
@@ -311,7 +311,7 @@ TEST(ConvertImageFile, AnImageSourceBecomesAnImageOnlyDatabase) {
     const std::string source = ScratchPath("image-source.bmp");
     const std::string destination = ScratchPath("image-only.pdb");
     host.PutFile(source, bmp);
-    ConversionRequest request = ImageRequest(host, source, destination);
+    ConversionRequest request = ImageRequest(host, source.c_str(), destination.c_str());
     request.options.maxWidth = 80;
     ASSERT_EQ(ConvertDocument(request, host.Environment()), kEngineSuccess);
     const Bytes db = host.File(destination);
@@ -356,6 +356,28 @@ TEST(ConvertImageFile, AnImageSourceBecomesAnImageOnlyDatabase) {
     EXPECT_EQ(dump, "An image ToGo ToGo 6\n64 16 8 14 20 " + std::to_string(2 + 16 + 600) + "\n");
     const std::string png = ScratchPath("image-only-photo.png");
     RunCommand("tail -c +253 '" + destination + "' | palmtopnm | pnmtopng > '" + png + "'");
+}
+
+TEST(ConvertImageFile, AVeryWideImageStillFitsItsRecord) {
+    // 30014 x 100, unscaled: the size rule alone would give 12384 x 42,
+    // 65032 bytes; the width steps down to 12368.
+    const std::uint32_t width = 30014, height = 100, rowLength = (width + 31) / 32 * 4;
+    Bytes bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0};
+    for (std::uint32_t v : {width, height}) for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    bmp.insert(bmp.end(), {1, 0, 1, 0});
+    bmp.resize(54, 0);
+    bmp.insert(bmp.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    for (std::uint32_t row = 0; row < height; ++row)
+        for (std::uint32_t i = 0; i < rowLength; ++i) bmp.push_back(static_cast<std::uint8_t>((row & 1) ? 0xF0 : 0x3C));
+    TestHost host;
+    host.PutFile("mem:wide.bmp", bmp);
+    ConversionRequest request = ImageRequest(host, "mem:wide.bmp", "mem:out");
+    request.options.scaleImages = 0;
+    ASSERT_EQ(ConvertDocument(request, host.Environment()), kEngineSuccess);
+    const Bytes db = host.File("mem:out");
+    EXPECT_EQ(palmdb::GetU16BE(db.data() + 244), 12368);
+    EXPECT_EQ(palmdb::GetU16BE(db.data() + 246), 42);
+    EXPECT_EQ(db.size(), 252u + 16 + 42 * 1546);
 }
 
 TEST(ConvertImageFile, EveryFailureGives106AndLeavesNoFile) {
