@@ -79,6 +79,19 @@ inline Butterfly<T> Transform(T d0, T d1, T d2, T d3, T d4, T d5, T d6, T d7) {
     return b;
 }
 
+// The eight outputs of one pass, descaled, handed to put(index, value).
+template <typename T, typename Put>
+inline void PutOutputs(const Butterfly<T>& b, int shift, Put&& put) {
+    put(0, Descale<T>(b.even10 + b.odd3, shift));
+    put(7, Descale<T>(b.even10 - b.odd3, shift));
+    put(1, Descale<T>(b.even11 + b.odd2, shift));
+    put(6, Descale<T>(b.even11 - b.odd2, shift));
+    put(2, Descale<T>(b.even12 + b.odd1, shift));
+    put(5, Descale<T>(b.even12 - b.odd1, shift));
+    put(3, Descale<T>(b.even13 + b.odd0, shift));
+    put(4, Descale<T>(b.even13 - b.odd0, shift));
+}
+
 template <typename T, typename W>
 void ColumnPass(const std::int32_t* d, W* work) {
     for (int column = 0; column < 8; ++column) {
@@ -90,15 +103,7 @@ void ColumnPass(const std::int32_t* d, W* work) {
             continue;
         }
         const Butterfly<T> b = Transform<T>(in[0], in[8], in[16], in[24], in[32], in[40], in[48], in[56]);
-        constexpr int shift = kConstBits - kPass1Bits;
-        w[0] = static_cast<W>(Descale<T>(b.even10 + b.odd3, shift));
-        w[56] = static_cast<W>(Descale<T>(b.even10 - b.odd3, shift));
-        w[8] = static_cast<W>(Descale<T>(b.even11 + b.odd2, shift));
-        w[48] = static_cast<W>(Descale<T>(b.even11 - b.odd2, shift));
-        w[16] = static_cast<W>(Descale<T>(b.even12 + b.odd1, shift));
-        w[40] = static_cast<W>(Descale<T>(b.even12 - b.odd1, shift));
-        w[24] = static_cast<W>(Descale<T>(b.even13 + b.odd0, shift));
-        w[32] = static_cast<W>(Descale<T>(b.even13 - b.odd0, shift));
+        PutOutputs(b, kConstBits - kPass1Bits, [w](int row, T value) { w[8 * row] = static_cast<W>(value); });
     }
 }
 
@@ -113,15 +118,7 @@ void RowPass(const W* work, std::uint8_t* out, std::uint32_t rowStride) {
             continue;
         }
         const Butterfly<T> b = Transform<T>(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-        constexpr int shift = kConstBits + kPass1Bits + 3;
-        o[0] = Clamp<T>(Descale<T>(b.even10 + b.odd3, shift));
-        o[7] = Clamp<T>(Descale<T>(b.even10 - b.odd3, shift));
-        o[1] = Clamp<T>(Descale<T>(b.even11 + b.odd2, shift));
-        o[6] = Clamp<T>(Descale<T>(b.even11 - b.odd2, shift));
-        o[2] = Clamp<T>(Descale<T>(b.even12 + b.odd1, shift));
-        o[5] = Clamp<T>(Descale<T>(b.even12 - b.odd1, shift));
-        o[3] = Clamp<T>(Descale<T>(b.even13 + b.odd0, shift));
-        o[4] = Clamp<T>(Descale<T>(b.even13 - b.odd0, shift));
+        PutOutputs(b, kConstBits + kPass1Bits + 3, [o](int column, T value) { o[column] = Clamp<T>(value); });
     }
 }
 
