@@ -319,6 +319,47 @@ TEST(JpegDecoder, RefusesWhatItDoesNotDecode) {
     for (const auto& c : cases) EXPECT_FALSE(DecodeBytes(c.bytes, StoreMode::kMemory).ok) << c.name;
 }
 
+TEST(JpegDecoder, SixteenBitQuantizationAndWideFrames) {
+    // Every 8-bit DQT table rewritten with 16-bit values: the same image.
+    const Bytes base = ReadDiskFile(ImageFixture("q90-420.jpg"));
+    Bytes wide(base.begin(), base.begin() + 2);
+    std::size_t at = 2;
+    while (at + 4 <= base.size() && base[at] == 0xFF && base[at + 1] != 0xDA) {
+        const std::size_t length = palmdb::GetU16BE(base.data() + at + 2);
+        if (base[at + 1] != 0xDB) {
+            wide.insert(wide.end(), base.begin() + static_cast<std::ptrdiff_t>(at),
+                        base.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+        } else {
+            Bytes tables;
+            for (std::size_t t = at + 4; t < at + 2 + length; t += 65) {
+                tables.push_back(static_cast<std::uint8_t>(0x10 | (base[t] & 15)));
+                for (int i = 1; i <= 64; ++i) tables.insert(tables.end(), {0, base[t + i]});
+            }
+            wide.insert(wide.end(), {0xFF, 0xDB, static_cast<std::uint8_t>((tables.size() + 2) >> 8),
+                                     static_cast<std::uint8_t>(tables.size() + 2)});
+            wide.insert(wide.end(), tables.begin(), tables.end());
+        }
+        at += 2 + length;
+    }
+    wide.insert(wide.end(), base.begin() + static_cast<std::ptrdiff_t>(at), base.end());
+    ASSERT_GT(wide.size(), base.size());
+    ExpectSameImage(DecodeBytes(wide, StoreMode::kMemory), DecodeBytes(base, StoreMode::kMemory), "16-bit DQT");
+
+    // 24000 samples per line: a sequential file decodes (what its data
+    // covers), a progressive one cannot have its coefficient planes.
+    for (const char* file : {"q90-444.jpg", "progressive.jpg"}) {
+        Bytes bytes = ReadDiskFile(ImageFixture(file));
+        const bool progressive = std::string(file) == "progressive.jpg";
+        const std::size_t sof = FindMarker(bytes, progressive ? 0xC2 : 0xC0);
+        palmdb::SetU16BE(bytes.data() + sof + 7, 24000);
+        const GrayImage got = DecodeBytes(bytes, StoreMode::kMemory);
+        EXPECT_EQ(got.ok, !progressive) << file;
+        if (got.ok) {
+            EXPECT_EQ(got.width, 24000u);
+        }
+    }
+}
+
 TEST(JpegDecoder, HuffmanTablesThatCannotBeTreesFailTheirSegment) {
     HuffmanTable overflow;
     overflow.counts[0] = 3;  // three codes of one bit
