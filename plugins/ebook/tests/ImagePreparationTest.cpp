@@ -422,7 +422,11 @@ TEST(ConvertImageFile, GifAndJpegSourcesInBothStoreModes) {
             results[mode] = host.File("mem:out");
         }
         EXPECT_EQ(results[0], results[1]) << file;
-        EXPECT_GT(results[0].size(), 268u) << file;
+        ASSERT_GT(results[0].size(), 268u) << file;
+        // For a look: the bitmap as a PNG in the scratch folder.
+        const std::string bitmap = ScratchPath(std::string("image-source-") + file + ".palm");
+        WriteDiskFile(bitmap, Bytes(results[0].begin() + 252, results[0].end()));
+        RunCommand("palmtopnm '" + bitmap + "' | pnmtopng > '" + bitmap + ".png'");
     }
 }
 
