@@ -140,10 +140,9 @@ TEST(ConvertDocument, RefusesBinarySourcesWithoutCreatingADestination) {
         {"pdf", BytesOf("%PDF-1.4 and more"), "mem:a.htm"},
         {"compound document", BytesOf("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more"), "mem:a.htm"},
         {"zero byte within the first 256", zeroAt200, "mem:a.htm"},
-        // Not binary, but no conversion of images or HTML is built in yet.
+        // Not binary, but no conversion of images is built in yet.
         {"bitmap", bmp, "mem:a.bmp"},
         {"jfif", jfif, "mem:a.jpg"},
-        {"html", BytesOf("  <html><body>Hello</body></html>"), "mem:a.htm"},
     };
     for (const auto& c : cases) {
         TestHost host;

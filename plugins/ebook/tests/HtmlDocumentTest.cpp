@@ -1,0 +1,238 @@
+// HTML snippets through the handlers and the builder: the exact text, the
+// styles in force and the objects written.
+#include <gtest/gtest.h>
+
+#include "HtmlFixture.h"
+#include "HtmlSteps.h"
+#include "TextStyle.h"
+
+namespace ebook::test {
+namespace {
+
+TEST(HtmlDocument, SnippetsGiveTheirText) {
+    const struct {
+        const char* name;
+        std::string html;
+        std::string text;
+    } cases[] = {
+        {"leading paragraphs", "<P>a<P><P>b", "\n\na\n\nb\n"},
+        {"ends inside a paragraph", "<P>words and  more", "\n\nwords and more\n"},
+        {"title dropped, text kept", "<TITLE>Report</TITLE>Intro text", "Intro text\n"},
+        {"style content skipped", "<STYLE>p {}</STYLE>x<SUB>y", "xy\n"},
+        {"head skipped until body", "<HEAD>junk<BODY>text", "text\n"},
+        {"head after body", "<BODY><HEAD>x", "x\n"},
+        {"last run in head dropped", "<HEAD>never", ""},
+        {"script with '<' inside", "a<SCRIPT>if (a<b && c </x) {}</SCRIPT>b", "ab\n"},
+        {"unclosed xmp keeps its text", "<XMP>a <b>&amp;\r\n</XM", "\na <b>&amp;\n</XM\n"},
+        {"xmp ends at its end tag", "<XMP>x</xMp>y", "\nx\n\ny\n"},
+        {"pre keeps line feeds", "<PRE>a\n  b&lt;</PRE>c", "\na\n  b<\n\nc\n"},
+        {"plaintext writes breaks first", "x<P><PLAINTEXT>a<b>\r\n", "x\n\na<b>\n"},
+        {"end tag of plaintext acts", "x</PLAINTEXT>a<b>", "xa<b>\n"},
+        {"br", "a<BR>b<BR><BR>c", "a\nb\n\nc\n"},
+        {"list items", "<UL><LI>one<LI>two</UL>after", "\none\ntwo\n\nafter\n"},
+        {"decoded '<' fills the buffer", std::string(4095, 'a') + "&lt;b", std::string(4095, 'a') + "<b\n"},
+        {"nul dropped", std::string("a\0b", 3), "ab\n"},
+        {"empty document", "", ""},
+        {"only tags", "<HTML><BODY></BODY></HTML>", ""},
+        {"frameset gives nothing", "<FRAMESET><FRAME SRC=a.htm><FRAME SRC=b.htm></FRAMESET>", ""},
+        {"text before a frameset ends the document", "before<FRAMESET><FRAME SRC=a.htm>after", "before\n"},
+        {"alt text glued to the text before it", "a<IMG ALT=\" the &amp; alt \" SRC=x.gif>b",
+         "athe & alt\nb\n"},
+        {"table cells start lines", "<TABLE><TR><TD>1<TD>2<TR><TD>3</TABLE>z", "\n1\n2\n3\n\nz\n"},
+        {"x-leafton content dropped", "a<X-LEAFTON TYPE=global><A HREF=x>t</A></X-LEAFTON>b", "ab\n"},
+    };
+    for (const auto& c : cases) {
+        ParsedHtml parsed = ParseSnippet(c.html);
+        EXPECT_EQ(parsed.text, c.text) << c.name;
+        EXPECT_FALSE(parsed.outputFailed) << c.name;
+    }
+}
+
+TEST(HtmlDocument, StylesFollowTheElements) {
+    // Bold text inside a cell opened inside bold text is plain: TD resets.
+    ParsedHtml cell = ParseSnippet("<B>x<TABLE><TR><TD>y</TD></TR></TABLE></B>");
+    ASSERT_EQ(cell.text, "x\n\ny\n\n");  // the pending blank line too
+    EXPECT_EQ(StyleAt(cell, 0).bold, 1);
+    EXPECT_EQ(StyleAt(cell, 3).bold, 0);
+
+    ParsedHtml links = ParseSnippet("<U><A HREF=x>t</A></U> <A HREF=x><U>u</U></A> <U>v</U>");
+    ASSERT_EQ(links.text, "t u v\n");
+    EXPECT_EQ(StyleAt(links, 0).underline, kUnderlineLink);
+    EXPECT_EQ(StyleAt(links, 2).underline, kUnderlineLink);
+    EXPECT_EQ(StyleAt(links, 4).underline, kUnderlined);
+
+    ParsedHtml sub = ParseSnippet("<STYLE>p {}</STYLE>x<SUB>y");
+    EXPECT_EQ(StyleAt(sub, 0).subscript, 0);
+    EXPECT_EQ(StyleAt(sub, 1).subscript, 1);
+
+    ParsedHtml heading = ParseSnippet("<H1 ALIGN=center><B>T</B></H1>");
+    TextStyle h = StyleAt(heading, 2);
+    EXPECT_EQ(h.size, 7);
+    EXPECT_EQ(h.heading, 1);
+    EXPECT_EQ(h.alignment, kAlignCentre);
+    EXPECT_EQ(h.bold, 1);
+
+    ParsedHtml font = ParseSnippet("<FONT SIZE=+2 WEIGHT=700>a</FONT><BASEFONT SIZE=1>b<BIG><BIG>c");
+    EXPECT_EQ(StyleAt(font, 0).size, 5);
+    EXPECT_EQ(StyleAt(font, 0).bold, 1);
+    EXPECT_EQ(StyleAt(font, 1).size, 1);
+    EXPECT_EQ(StyleAt(font, 2).size, 3);
+
+    // A 257th nested element has no effect.
+    std::string deep;
+    for (int i = 0; i < 256; ++i) deep += "<EM>";
+    ParsedHtml full = ParseSnippet(deep + "<B>x");
+    EXPECT_EQ(StyleAt(full, 0).italic, 1);
+    EXPECT_EQ(StyleAt(full, 0).bold, 0);
+}
+
+TEST(HtmlDocument, ListsNumberTheirItems) {
+    ParsedHtml ul = ParseSnippet("<UL><LI>one<LI>two</UL>");
+    ASSERT_EQ(ul.text, "\none\ntwo\n\n");
+    EXPECT_EQ(StyleAt(ul, 1).marker, 1);
+    EXPECT_EQ(StyleAt(ul, 5).marker, 1);
+    EXPECT_EQ(StyleAt(ul, 5).indent, 2);
+    // The blank line after the list does not carry the marker.
+    EXPECT_EQ(StyleAt(ul, 8).marker, 0);
+
+    ParsedHtml ol = ParseSnippet("<OL START=5><LI>a<LI VALUE=9>b<LI>c</OL>");
+    ASSERT_EQ(ol.text, "\na\nb\nc\n\n");
+    EXPECT_EQ(StyleAt(ol, 1).itemNumber, 5);
+    EXPECT_EQ(StyleAt(ol, 3).itemNumber, 9);
+    EXPECT_EQ(StyleAt(ol, 5).itemNumber, 10);
+    EXPECT_EQ(StyleAt(ol, 5).listType, kListDecimal);
+
+    ParsedHtml types = ParseSnippet("<OL TYPE=A><LI>x<LI TYPE=i>y<LI>z");
+    EXPECT_EQ(StyleAt(types, 1).listType, kListCapitals);
+    EXPECT_EQ(StyleAt(types, 3).listType, kListSmallRoman);
+    EXPECT_EQ(StyleAt(types, 5).listType, kListSmallRoman);
+
+    ParsedHtml first = ParseSnippet("<UL><LI>a <B>b</B></UL>");
+    EXPECT_EQ(StyleAt(first, 1).marker, 1);
+    EXPECT_EQ(StyleAt(first, 3).marker, 0);  // only the item's first run
+}
+
+TEST(HtmlDocument, RulesAndTablesBecomeObjects) {
+    const struct {
+        const char* html;
+        std::int32_t size, width, alignment, noShade;
+    } rules[] = {
+        {"<HR>", 2, -100, 0, 0},
+        {"<HR WIDTH=50%>", 2, -50, 0, 0},
+        {"<HR WIDTH=150%>", 2, -100, 0, 0},
+        {"<HR WIDTH=-5>", 2, -100, 0, 0},
+        {"<HR WIDTH=300 SIZE=0 ALIGN=left NOSHADE>", 2, 300, 2, 1},
+        {"<HR SIZE=99999999999 ALIGN=RIGHT>", INT32_MAX, -100, 1, 0},
+        {"</HR>", 2, -100, 0, 0},
+    };
+    for (const auto& r : rules) {
+        ParsedHtml parsed = ParseSnippet(std::string("a") + r.html + "b");
+        ASSERT_EQ(parsed.objects.size(), 2u) << r.html;
+        const DocumentObject& rule = parsed.objects[0];
+        EXPECT_EQ(rule.kind, kObjectRule) << r.html;
+        EXPECT_EQ(rule.textOffset, 2u) << r.html;
+        EXPECT_EQ(rule.size, r.size) << r.html;
+        EXPECT_EQ(rule.ruleWidth, r.width) << r.html;
+        EXPECT_EQ(rule.alignment, r.alignment) << r.html;
+        EXPECT_EQ(rule.noShade, r.noShade) << r.html;
+        EXPECT_EQ(parsed.text, "a\n\nb\n") << r.html;
+        EXPECT_EQ(parsed.objects[1].kind, kObjectDocumentEnd);
+        EXPECT_EQ(parsed.objects[1].textOffset, 5u);
+    }
+
+    const struct {
+        const char* html;
+        std::vector<std::int32_t> sizes;
+    } tables[] = {
+        {"<TABLE BORDER><TR><TD>a<TD>b<TR><TD>c</TABLE>", {3, 1, 2, 3}},
+        {"<TABLE BORDER=0><TR><TD>a<TD>b</TABLE>", {}},
+        {"<TABLE BORDER=99><TR><TD>a</TABLE>", {3, 3}},
+    };
+    for (const auto& t : tables) {
+        ParsedHtml parsed = ParseSnippet(t.html);
+        std::vector<std::int32_t> sizes;
+        for (const auto& o : parsed.objects)
+            if (o.kind == kObjectRule) {
+                sizes.push_back(o.size);
+                EXPECT_EQ(o.noShade, 1);
+                EXPECT_EQ(o.ruleWidth, -100);
+            }
+        EXPECT_EQ(sizes, t.sizes) << t.html;
+    }
+}
+
+// The hyperlink and image steps are called with what they need, and a
+// null step leaves the element's own effect.
+struct StepLog {
+    static inline std::vector<std::string> calls;
+    static bool Anchor(DocumentBuilder& b) {
+        calls.push_back("anchor@" + std::to_string(b.textOffset));
+        return true;
+    }
+    static bool Finish(DocumentBuilder& b) {
+        calls.push_back("finish@" + std::to_string(b.textOffset));
+        return true;
+    }
+    static bool ListLink(DocumentBuilder&, int flag, const char* href) {
+        calls.push_back("list " + std::to_string(flag) + " " + href);
+        return true;
+    }
+    static std::int32_t Frame(DocumentBuilder&, const char* src) {
+        calls.push_back(std::string("frame ") + src);
+        return static_cast<std::int32_t>(calls.size());
+    }
+    static bool Redirect(DocumentBuilder&, std::int32_t first) {
+        calls.push_back("redirect " + std::to_string(first));
+        return true;
+    }
+    static bool SavedFrom(DocumentBuilder&, const char* comment) {
+        calls.push_back(std::string("saved ") + comment);
+        return true;
+    }
+    static void Base(DocumentBuilder&) { calls.push_back("base"); }
+    static bool Image(DocumentBuilder& b, const char* src, int alignment, int border) {
+        calls.push_back(std::string("image ") + src + " " + std::to_string(alignment) + " " + std::to_string(border));
+        return std::string(src) != "bad";
+    }
+};
+
+TEST(HtmlDocument, StepsAreCalledWithTheirArguments) {
+    HtmlSteps steps{};
+    steps.recordAnchorAndLink = &StepLog::Anchor;
+    steps.finishLink = &StepLog::Finish;
+    steps.addListLink = &StepLog::ListLink;
+    steps.addFrame = &StepLog::Frame;
+    steps.setFrameRedirect = &StepLog::Redirect;
+    steps.savedFrom = &StepLog::SavedFrom;
+    steps.setBase = &StepLog::Base;
+    steps.addImageReference = &StepLog::Image;
+    OptionBlock options;
+    options.includeImages = 1;
+    StepLog::calls.clear();
+    ParsedHtml parsed = ParseSnippet(
+        "<!-- saved from url=(0022)http://x.example/ --><BASE HREF=http://y/>ab<A HREF=u>cd</A>"
+        "<X-LEAFTON TYPE=Document><A HREF=#p>x</A><A NAME=n></X-LEAFTON>"
+        "<CENTER>c<IMG SRC=pic.gif BORDER=7 ALT=alt></CENTER><IMG SRC=bad ALT=never>",
+        options, &steps);
+    EXPECT_EQ(parsed.text, "abcd\ncalt\n");
+    EXPECT_EQ(StyleAt(parsed, 2).underline, kUnderlineLink);
+    const std::vector<std::string> expected = {
+        "saved saved from url=(0022)http://x.example/ --", "base", "anchor@2", "finish@4", "list 8 #p",
+        "image pic.gif 2 3", "image bad 2 0"};
+    EXPECT_EQ(StepLog::calls, expected);
+
+    StepLog::calls.clear();
+    ParseSnippet("<FRAMESET><FRAME SRC=a.htm><FRAME><FRAME SRC=b.htm></FRAMESET>", options, &steps);
+    EXPECT_EQ(StepLog::calls, (std::vector<std::string>{"frame a.htm", "frame b.htm", "redirect 1"}));
+
+    // Null steps: the underline stays, the ALT text too.
+    ParsedHtml bare = ParseSnippet("<A HREF=u>cd</A><IMG SRC=x ALT=y>", options);
+    EXPECT_EQ(bare.text, "cdy\n");
+    EXPECT_EQ(StyleAt(bare, 0).underline, kUnderlineLink);
+    OptionBlock noAlt;
+    noAlt.includeAltText = 0;
+    EXPECT_EQ(ParseSnippet("a<IMG SRC=x ALT=y>b", noAlt).text, "ab\n");
+}
+
+}  // namespace
+}  // namespace ebook::test
