@@ -40,11 +40,21 @@ TEST(HtmlDocument, SnippetsGiveTheirText) {
          "athe & alt\nb\n"},
         {"table cells start lines", "<TABLE><TR><TD>1<TD>2<TR><TD>3</TABLE>z", "\n1\n2\n3\n\nz\n"},
         {"x-leafton content dropped", "a<X-LEAFTON TYPE=global><A HREF=x>t</A></X-LEAFTON>b", "ab\n"},
+        {"end tag of xmp acts", "a</XMP>b<c></XMP>d", "a\n\nb<c>\n\nd\n"},
+        {"end tag of body acts", "<HEAD>x</BODY>y", "y\n"},
+        {"apostrophe and euro stay literal", "&apos;&euro;", "&apos;&euro;\n"},
     };
     for (const auto& c : cases) {
         ParsedHtml parsed = ParseSnippet(c.html);
         EXPECT_EQ(parsed.text, c.text) << c.name;
         EXPECT_FALSE(parsed.outputFailed) << c.name;
+        // The document's end lies at the end of the text it wrote, also when
+        // a FRAMESET followed text.
+        if (!c.text.empty()) {
+            ASSERT_FALSE(parsed.objects.empty()) << c.name;
+            EXPECT_EQ(parsed.objects.back().kind, kObjectDocumentEnd) << c.name;
+            EXPECT_EQ(parsed.objects.back().textOffset, c.text.size()) << c.name;
+        }
     }
 }
 
@@ -72,11 +82,12 @@ TEST(HtmlDocument, StylesFollowTheElements) {
     EXPECT_EQ(h.alignment, kAlignCentre);
     EXPECT_EQ(h.bold, 1);
 
-    ParsedHtml font = ParseSnippet("<FONT SIZE=+2 WEIGHT=700>a</FONT><BASEFONT SIZE=1>b<BIG><BIG>c");
+    ParsedHtml font = ParseSnippet("<FONT SIZE=+2 WEIGHT=700>a</FONT><BASEFONT SIZE=1>b<BIG><BIG>c</BASEFONT>d");
     EXPECT_EQ(StyleAt(font, 0).size, 5);
     EXPECT_EQ(StyleAt(font, 0).bold, 1);
     EXPECT_EQ(StyleAt(font, 1).size, 1);
     EXPECT_EQ(StyleAt(font, 2).size, 3);
+    EXPECT_EQ(StyleAt(font, 3).size, 5);  // the end tag only took the base size away
 
     // A 257th nested element has no effect.
     std::string deep;
@@ -107,7 +118,14 @@ TEST(HtmlDocument, ListsNumberTheirItems) {
     EXPECT_EQ(StyleAt(types, 3).listType, kListSmallRoman);
     EXPECT_EQ(StyleAt(types, 5).listType, kListSmallRoman);
 
-    ParsedHtml first = ParseSnippet("<UL><LI>a <B>b</B></UL>");
+    // Numbers saturate at the 16 bits the style keeps.
+    ParsedHtml high = ParseSnippet("<OL START=65535><LI>a<LI>b<LI VALUE=99999999999>c</OL>");
+    ASSERT_EQ(high.text, "\na\nb\nc\n\n");
+    EXPECT_EQ(StyleAt(high, 1).itemNumber, 65535);
+    EXPECT_EQ(StyleAt(high, 3).itemNumber, 65535);
+    EXPECT_EQ(StyleAt(high, 5).itemNumber, 65535);
+
+        ParsedHtml first = ParseSnippet("<UL><LI>a <B>b</B></UL>");
     EXPECT_EQ(StyleAt(first, 1).marker, 1);
     EXPECT_EQ(StyleAt(first, 3).marker, 0);  // only the item's first run
 }
