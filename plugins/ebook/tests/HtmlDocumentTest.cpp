@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "HtmlFixture.h"
+#include "HostCalls.h"
 #include "HtmlSteps.h"
+#include "HtmlTokenizer.h"
+#include "HtmlVocabulary.h"
+#include "palmdb/ByteOrder.h"
 #include "TextStyle.h"
 
 namespace ebook::test {
@@ -250,6 +254,92 @@ TEST(HtmlDocument, StepsAreCalledWithTheirArguments) {
     OptionBlock noAlt;
     noAlt.includeAltText = 0;
     EXPECT_EQ(ParseSnippet("a<IMG SRC=x ALT=y>b", noAlt).text, "ab\n");
+}
+
+// A pending anchor and an open link move past the breaks written before
+// the next text, as the hyperlink steps rely on.
+struct AnchorStep {
+    static inline std::vector<std::int32_t> linkStarts;
+    static bool Record(DocumentBuilder& b) {
+        if (GetAttribute(b, kAttrName)) {
+            std::uint8_t entry[12] = {};
+            palmdb::SetU32LE(entry, b.textOffset + static_cast<std::uint32_t>(b.pendingBreaks));
+            b.pendingAnchorOffset = static_cast<std::int32_t>(b.textOffset + b.pendingBreaks);
+            b.pendingAnchorPosition = SeekToEnd(*b.host, b.documentStream);
+            WriteAll(*b.host, b.documentStream, entry, sizeof entry);
+        }
+        if (GetAttribute(b, kAttrHref)) b.linkStart = static_cast<std::int32_t>(b.textOffset + b.pendingBreaks);
+        return true;
+    }
+    static bool Finish(DocumentBuilder& b) {
+        linkStarts.push_back(b.linkStart);
+        b.linkStart = -1;
+        return true;
+    }
+};
+
+TEST(HtmlDocument, AnchorsAndLinksMovePastBreaks) {
+    HtmlSteps steps{};
+    steps.recordAnchorAndLink = &AnchorStep::Record;
+    steps.finishLink = &AnchorStep::Finish;
+    AnchorStep::linkStarts.clear();
+    ParsedHtml parsed = ParseSnippet("a<A NAME=x></A><P>b<A HREF=y><BR>c</A>", {}, &steps);
+    ASSERT_EQ(parsed.text, "a\n\nb\nc\n");
+    ASSERT_EQ(parsed.documentStream.size(), 12u);
+    EXPECT_EQ(palmdb::GetU32LE(parsed.documentStream.data()), 3u);
+    EXPECT_EQ(AnchorStep::linkStarts, (std::vector<std::int32_t>{-1, 5}));
+}
+
+TEST(HtmlDocument, ObjectEntriesAreWrittenInPlace) {
+    TestHost host;
+    const HostIoTable& t = host.table();
+    ScopedFile objects(t, t.temporaryFile(t.userData));
+    ScopedBuilder builder(t);
+    DocumentBuilder& b = *builder.get();
+    InitBuilder(b, t, nullptr);
+    b.objectStream = objects.get();
+    ASSERT_TRUE(AddRuleEntry(b, 5, 1, 0, 3, -40));
+    ASSERT_TRUE(AddImageRefEntry(b, 9, 2, 1, "pics/a.gif"));
+    ASSERT_TRUE(AddImageRefEntry(b, 12, 0, 0, "b.gif"));
+    ASSERT_TRUE(AddBitmapEntry(b, 16, 8, 0, 20));
+    EXPECT_EQ(b.firstImageRef, 44);
+    EXPECT_EQ(b.lastImageRef, 44 + 44 + 10);
+    EXPECT_EQ(b.firstBitmapObject, 44 + 44 + 10 + 44 + 5);
+    EXPECT_EQ(b.objectStreamEnd, 4u * 44 + 15);
+    EXPECT_EQ(b.objectCount, 4u);
+    EXPECT_EQ(b.imageRefCount, 2u);
+    DocumentObject filled;
+    filled.textOffset = 9;
+    filled.kind = kObjectImageRef;
+    filled.sourceLength = 10;
+    filled.bitmapPosition = 300;
+    filled.width = 16;
+    filled.firstReference = 44;
+    ASSERT_TRUE(WriteObjectAt(b, 44, filled));
+
+    Bytes stream(static_cast<std::size_t>(SeekToEnd(t, objects.get())));
+    ReadAt(t, objects.get(), 0, stream.data(), stream.size());
+    ASSERT_EQ(stream.size(), 4u * 44 + 15);
+    const Bytes rule(stream.begin(), stream.begin() + 44);
+    Bytes golden(44, 0);
+    golden[0] = 5;
+    golden[4] = 1;
+    golden[12] = 1;
+    golden[20] = 3;
+    palmdb::SetU32LE(golden.data() + 24, static_cast<std::uint32_t>(-40));
+    EXPECT_EQ(rule, golden);
+    EXPECT_EQ(TextOf(Bytes(stream.begin() + 88, stream.begin() + 98)), "pics/a.gif");
+    DocumentObject image = DecodeObject(stream.data() + 44);
+    EXPECT_EQ(image.bitmapPosition, 300u);
+    EXPECT_EQ(image.firstReference, 44);
+    EXPECT_EQ(palmdb::GetU16LE(stream.data() + 44 + 20), 10);  // the source length again, 16 bits
+    DocumentObject second = DecodeObject(stream.data() + 98);
+    EXPECT_EQ(second.firstReference, -1);
+    EXPECT_EQ(second.sourceLength, 5u);
+    DocumentObject bitmap = DecodeObject(stream.data() + 147);
+    EXPECT_EQ(bitmap.kind, kObjectBitmap);
+    EXPECT_EQ(bitmap.byteCount, 20u);
+    EXPECT_EQ(palmdb::GetU32LE(stream.data() + 147 + 20), 20u);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ ParsedHtml ParseSnippet(const std::string& html, const OptionBlock& options, con
     ScopedFile text(t, t.temporaryFile(t.userData));
     ScopedFile styles(t, t.temporaryFile(t.userData));
     ScopedFile objects(t, t.temporaryFile(t.userData));
+    ScopedFile documents(t, t.temporaryFile(t.userData));
     ParsedHtml parsed;
     {
         ScopedBuilder builder(t);
@@ -37,6 +38,7 @@ ParsedHtml ParseSnippet(const std::string& html, const OptionBlock& options, con
         b.textStream = text.get();
         b.styleStream = styles.get();
         b.objectStream = objects.get();
+        b.documentStream = documents.get();
         b.options = options;
         BeginDocument(b, 0, input.get());
         ResetInput(b);
@@ -45,6 +47,7 @@ ParsedHtml ParseSnippet(const std::string& html, const OptionBlock& options, con
         parsed.inputFailed = b.inputFailed;
     }
     parsed.text = TextOf(StreamBytes(t, text.get()));
+    parsed.documentStream = StreamBytes(t, documents.get());
     Bytes styleBytes = StreamBytes(t, styles.get());
     for (std::size_t at = 0; at + kStyleEntrySize <= styleBytes.size(); at += kStyleEntrySize)
         parsed.styles.push_back({palmdb::GetU32LE(&styleBytes[at]), DecodeStyle(&styleBytes[at + 4])});

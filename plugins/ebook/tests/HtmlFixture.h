@@ -21,6 +21,7 @@ struct ParsedHtml {
     std::string text;
     std::vector<StyleChange> styles;
     std::vector<DocumentObject> objects;
+    Bytes documentStream;  // what the steps wrote there
     bool outputFailed = false;
     bool inputFailed = false;
 };
