@@ -1,7 +1,8 @@
 #include "ContentConverters.h"
 
+#include "ConvertHtml.h"
+#include "HtmlElements.h"
 #include "ImageConversion.h"
-#include "SourceKind.h"
 
 namespace ebook {
 
@@ -16,8 +17,7 @@ void CloseLinkedDocument(LinkedDocumentCache& cache, HostFile* file) {
 }
 
 const ContentConverters& BuiltInConverters() {
-    // The HTML conversion is not part of this engine yet.
-    static const ContentConverters converters = {&LooksLikeHtml, nullptr, &ConvertImageFile};
+    static const ContentConverters converters = {&SniffHtmlFile, &ConvertHtml, &ConvertImageFile};
     return converters;
 }
 

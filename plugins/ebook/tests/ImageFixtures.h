@@ -39,5 +39,8 @@ GrayImage Snapshot(PixelStore& store);
 // Leaves the page cache in memory and sends every larger pixel buffer to
 // the temporary file.
 constexpr std::uint32_t kFileModeAllocationLimit = sizeof(PageCache);
+// For whole conversions, which allocate more than the page cache first:
+// the "big" fixtures' pixel buffers lie above it.
+constexpr std::uint32_t kEngineFileModeAllocationLimit = 64 * 1024;
 
 }  // namespace ebook::test

@@ -103,11 +103,11 @@ TEST(PixelStore, LimitsAndTemporaryFileRegions) {
 TEST(PixelStore, AFailedPageTransferMarksTheStoreAndTheImageIsLeftOut) {
     // A clean decode in file mode, then the same with one host read or
     // write failing somewhere inside the pixel pages.
-    const Bytes jpeg = ReadDiskFile(ImageFixture("q90-420.jpg"));
+    const Bytes jpeg = ReadDiskFile(ImageFixture("big.jpg"));
     int reads = 0, writes = 0;
     {
         TestHost host;
-        host.allocationLimit = kFileModeAllocationLimit;
+        host.allocationLimit = kEngineFileModeAllocationLimit;
         host.PutFile("mem:in.jpg", jpeg);
         ConversionRequest request;
         request.host = &host.table();
@@ -119,7 +119,7 @@ TEST(PixelStore, AFailedPageTransferMarksTheStoreAndTheImageIsLeftOut) {
     }
     for (bool failWrite : {false, true}) {
         TestHost host;
-        host.allocationLimit = kFileModeAllocationLimit;
+        host.allocationLimit = kEngineFileModeAllocationLimit;
         host.PutFile("mem:in.jpg", jpeg);
         if (failWrite)
             host.faults.write = writes / 2;
@@ -393,7 +393,8 @@ TEST(ConvertImageFile, EveryFailureGives106AndLeavesNoFile) {
         {"undecodable bitmap", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, UINT32_MAX},
         {"template write fails", bmp, Faults{.write = 1}, UINT32_MAX},
         {"bitmap write fails", bmp, Faults{.write = 3}, UINT32_MAX},
-        {"pixels fit neither memory nor the scratch stream", bmp, Faults{.write = 1}, kFileModeAllocationLimit},
+        {"pixels fit neither memory nor the scratch stream", ReadDiskFile(ImageFixture("big.bmp")), Faults{.write = 1},
+         kEngineFileModeAllocationLimit},
         {"store allocation fails", bmp, Faults{.allocate = 1}, UINT32_MAX},
     };
     for (const auto& c : cases) {
@@ -411,16 +412,20 @@ TEST(ConvertImageFile, EveryFailureGives106AndLeavesNoFile) {
 }
 
 TEST(ConvertImageFile, GifAndJpegSourcesInBothStoreModes) {
-    for (const char* file : {"plain.gif", "q90-420.jpg", "progressive.jpg", "pal4.bmp"}) {
+    for (const char* file : {"big.gif", "big.jpg", "big-prog.jpg", "big.bmp"}) {
         Bytes results[2];
+        int writes[2];
         for (int mode = 0; mode < 2; ++mode) {
             TestHost host;
-            if (mode) host.allocationLimit = kFileModeAllocationLimit;
+            if (mode) host.allocationLimit = kEngineFileModeAllocationLimit;
             host.PutFile("mem:in", ReadDiskFile(ImageFixture(file)));
             ASSERT_EQ(ConvertDocument(ImageRequest(host, "mem:in", "mem:out"), host.Environment()), kEngineSuccess)
                 << file;
             results[mode] = host.File("mem:out");
+            writes[mode] = host.calls.write;
         }
+        // Pixel pages went through the scratch stream.
+        EXPECT_GT(writes[1], writes[0] + 100) << file;
         EXPECT_EQ(results[0], results[1]) << file;
         ASSERT_GT(results[0].size(), 268u) << file;
         // For a look: the bitmap as a PNG in the scratch folder.

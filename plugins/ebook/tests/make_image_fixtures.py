@@ -147,6 +147,14 @@ cjpeg("progressive-restart.jpg", p100, "-progressive", "-restart", "1B")
 cjpeg("progressive-gray.jpg", path("photo40x40.ppm"), "-progressive", "-grayscale")
 cjpeg("arithmetic.jpg", p100, "-arithmetic")
 cjpeg("q16bit.jpg", p100, "-quality", "5")
+# Pictures whose pixel buffers outgrow the engine's own allocations, for the
+# temporary-file tests of whole conversions.
+big = photo(320, 240, 11)
+big.save(path("big.bmp"))
+big.quantize(colors=128).save(path("big.gif"))
+big.save(path("big.ppm"))
+cjpeg("big.jpg", path("big.ppm"), "-quality", "75")
+cjpeg("big-prog.jpg", path("big.ppm"), "-quality", "75", "-progressive")
 for name in ("q90-420", "q90-444", "odd"):
     with open(path(name + "-prog.jpg"), "wb") as f:
         subprocess.run(["jpegtran", "-progressive", path(name + ".jpg")], stdout=f, check=True)
