@@ -5,6 +5,7 @@
 #include "HostCalls.h"
 #include "ImageConversion.h"
 #include "ImagePreparation.h"
+#include "TextStyle.h"
 
 namespace ebook {
 namespace {
@@ -12,69 +13,49 @@ namespace {
 constexpr std::uint32_t kMaxImageSide = 32767;
 constexpr std::uint32_t kCopyBlock = 512;
 
-// Object-stream entries keep their integers little-endian.
-struct ObjectEntry {
-    std::uint8_t bytes[kObjectEntrySize] = {};
-
-    std::uint32_t U32(std::size_t at) const {
-        return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
-               (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-    }
-    std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)); }
-    void SetU32(std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-    void SetU16(std::size_t at, std::uint32_t v) {
-        bytes[at] = static_cast<std::uint8_t>(v);
-        bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    }
-
-    std::uint32_t kind() const { return U32(4); }
-    std::uint32_t dataLength() const { return U32(8); }
-    std::uint32_t urlLength() const { return U16(20); }
-    std::uint32_t imageData() const { return U32(24); }
-    std::int32_t sourceEntry() const { return static_cast<std::int32_t>(U32(40)); }
+struct Entry {
+    DocumentObject object;
+    // Bytes that follow the entry: the URL of an image reference, the
+    // bitmap of a bitmap object.
+    std::uint32_t dataLength = 0;
 };
 
-// Image reference fields the pass fills.
-constexpr std::size_t kImageDataField = 24, kBitmapSizeField = 28, kWidthField = 32, kHeightField = 34,
-                      kNumberField = 36, kSourceField = 40;
-
-bool ReadEntry(const HostIoTable& host, HostFile* stream, std::uint32_t offset, ObjectEntry& entry) {
-    return ReadAt(host, stream, offset, entry.bytes, kObjectEntrySize);
-}
-
-bool WriteEntry(const HostIoTable& host, HostFile* stream, std::uint32_t offset, const ObjectEntry& entry) {
-    return WriteAt(host, stream, offset, entry.bytes, kObjectEntrySize);
-}
-
-bool HasUsableUrl(const ObjectEntry& entry) {
-    return entry.kind() == kObjectImageReference && entry.urlLength() >= 1 && entry.urlLength() <= kMaxImageUrl;
-}
-
-bool ReadUrl(const HostIoTable& host, HostFile* stream, std::uint32_t offset, const ObjectEntry& entry,
-             char (&url)[kMaxImageUrl + 1]) {
-    if (!ReadAt(host, stream, static_cast<std::int64_t>(offset) + kObjectEntrySize, url, entry.urlLength()))
-        return false;
-    url[entry.urlLength()] = 0;
+bool ReadEntry(const DocumentBuilder& b, std::uint64_t offset, Entry& entry) {
+    std::uint8_t bytes[kObjectEntrySize];
+    if (!ReadAt(*b.host, b.objectStream, static_cast<std::int64_t>(offset), bytes, sizeof bytes)) return false;
+    entry.object = DecodeObject(bytes);
+    entry.dataLength = entry.object.kind == kObjectImageRef ? entry.object.sourceLength
+                       : entry.object.kind == kObjectBitmap ? entry.object.byteCount
+                                                            : 0;
     return true;
 }
 
-bool IsOffSite(const ImagePassSettings& settings, const char* url) {
-    return !settings.options->offSiteLinks && !settings.services.isSameSite(url, settings.startSiteKey);
+bool HasUsableUrl(const DocumentObject& o) {
+    return o.kind == kObjectImageRef && o.sourceLength >= 1 && o.sourceLength <= kMaxImageUrl;
+}
+
+bool ReadUrl(const DocumentBuilder& b, std::uint64_t offset, const DocumentObject& o, char (&url)[kMaxImageUrl + 1]) {
+    if (!ReadAt(*b.host, b.objectStream, static_cast<std::int64_t>(offset) + kObjectEntrySize, url, o.sourceLength))
+        return false;
+    url[o.sourceLength] = 0;
+    return true;
+}
+
+bool IsOffSite(const DocumentBuilder& b, const ImageUrlServices& urls, const char* url) {
+    return !b.options.offSiteLinks && !urls.isSameSite(url, urls.startSiteKey);
 }
 
 // Mail, script and reader links never name an image; ftp:// ones are
 // merged with nothing but still reach the open step.
-bool SkippedInMerge(const ImagePassSettings& settings, const char* url) {
-    const int kind = settings.services.classifyUrl(url);
+bool SkippedInMerge(const DocumentBuilder& b, const ImageUrlServices& urls, const char* url) {
+    const int kind = urls.classifyUrl(url);
     return kind == kUrlMailto || kind == kUrlJavascript || kind == kUrlLeafton || kind == kUrlFtp ||
-           IsOffSite(settings, url);
+           IsOffSite(b, urls, url);
 }
 
-bool SkippedInConversion(const ImagePassSettings& settings, const char* url) {
-    const int kind = settings.services.classifyUrl(url);
-    return kind == kUrlMailto || kind == kUrlJavascript || kind == kUrlLeafton || IsOffSite(settings, url);
+bool SkippedInConversion(const DocumentBuilder& b, const ImageUrlServices& urls, const char* url) {
+    const int kind = urls.classifyUrl(url);
+    return kind == kUrlMailto || kind == kUrlJavascript || kind == kUrlLeafton || IsOffSite(b, urls, url);
 }
 
 // The merge table: low 16 bits of each URL's CRC register and the offset of
@@ -87,184 +68,185 @@ struct ImageUrlTable {
         : crcs(host, kMaxImages * sizeof(std::uint16_t)), offsets(host, kMaxImages * sizeof(std::uint32_t)) {}
 };
 
-// 0 done, 2 failed.
-int MergeDuplicateImageReferences(const ImagePassSettings& settings, ImagePassTarget& target,
-                                  const HostIoTable& host) {
-    ImageUrlTable table(host);
+int MergeDuplicateImageReferences(DocumentBuilder& b, const ImageUrlServices& urls) {
+    ImageUrlTable table(*b.host);
     if (!table.crcs || !table.offsets) return kHtmlFailed;
     std::uint16_t* crcs = table.crcs.as<std::uint16_t>();
     std::uint32_t* offsets = table.offsets.as<std::uint32_t>();
-    HostFile* stream = target.objectStream;
     char url[kMaxImageUrl + 1];
     char other[kMaxImageUrl + 1];
-    for (std::uint64_t offset = static_cast<std::uint32_t>(target.firstImageReference);
-         offset <= static_cast<std::uint32_t>(target.lastImageReference);) {
-        ObjectEntry entry;
-        if (!ReadEntry(host, stream, static_cast<std::uint32_t>(offset), entry)) break;
-        const std::uint64_t next = offset + kObjectEntrySize + entry.dataLength();
-        if (HasUsableUrl(entry)) {
-            if (!ReadUrl(host, stream, static_cast<std::uint32_t>(offset), entry, url)) return kHtmlFailed;
-            if (!SkippedInMerge(settings, url)) {
+    const std::uint64_t last = static_cast<std::uint32_t>(b.lastImageRef);
+    for (std::uint64_t offset = static_cast<std::uint32_t>(b.firstImageRef); offset <= last;) {
+        Entry entry;
+        if (!ReadEntry(b, offset, entry)) break;
+        DocumentObject& o = entry.object;
+        if (HasUsableUrl(o)) {
+            if (!ReadUrl(b, offset, o, url)) return kHtmlFailed;
+            if (!SkippedInMerge(b, urls, url)) {
                 const std::uint16_t crc = static_cast<std::uint16_t>(
-                    UpdateCrc32(entry.urlLength(), reinterpret_cast<const std::uint8_t*>(url), 0xFFFFFFFF));
+                    UpdateCrc32(o.sourceLength, reinterpret_cast<const std::uint8_t*>(url), 0xFFFFFFFF));
                 bool matched = false;
                 for (std::uint32_t i = 0; i < table.count && !matched; ++i) {
-                    if (crcs[i] != crc) continue;
-                    ObjectEntry first;
-                    if (!ReadEntry(host, stream, offsets[i], first) || first.urlLength() != entry.urlLength() ||
-                        !ReadUrl(host, stream, offsets[i], first, other))
+                    Entry first;
+                    if (crcs[i] != crc || !ReadEntry(b, offsets[i], first) ||
+                        first.object.sourceLength != o.sourceLength || !ReadUrl(b, offsets[i], first.object, other) ||
+                        std::memcmp(url, other, o.sourceLength) != 0)
                         continue;
-                    if (std::memcmp(url, other, entry.urlLength()) != 0) continue;
-                    entry.SetU32(kSourceField, offsets[i]);
-                    if (!WriteEntry(host, stream, static_cast<std::uint32_t>(offset), entry)) return kHtmlFailed;
+                    o.firstReference = static_cast<std::int32_t>(offsets[i]);
+                    if (!WriteObjectAt(b, static_cast<std::uint32_t>(offset), o)) return kHtmlFailed;
                     matched = true;
                 }
-                if (!matched && table.count < static_cast<std::uint32_t>(kMaxImages)) {
+                if (!matched && table.count < kMaxImages) {
                     crcs[table.count] = crc;
                     offsets[table.count++] = static_cast<std::uint32_t>(offset);
                 }
             }
         }
-        offset = next;
+        offset += kObjectEntrySize + static_cast<std::uint64_t>(entry.dataLength);
     }
     return kHtmlDone;
 }
 
-// 0 done, 1 cancelled, 2 failed.
-int ConvertReferencedImages(const ImagePassSettings& settings, ImagePassTarget& target, const HostIoTable& host) {
+// A later reference to an image already converted takes its size and
+// number; one whose image came to nothing keeps none.
+bool CopyFromFirstReference(DocumentBuilder& b, std::uint32_t offset, DocumentObject& o) {
+    Entry first;
+    if (!ReadEntry(b, static_cast<std::uint32_t>(o.firstReference), first)) return false;
+    if (first.object.bitmapPosition != 0) {
+        o.width = first.object.width;
+        o.height = first.object.height;
+        o.imageNumber = first.object.imageNumber;
+    } else {
+        o.firstReference = -1;
+    }
+    return WriteObjectAt(b, offset, o);
+}
+
+int ConvertReferencedImages(HtmlConversionContext& context, DocumentBuilder& b, const ImageUrlServices& urls) {
+    const HostIoTable& host = *b.host;
     if (!ReportStage(host, kStageImagePass)) return kHtmlCancelled;
-    HostFile* stream = target.objectStream;
-    const std::uint32_t last = static_cast<std::uint32_t>(target.lastImageReference);
+    const std::uint64_t last = static_cast<std::uint32_t>(b.lastImageRef);
     std::uint64_t passed = 0;
     char url[kMaxImageUrl + 1];
-    for (std::uint64_t offset = static_cast<std::uint32_t>(target.firstImageReference); offset <= last;) {
-        const std::uint64_t total = target.imageReferences ? target.imageReferences : 1;
+    for (std::uint64_t offset = static_cast<std::uint32_t>(b.firstImageRef); offset <= last;) {
+        const std::uint64_t total = b.imageRefCount ? b.imageRefCount : 1;
         if (!ReportPercent(host, static_cast<std::int32_t>(100 * passed / total))) return kHtmlCancelled;
-        ObjectEntry entry;
-        if (!ReadEntry(host, stream, static_cast<std::uint32_t>(offset), entry)) return kHtmlFailed;
+        Entry entry;
+        if (!ReadEntry(b, offset, entry)) return kHtmlFailed;
+        DocumentObject& o = entry.object;
         const std::uint32_t at = static_cast<std::uint32_t>(offset);
-        if (entry.kind() == kObjectImageReference) {
+        if (o.kind == kObjectImageRef) {
             ++passed;
-            if (entry.sourceEntry() == -1 && HasUsableUrl(entry)) {
-                if (!ReadUrl(host, stream, at, entry, url)) return kHtmlFailed;
-                HostFile* image = SkippedInConversion(settings, url)
-                                      ? nullptr
-                                      : settings.services.open(settings.services.user, url);
+            if (o.firstReference == -1 && HasUsableUrl(o)) {
+                if (!ReadUrl(b, offset, o, url)) return kHtmlFailed;
+                HostFile* image =
+                    SkippedInConversion(b, urls, url) ? nullptr : context.openDocument(context.documents, url, 0);
                 if (image) {
                     const bool goOn = host.progress(host.userData, kStageImage, url) != 0;
-                    const int converted = goOn ? ConvertImage(settings, target, host, image, at) : 0;
-                    settings.services.close(settings.services.user, image);
+                    const bool converted = goOn && ConvertImage(b, image, at);
+                    context.closeDocument(context.documents, image);
                     if (!goOn) return kHtmlCancelled;
-                    if (target.cancelValue != 0) return target.cancelValue;
+                    if (b.progressResult != 0) return kHtmlCancelled;
                     if (!converted) return kHtmlFailed;
                 }
-            } else if (entry.sourceEntry() != -1) {
-                ObjectEntry first;
-                if (!ReadEntry(host, stream, static_cast<std::uint32_t>(entry.sourceEntry()), first))
-                    return kHtmlFailed;
-                if (first.imageData() != 0) {
-                    entry.SetU16(kWidthField, first.U16(kWidthField));
-                    entry.SetU16(kHeightField, first.U16(kHeightField));
-                    entry.SetU16(kNumberField, first.U16(kNumberField));
-                } else {
-                    entry.SetU32(kSourceField, 0xFFFFFFFF);
-                }
-                if (!WriteEntry(host, stream, at, entry)) return kHtmlFailed;
+            } else if (o.firstReference != -1 && !CopyFromFirstReference(b, at, o)) {
+                return kHtmlFailed;
             }
         }
-        offset += kObjectEntrySize + static_cast<std::uint64_t>(entry.dataLength());
+        offset += kObjectEntrySize + static_cast<std::uint64_t>(entry.dataLength);
     }
     return kHtmlDone;
 }
 
 }  // namespace
 
-std::int32_t NextImageNumber(ImagePassTarget& target) {
-    if (target.imagesNumbered >= kMaxImages) return -1;
-    return target.imagesNumbered++;
+std::int32_t NextImageNumber(DocumentBuilder& b) {
+    if (b.imageCount >= kMaxImages) return -1;
+    return b.imageCount++;
 }
 
-int StoreImageBitmap(ImagePassTarget& target, const HostIoTable& host, PixelStore& store,
-                     std::uint32_t referenceOffset) {
+bool StoreImageBitmap(DocumentBuilder& b, PixelStore& store, std::uint32_t referenceOffset) {
     const std::uint32_t width = store.width, height = store.height;
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return 1;
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return true;
     const std::uint64_t size = kBitmapHeaderSize + static_cast<std::uint64_t>(height) * BitmapRowBytes(width);
-    if (size > kMaxBitmapBytes) return 1;
-    const std::int32_t number = NextImageNumber(target);
-    if (number < 0) return 1;
-    HostFile* stream = target.objectStream;
-    const std::uint32_t entryAt = target.objectStreamEnd;
-    ObjectEntry reference;
-    if (!ReadEntry(host, stream, referenceOffset, reference)) return 0;
-    reference.SetU32(kImageDataField, entryAt + kObjectEntrySize);
-    reference.SetU32(kBitmapSizeField, static_cast<std::uint32_t>(size));
-    reference.SetU16(kWidthField, width);
-    reference.SetU16(kHeightField, height);
-    reference.SetU16(kNumberField, static_cast<std::uint32_t>(number));
-    if (!WriteEntry(host, stream, referenceOffset, reference)) return 0;
-    ObjectEntry bitmap;
-    bitmap.SetU32(4, kObjectImageBitmap);
-    bitmap.SetU32(8, static_cast<std::uint32_t>(size));
-    bitmap.SetU16(12, width);
-    bitmap.SetU16(14, height);
-    bitmap.SetU16(16, static_cast<std::uint32_t>(number));
-    bitmap.SetU32(20, static_cast<std::uint32_t>(size));
-    if (!WriteEntry(host, stream, entryAt, bitmap)) return 0;
-    if (target.firstBitmapObject == -1) target.firstBitmapObject = static_cast<std::int32_t>(entryAt);
-    target.objectStreamEnd += kObjectEntrySize;
-    if (!WriteBitmapRecord(host, store, stream, target.objectStreamEnd)) return 0;
-    target.objectStreamEnd += static_cast<std::uint32_t>(size);
-    return 1;
+    if (size > kMaxBitmapBytes) return true;
+    const std::int32_t number = NextImageNumber(b);
+    if (number < 0) return true;
+    Entry reference;
+    if (!ReadEntry(b, referenceOffset, reference)) return false;
+    DocumentObject& o = reference.object;
+    o.bitmapPosition = b.objectStreamEnd + kObjectEntrySize;
+    o.byteCount = static_cast<std::uint32_t>(size);
+    o.width = static_cast<std::uint16_t>(width);
+    o.height = static_cast<std::uint16_t>(height);
+    o.imageNumber = static_cast<std::uint16_t>(number);
+    if (!WriteObjectAt(b, referenceOffset, o) ||
+        !AddBitmapEntry(b, o.width, o.height, o.imageNumber, static_cast<std::uint32_t>(size)) ||
+        !WriteBitmapRecord(*b.host, store, b.objectStream, b.objectStreamEnd))
+        return false;
+    b.objectStreamEnd += static_cast<std::uint32_t>(size);
+    return true;
 }
 
-int ConvertImage(const ImagePassSettings& settings, ImagePassTarget& target, const HostIoTable& host,
-                 HostFile* stream, std::uint32_t referenceOffset) {
+bool ConvertImage(DocumentBuilder& b, HostFile* stream, std::uint32_t referenceOffset) {
+    const HostIoTable& host = *b.host;
     ScopedFile pages(host, host.temporaryFile(host.userData));
-    if (!pages) return 1;
+    if (!pages) return true;
     ImageIoContext context{&host, pages.get(), 0};
     PixelStore store;
-    if (!DecodeImage(context, stream, store)) return 1;
+    if (!DecodeImage(context, stream, store)) return true;
     StoreGuard guard(store);
-    if (!PrepareImage(*settings.options, store)) return 1;
-    return StoreImageBitmap(target, host, store, referenceOffset);
+    if (!PrepareImage(b.options, store)) return true;
+    return StoreImageBitmap(b, store, referenceOffset);
 }
 
-int ConvertImageReferences(const ImagePassSettings& settings, ImagePassTarget& target, const HostIoTable& host) {
-    if (target.firstImageReference < 0 || target.imageReferences == 0) return kHtmlDone;
-    const int merged = MergeDuplicateImageReferences(settings, target, host);
+int AddImageDocument(HtmlConversionContext&, DocumentBuilder& b, HostFile*) {
+    // Ending the document then writes the one line feed the image is
+    // anchored to.
+    b.trailingLineFeeds = 0;
+    ResetStyleStack(*b.styles);
+    TextStyle style;
+    ComputeStyle(*b.styles, style);
+    if (b.options.includeImages) {
+        if (!AddImageRefEntry(b, b.textOffset, 0, 0, b.documentUrl)) return kHtmlFailed;
+        b.lastImageTextOffset = static_cast<std::int32_t>(b.textOffset);
+    }
+    FinishDocumentText(b, style, 0);
+    if (b.progressResult != 0) return kHtmlCancelled;
+    return b.outputFailed ? kHtmlFailed : kHtmlDone;
+}
+
+int ConvertImageReferences(HtmlConversionContext& context, DocumentBuilder& b, const ImageUrlServices& urls) {
+    if (b.firstImageRef < 0 || b.imageRefCount == 0 || !b.objectStream) return kHtmlDone;
+    const int merged = MergeDuplicateImageReferences(b, urls);
     if (merged != kHtmlDone) return merged;
-    return ConvertReferencedImages(settings, target, host);
+    return ConvertReferencedImages(context, b, urls);
 }
 
-int WriteImageRecords(const ImagePassTarget& target, const HostIoTable& host, HostFile* recordDataStream,
-                      HostFile* recordOffsetStream, std::uint32_t& imageRecords) {
-    imageRecords = 0;
-    if (target.firstBitmapObject < 0) return 1;
+bool WriteImageRecords(DocumentBuilder& b, const RecordSink& sink, RecordGroupCounts& counts) {
+    counts.imageRecords = 0;
+    if (b.firstBitmapObject < 0) return true;
+    const HostIoTable& host = *sink.host;
     std::uint8_t block[kCopyBlock];
-    for (std::uint64_t offset = static_cast<std::uint32_t>(target.firstBitmapObject);
-         offset < target.objectStreamEnd;) {
-        ObjectEntry entry;
-        if (!ReadEntry(host, target.objectStream, static_cast<std::uint32_t>(offset), entry)) return 0;
-        if (entry.kind() == kObjectImageBitmap) {
-            const std::int32_t start = SeekToEnd(host, recordDataStream);
+    for (std::uint64_t offset = static_cast<std::uint32_t>(b.firstBitmapObject); offset < b.objectStreamEnd;) {
+        Entry entry;
+        if (!ReadEntry(b, offset, entry)) return false;
+        if (entry.object.kind == kObjectBitmap) {
             static const std::uint8_t kImageRecordStart[2] = {0x02, 0x01};
-            if (start < 0 || SeekToEnd(host, recordOffsetStream) < 0 ||
-                !WriteHostU32(host, recordOffsetStream, static_cast<std::uint32_t>(start)) ||
-                !WriteAll(host, recordDataStream, kImageRecordStart, sizeof kImageRecordStart))
-                return 0;
-            for (std::uint32_t copied = 0; copied < entry.dataLength();) {
-                const std::uint32_t piece = entry.dataLength() - copied < kCopyBlock ? entry.dataLength() - copied
-                                                                                       : kCopyBlock;
-                if (!ReadAt(host, target.objectStream, offset + kObjectEntrySize + copied, block, piece) ||
-                    SeekToEnd(host, recordDataStream) < 0 || !WriteAll(host, recordDataStream, block, piece))
-                    return 0;
+            if (!RegisterRecord(sink, kImageRecordStart, sizeof kImageRecordStart)) return false;
+            for (std::uint32_t copied = 0; copied < entry.dataLength;) {
+                const std::uint32_t piece = entry.dataLength - copied < kCopyBlock ? entry.dataLength - copied : kCopyBlock;
+                if (!ReadAt(host, b.objectStream, static_cast<std::int64_t>(offset) + kObjectEntrySize + copied, block,
+                            piece) ||
+                    SeekToEnd(host, sink.data) < 0 || !WriteAll(host, sink.data, block, piece))
+                    return false;
                 copied += piece;
             }
-            ++imageRecords;
+            ++counts.imageRecords;
         }
-        offset += kObjectEntrySize + static_cast<std::uint64_t>(entry.dataLength());
+        offset += kObjectEntrySize + static_cast<std::uint64_t>(entry.dataLength);
     }
-    return 1;
+    return true;
 }
 
 }  // namespace ebook

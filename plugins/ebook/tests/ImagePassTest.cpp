@@ -3,6 +3,7 @@
 // image cap, cancels, write failures, and the image records written after.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "ImageConversion.h"
 #include "ImageFixtures.h"
 #include "ImagePass.h"
+#include "ExtraRecords.h"
 #include "LeaftonReader.h"
 
 namespace ebook::test {
@@ -35,58 +37,40 @@ bool SameSiteForTest(const char* url, const char* key) {
 }
 
 struct PassBench {
-    PassBench() {
+    PassBench() : builder(host.table()) {
         const HostIoTable& t = host.table();
-        target.objectStream = t.temporaryFile(t.userData);
-        settings.options = &options;
-        settings.startSiteKey = "home.example";
-        settings.services = {&ClassifyForTest, &SameSiteForTest,
-                             [](void* user, const char* url) {
-                                 auto* h = static_cast<TestHost*>(user);
-                                 return h->table().open(h->table().userData, url, kOpenRead);
-                             },
-                             [](void* user, HostFile* file) {
-                                 auto* h = static_cast<TestHost*>(user);
-                                 h->table().close(h->table().userData, file);
-                             },
-                             &host};
+        EXPECT_TRUE(InitBuilder(b(), t, nullptr));
+        b().objectStream = t.temporaryFile(t.userData);
+        request.host = &t;
+        context.openDocument = &OpenLinkedDocument;
+        context.closeDocument = &CloseLinkedDocument;
+        context.documents = {&request, nullptr, nullptr};
+        context.host = &t;
+        builderBlocks = host.liveBlocks;
     }
-    ~PassBench() { host.table().close(host.table().userData, target.objectStream); }
+    ~PassBench() { host.table().close(host.table().userData, b().objectStream); }
+    DocumentBuilder& b() { return *builder.get(); }
 
-    // An entry of another kind (a rule, kind 1) between the references.
-    void AddRule() { Append(1, {}); }
+    // An entry of another kind (a rule) between the references.
+    void AddRule() { EXPECT_TRUE(AddRuleEntry(b(), 0, 0, 0, 2, 100)); }
     std::uint32_t AddImage(const std::string& url) {
-        const std::uint32_t at = Append(kObjectImageReference, url);
-        if (target.firstImageReference < 0) target.firstImageReference = static_cast<std::int32_t>(at);
-        target.lastImageReference = static_cast<std::int32_t>(at);
-        ++target.imageReferences;
-        return at;
-    }
-    std::uint32_t Append(std::uint32_t kind, const std::string& url) {
-        Bytes entry(kObjectEntrySize, 0);
-        auto put32 = [&](std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) entry[at + i] = static_cast<std::uint8_t>(v >> (8 * i)); };
-        put32(4, kind);
-        put32(8, static_cast<std::uint32_t>(url.size()));
-        entry[20] = static_cast<std::uint8_t>(url.size());
-        entry[21] = static_cast<std::uint8_t>(url.size() >> 8);
-        put32(40, 0xFFFFFFFF);
-        entry.insert(entry.end(), url.begin(), url.end());
-        const std::uint32_t at = target.objectStreamEnd;
-        EXPECT_TRUE(WriteAt(host.table(), target.objectStream, at, entry.data(), entry.size()));
-        target.objectStreamEnd += static_cast<std::uint32_t>(entry.size());
+        const std::uint32_t at = b().objectStreamEnd;
+        EXPECT_TRUE(AddImageRefEntry(b(), 0, 0, 0, url.c_str()));
         return at;
     }
     Bytes Stream() {
-        Bytes bytes(target.objectStreamEnd);
-        EXPECT_TRUE(ReadAt(host.table(), target.objectStream, 0, bytes.data(), bytes.size()));
+        Bytes bytes(b().objectStreamEnd);
+        EXPECT_TRUE(ReadAt(host.table(), b().objectStream, 0, bytes.data(), bytes.size()));
         return bytes;
     }
-    int Run() { return ConvertImageReferences(settings, target, host.table()); }
+    int Run() { return ConvertImageReferences(context, b(), urls); }
 
     TestHost host;
-    OptionBlock options;
-    ImagePassSettings settings{};
-    ImagePassTarget target;
+    ScopedBuilder builder;
+    ConversionRequest request;
+    HtmlConversionContext context{};
+    ImageUrlServices urls{&ClassifyForTest, &SameSiteForTest, "home.example"};
+    int builderBlocks = 0;  // the builder and its style stack
 };
 
 struct Reference {
@@ -135,10 +119,10 @@ TEST(ImagePass, EachUrlIsConvertedOnceAndUnusableImagesAreLeftOut) {
         EXPECT_EQ(r.source, -1);
     }
     // Two bitmap objects follow the references; the first is remembered.
-    EXPECT_EQ(bench.target.imagesNumbered, 2);
-    ASSERT_GE(bench.target.firstBitmapObject, 0);
-    EXPECT_EQ(Le32(stream, bench.target.firstBitmapObject + 4), kObjectImageBitmap);
-    EXPECT_EQ(first.imageData, static_cast<std::uint32_t>(bench.target.firstBitmapObject) + kObjectEntrySize);
+    EXPECT_EQ(bench.b().imageCount, 2);
+    ASSERT_GE(bench.b().firstBitmapObject, 0);
+    EXPECT_EQ(Le32(stream, bench.b().firstBitmapObject + 4), kObjectBitmap);
+    EXPECT_EQ(first.imageData, static_cast<std::uint32_t>(bench.b().firstBitmapObject) + kObjectEntrySize);
     // The stage reports: 1, then 9 before each entry with 8 for each image opened.
     const auto& reports = bench.host.reports;
     ASSERT_FALSE(reports.empty());
@@ -153,14 +137,14 @@ TEST(ImagePass, EachUrlIsConvertedOnceAndUnusableImagesAreLeftOut) {
     }
     EXPECT_EQ(opened, 3);  // bmp, gif and the PNG; the missing file never opens
     EXPECT_EQ(bench.host.openHandles, 1);  // the object stream only
-    EXPECT_EQ(bench.host.liveBlocks, 0);
+    EXPECT_EQ(bench.host.liveBlocks, bench.builderBlocks);
 
     // The image records: 02 01 and each bitmap, in bitmap order.
     ScopedFile data(bench.host.table(), bench.host.table().temporaryFile(bench.host.table().userData));
     ScopedFile offsets(bench.host.table(), bench.host.table().temporaryFile(bench.host.table().userData));
-    std::uint32_t records = 0;
-    ASSERT_TRUE(WriteImageRecords(bench.target, bench.host.table(), data.get(), offsets.get(), records));
-    EXPECT_EQ(records, 2u);
+    RecordGroupCounts counts;
+    ASSERT_TRUE(WriteImageRecords(bench.b(), RecordSink{&bench.host.table(), data.get(), offsets.get()}, counts));
+    EXPECT_EQ(counts.imageRecords, 2u);
     Bytes recordData(static_cast<std::size_t>(SeekToEnd(bench.host.table(), data.get())));
     ASSERT_TRUE(ReadAt(bench.host.table(), data.get(), 0, recordData.data(), recordData.size()));
     EXPECT_EQ(recordData.size(), 2 + first.bitmapSize + 2 + gifRef.bitmapSize);
@@ -202,12 +186,12 @@ TEST(ImagePass, CapCancelsAndFailures) {
     {
         // 16000 images already numbered: further images are left out.
         PassBench bench;
-        bench.target.imagesNumbered = kMaxImages;
+        bench.b().imageCount = kMaxImages;
         const std::uint32_t r = bench.AddImage(bmp);
         EXPECT_EQ(bench.Run(), kHtmlDone);
         EXPECT_EQ(ReferenceAt(bench.Stream(), r).imageData, 0u);
-        EXPECT_EQ(bench.target.firstBitmapObject, -1);
-        EXPECT_EQ(NextImageNumber(bench.target), -1);
+        EXPECT_EQ(bench.b().firstBitmapObject, -1);
+        EXPECT_EQ(NextImageNumber(bench.b()), -1);
     }
     const struct {
         const char* name;
@@ -232,13 +216,44 @@ TEST(ImagePass, CapCancelsAndFailures) {
         if (c.failWrite) bench.host.faults.write = bench.host.calls.write + c.failWrite;
         EXPECT_EQ(bench.Run(), c.result) << c.name;
         EXPECT_EQ(bench.host.openHandles, 1) << c.name;
-        EXPECT_EQ(bench.host.liveBlocks, 0) << c.name;
+        EXPECT_EQ(bench.host.liveBlocks, bench.builderBlocks) << c.name;
     }
     // No image references at all.
     PassBench empty;
     empty.AddRule();
     EXPECT_EQ(empty.Run(), kHtmlDone);
     EXPECT_TRUE(empty.host.reports.empty());
+}
+
+TEST(ImagePass, ALinkedImageDocumentIsOnePageWithItsImage) {
+    for (int includeImages : {1, 0}) {
+        PassBench bench;
+        DocumentBuilder& b = bench.b();
+        const HostIoTable& t = bench.host.table();
+        ScopedFile text(t, t.temporaryFile(t.userData)), styles(t, t.temporaryFile(t.userData));
+        b.textStream = text.get();
+        b.styleStream = styles.get();
+        b.options.includeImages = includeImages;
+        b.textOffset = 40;  // the text of earlier documents
+        std::snprintf(b.documentUrl, sizeof b.documentUrl, "%s", "pictures/cat.gif");
+        ASSERT_EQ(AddImageDocument(bench.context, b, nullptr), kHtmlDone);
+        EXPECT_EQ(b.textOffset, 41u);  // one line feed
+        const Bytes stream = bench.Stream();
+        std::size_t at = 0;
+        if (includeImages) {
+            ASSERT_GE(stream.size(), kObjectEntrySize + 16);
+            EXPECT_EQ(Le32(stream, 0), 40u);
+            EXPECT_EQ(Le32(stream, 4), 3u);
+            EXPECT_EQ(std::string(stream.begin() + kObjectEntrySize, stream.begin() + kObjectEntrySize + 16),
+                      "pictures/cat.gif");
+            EXPECT_EQ(b.lastImageTextOffset, 40);
+            at = kObjectEntrySize + 16;
+        }
+        // Then the end of the document after the line feed.
+        ASSERT_EQ(stream.size(), at + kObjectEntrySize) << includeImages;
+        EXPECT_EQ(Le32(stream, at + 4), 2u);
+        EXPECT_EQ(Le32(stream, at), 41u);
+    }
 }
 
 }  // namespace
