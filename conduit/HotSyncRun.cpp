@@ -56,14 +56,16 @@ void ConvertDeferredDocuments(const std::string& installFolder, bool verbose) {
     UnloadPlugins();
 }
 
-// The handheld's memory figures for the desktop program's main window.
-void RecordHandheldMemory(CLSPrefs& prefs, const std::string& userFolder) {
+// The handheld's memory figures for the desktop program's main window. A
+// file the run could not read is left alone: saving over it would reset the
+// user's translation mode.
+void RecordHandheldMemory(CLSPrefs& prefs, PrefsFileState state, const std::string& userFolder) {
     HandheldCardInfo card{};
     card.cardNo = 0;
     if (SyncReadSingleCardInfo(&card) != kSyncOk) return;
     prefs.SetTotalMemory(0, card.totalRam);
     prefs.SetFreeMemory(0, card.freeRam);
-    SavePrefs(&prefs, userFolder.c_str());
+    if (state != PrefsFileState::kUnreadable) SavePrefs(&prefs, userFolder.c_str());
     LogPrintf(kActivityText, "Free RAM: %ld, Total RAM: %ld", long(card.freeRam), long(card.totalRam));
 }
 
@@ -101,12 +103,13 @@ int32_t RunHotSync(int32_t syncType, const char* installFolderArg) {
     backupFolder = WithBackslash(backupFolder);
     DestroyProgressWindow();
 
-    std::unique_ptr<CLSPrefs> prefs(LoadPrefs(userFolder.c_str()));
+    PrefsFileState prefsState;
+    std::unique_ptr<CLSPrefs> prefs(LoadPrefs(userFolder.c_str(), prefsState));
     if (ToggleRunMarker(userFolder)) ConvertDeferredDocuments(installFolder, verbose);
     int32_t result = InstallQueuedFiles(installFolder.c_str(), backupFolder.c_str(), noBookkeeping);
     DestroyProgressWindow();
 
-    RecordHandheldMemory(*prefs, userFolder);
+    RecordHandheldMemory(*prefs, prefsState, userFolder);
     LogText(kActivityConduitDone, "Lodestow");
     if (ResetRequested()) {
         result = RetryOnLostConnection([] { return SyncRebootSystem(); });
