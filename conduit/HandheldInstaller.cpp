@@ -11,6 +11,7 @@
 #include "ConduitLog.h"
 #include "ConduitProgressDlg.h"
 #include "PalmDesktopNames.h"
+#include "PathString.h"
 #include "SyncManager.h"
 #include "SyncServices.h"
 #include "palmdb/DesktopStamp.h"
@@ -328,8 +329,11 @@ bool ResetRequested() { return g_resetRequested; }
 std::string DbNameToFileName(const char* name) {
     std::string fileName = name;
     for (char& c : fileName) {
-        if (std::strchr("\\/*?\"<>|. :\r\n", c)) c = '_';
+        if (std::strchr("\\/*?\"<>|. :", c) || static_cast<unsigned char>(c) < 0x20) c = '_';
     }
+    // Windows opens a device for these whatever the folder, so the installed
+    // file could never be moved there and would be installed again and again.
+    if (IsDeviceName(fileName)) fileName.insert(0, 1, '_');
     return fileName;
 }
 

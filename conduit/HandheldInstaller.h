@@ -21,8 +21,9 @@ int32_t InstallQueuedFiles(const char* installFolder, const char* backupFolder, 
 void ClearResetRequest();
 bool ResetRequested();
 
-// A database name made safe as a file name: \ / * ? " < > | . space : CR LF
-// become '_'.
+// A database name made safe as a file name: \ / * ? " < > | . space : and
+// control characters become '_', and a device name (CON, NUL, COM1, ...)
+// gets a '_' in front.
 std::string DbNameToFileName(const char* name);
 
 }  // namespace gannet

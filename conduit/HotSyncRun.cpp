@@ -23,7 +23,6 @@ namespace gannet {
 
 namespace {
 
-constexpr const char* kDefaultBackupName = "Backup\\";
 constexpr const char* kScratchSuffix = "temp007";
 
 std::string WithBackslash(std::string folder) {
@@ -81,17 +80,15 @@ int32_t RunHotSync(int32_t syncType, const char* installFolderArg) {
     std::string installFolder = installFolderArg;
     const std::string userFolder = ParentFolder(installFolder);
 
-    BackupPrefs backup = ReadBackupPrefFlags(userFolder);
+    const BackupPrefs backup = ReadBackupPrefFlags(userFolder);
     const bool verbose = (backup.flags & kBackupFlagVerbose) != 0;
-    if (backup.backupName.empty() || lstrcmpiA(backup.backupName.c_str(), "newuser") == 0)
-        backup.backupName = kDefaultBackupName;
-    std::string backupFolder = userFolder + backup.backupName;
+    const std::string backupName = BackupFolderName(backup.backupName);
+    std::string backupFolder = userFolder + backupName;
 
     // Left over by earlier versions; kept inside the user's own folder rather
     // than wherever HotSync Manager's current folder happens to be.
-    std::string scratch = backup.backupName;
-    if (!scratch.empty() && scratch.back() == '\\') scratch.pop_back();
-    DeleteFolderTree((userFolder + scratch + kScratchSuffix).c_str(), true, false);
+    const std::string scratch = backupName.substr(0, backupName.size() - 1) + kScratchSuffix;
+    DeleteFolderTree((userFolder + scratch).c_str(), true, false);
 
     Registration registration;
     if (int32_t result = SyncRegisterConduit(&registration.handle); result != kSyncOk) return result;

@@ -143,6 +143,54 @@ TEST_F(Install, InstalledFilesAreMovedOnlyForTheDuskwaterBackupConduit) {
     }
 }
 
+TEST_F(Install, BackupNameOtherThanOnePlainFolderFallsBackToBackup) {
+    const char* const pathLines[] = {
+        "C:\\Data\\..", "C:\\Data\\..\\", "C:\\Data\\.\\", "a/../../X/", "X/", "C:", "D:Archive",
+        "C:\\Data\\NUL\\", "C:\\Data\\com1.txt", "C:\\Data\\Tab\tName\\", "\\",
+    };
+    for (const char* pathLine : pathLines) {
+        SCOPED_TRACE(pathLine);
+        ResetDesktop();
+        palmsim::WriteRegistryString(PALM_KEY_HOTSYNC, PALM_VALUE_BACKUP_CONDUIT, "Duskwater.dll");
+        WriteFile(userFolder_ + "DW.prf", std::string(pathLine) + "\n" + std::string(1, '\0') + "user\n");
+        // A folder beside the user folder that the run must never reach.
+        const std::string outside = setup_.rootFolder + "X\\";
+        CreateDirectoryA(outside.c_str(), nullptr);
+        CreateDirectoryA((outside + "temp007").c_str(), nullptr);
+        WriteFile(outside + "temp007\\precious.txt", "keep");
+        WriteDatabase("one.pdb", RecordDatabase("One", {{0, 1, BytesOf("1")}}));
+
+        ASSERT_EQ(Sync(), 0);
+        EXPECT_TRUE(testkit::FileExists(userFolder_ + "Backup\\One.PDB"));
+        EXPECT_EQ(FilesIn(setup_.rootFolder), (std::vector<std::string>{"PalmA", "X"}));
+        EXPECT_EQ(FilesIn(outside), std::vector<std::string>{"temp007"});
+        EXPECT_TRUE(testkit::FileExists(outside + "temp007\\precious.txt"));
+        testkit::RemoveTree(outside);
+    }
+}
+
+TEST_F(Install, BackupNamesAreOnesWindowsAccepts) {
+    palmsim::WriteRegistryString(PALM_KEY_HOTSYNC, PALM_VALUE_BACKUP_CONDUIT, "Duskwater.dll");
+    const std::pair<const char*, const char*> rows[] = {
+        {"A\tB", "A_B.PDB"},       {"Line\x01" "Feed\x1f", "Line_Feed_.PDB"},
+        {"CON", "_CON.PDB"},       {"nul", "_nul.PDB"},
+        {"Com7", "_Com7.PDB"},     {"LPT9", "_LPT9.PDB"},
+        {"AUX.txt", "AUX_txt.PDB"}, {"COM10", "COM10.PDB"},
+        {"CONSOLE", "CONSOLE.PDB"},
+    };
+    std::vector<std::string> expected;
+    int file = 0;
+    for (const auto& [name, backupName] : rows) {
+        WriteDatabase("db" + std::to_string(file++) + ".pdb", RecordDatabase(name, {{0, 1, BytesOf("x")}}));
+        expected.push_back(backupName);
+    }
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_TRUE(FilesIn(installFolder_).empty()) << "nothing left to install again";
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn(backupFolder_), expected);
+    EXPECT_TRUE(LogTexts(22).empty()) << LogTexts(22).front();
+}
+
 TEST_F(Install, NoBookkeepingInstallsAndLeavesTheFilesAsTheyWere) {
     auto one = RecordDatabase("One", {{0, 1, BytesOf("1")}});
     WriteDatabase("one.pdb", one);
