@@ -12,8 +12,8 @@ namespace gannet {
 constexpr int32_t kInstallerFailure = -1;
 
 // Folders end with a backslash. With noBookkeeping the installed files are
-// neither read back, stamped, moved nor deleted. The last pass's result; 0
-// for an empty folder.
+// neither read back, stamped, moved nor deleted. The first file's failure of
+// all passes, or the fatal one that stopped them; 0 when every file went in.
 int32_t InstallQueuedFiles(const char* installFolder, const char* backupFolder, bool noBookkeeping);
 
 // Set when an installed resource database asks for a handheld reset; the run

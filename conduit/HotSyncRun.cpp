@@ -109,8 +109,10 @@ int32_t RunHotSync(int32_t syncType, const char* installFolderArg) {
     RecordHandheldMemory(*prefs, prefsState, userFolder);
     LogText(kActivityConduitDone, "Lodestow");
     if (ResetRequested()) {
-        result = RetryOnLostConnection([] { return SyncRebootSystem(); });
-        if (result != kSyncOk) LogPrintf(kActivityError, "ERROR: unable to signal device reset (%ld)", long(result));
+        const int32_t reset = RetryOnLostConnection([] { return SyncRebootSystem(); });
+        if (reset != kSyncOk) LogPrintf(kActivityError, "ERROR: unable to signal device reset (%ld)", long(reset));
+        // The install's failure matters more to the user than the reset's.
+        if (result == kSyncOk) result = reset;
     }
     return result;
 }
