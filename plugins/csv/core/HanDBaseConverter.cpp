@@ -27,7 +27,7 @@ std::string Format(const char* format, const std::string& text) {
 
 std::string Format(const char* format, long long number) {
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, format, number);
+    std::snprintf(buffer, sizeof buffer, format, static_cast<int>(number));  // the formats take %d
     return buffer;
 }
 
@@ -83,7 +83,7 @@ bool Conversion::SetUpFields(HanDBaseRowReader& reader, bool includeNames, std::
             if (includeNames) continue;
         }
         if (dataSizes_.size() == kHanDBaseMaxDataRows) {
-            failure = "ERROR:More than 65504 records!";
+            failure = Format("ERROR:More than 65504 records at line %d!", static_cast<long long>(rows));
             return false;
         }
         for (int k = 0; k < usedFields_; ++k) {

@@ -121,7 +121,7 @@ TEST_F(PelicanTest, FailureLeavesNoFileAndNamesTheCause) {
     std::string tooManyRows;
     for (std::size_t i = 0; i <= csvcore::kHanDBaseMaxDataRows; ++i) tooManyRows += "\r\n";
     EXPECT_EQ(Convert("big.csv", tooManyRows, message), 1);
-    EXPECT_EQ(message, "HandBase plugin error: ERROR:More than 65504 records!");
+    EXPECT_EQ(message, "HandBase plugin error: ERROR:More than 65504 records at line 65505!");
     EXPECT_TRUE(DestinationFiles().empty());
 }
 
