@@ -13,7 +13,8 @@ std::size_t MemoryInput::Read(std::uint8_t* buffer, std::size_t capacity) {
         bytes_ = pass_ > 1 && changed != files_.changedInputs.end() ? &changed->second : &files_.inputs.at(path_);
     }
     std::size_t limit = bytes_->size();
-    const bool failing = pass_ == files_.failReadInPass && files_.failReadAt < limit;
+    const bool failing = (pass_ == files_.failReadInPass || files_.failReadInPass == MemoryFiles::kEveryPass) &&
+                         files_.failReadAt < limit;
     if (failing) limit = files_.failReadAt;
     std::size_t n = std::min(capacity, limit - std::min(limit, position_));
     if (n == 0 && failing) failed_ = true;

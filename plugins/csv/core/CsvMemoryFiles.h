@@ -35,8 +35,10 @@ public:
     // From the second pass over an input on, it reads as this instead: the
     // file changed while the converter was working.
     std::map<std::string, palmdb::Bytes> changedInputs;
-    // In pass `failReadInPass` (from 1; 0 never) over any input, reading
-    // past byte `failReadAt` fails as a disk error would.
+    // In pass `failReadInPass` (from 1; 0 never; kEveryPass: a fault that
+    // stays, as a bad sector does) over any input, reading past byte
+    // `failReadAt` fails as a disk error would.
+    static constexpr int kEveryPass = -1;
     int failReadInPass = 0;
     std::size_t failReadAt = 0;
     bool failCreate = false;  // as when the destination cannot be written

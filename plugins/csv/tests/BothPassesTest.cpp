@@ -17,6 +17,7 @@ struct PassMessages {
     std::string changedRow;   // the last row longer in the second pass
     std::string readError1;   // a read fails in the first pass
     std::string readError2;   // ... in the second pass
+    std::string readErrorBoth;  // ... at the same place in both
 };
 
 TEST(BothPasses, MustAgree) {
@@ -25,11 +26,11 @@ TEST(BothPasses, MustAgree) {
     const std::string rowkeeperRead = "problem reading input file: in.csv";
     const std::string handbase = "HandBase plugin error: Error:Reading Line ";
     const PassMessages cases[] = {
-        {Core::kHanDBase, handbase + "4!", handbase + "3!", handbase + "2!", handbase + "2!"},
-        {Core::kRowkeeper, rowkeeperRead, rowkeeperRead, rowkeeperRead, rowkeeperRead},
-        {Core::kJFile, changed, changed, jconvRead, jconvRead},
-        {Core::kJFilePro, changed, changed, jconvRead, jconvRead},
-        {Core::kMobileDb, changed, changed, "in.csv", "in.csv"},
+        {Core::kHanDBase, handbase + "4!", handbase + "3!", handbase + "2!", handbase + "2!", handbase + "2!"},
+        {Core::kRowkeeper, rowkeeperRead, rowkeeperRead, rowkeeperRead, rowkeeperRead, rowkeeperRead},
+        {Core::kJFile, changed, changed, jconvRead, jconvRead, jconvRead},
+        {Core::kJFilePro, changed, changed, jconvRead, jconvRead, jconvRead},
+        {Core::kMobileDb, changed, changed, "in.csv", "in.csv", "in.csv"},
     };
     for (const PassMessages& c : cases) {
         SCOPED_TRACE(CoreName(c.core));
@@ -49,6 +50,8 @@ TEST(BothPasses, MustAgree) {
             {"changed row", "A,B\n1,2\n3,44\n", 0, c.changedRow},
             {"read error in pass 1", "", 1, c.readError1},
             {"read error in pass 2", "", 2, c.readError2},
+            // Both passes would agree on the shortened input.
+            {"read error in both passes", "", csvcore::MemoryFiles::kEveryPass, c.readErrorBoth},
         };
         for (const Variant& v : variants) {
             csvcore::MemoryFiles files;
