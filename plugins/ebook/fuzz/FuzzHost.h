@@ -3,10 +3,12 @@
 // the engine takes the reader under test.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "ConvertDocument.h"
 #include "TestHost.h"
+#include "plugins/shell/ScratchFile.h"
 
 namespace ebook::fuzz {
 
@@ -36,7 +38,8 @@ inline void LimitHost(test::TestHost& host) {
 }
 
 // One conversion of the input exactly as given, left to the engine's own
-// classification.
+// classification. Every handle and block is given back, no scratch file
+// stays, and a database exists exactly when the conversion succeeded.
 inline void ConvertAsGiven(const std::uint8_t* data, std::size_t size) {
     if (size > kMaxInput) return;
     test::TestHost host;
@@ -46,7 +49,10 @@ inline void ConvertAsGiven(const std::uint8_t* data, std::size_t size) {
     request.host = &host.table();
     request.sourcePath = "mem:in";
     request.destinationPath = "mem:out";
-    ConvertDocument(request, host.Environment());
+    const int result = ConvertDocument(request, host.Environment());
+    if (host.openHandles != 0 || host.liveBlocks != 0) std::abort();
+    if (host.Exists(plugin_shell::ScratchPathFor("mem:out"))) std::abort();
+    if (host.Exists("mem:out") != (result == kEngineSuccess)) std::abort();
 }
 
 }  // namespace ebook::fuzz

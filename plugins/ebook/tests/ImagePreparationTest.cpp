@@ -14,6 +14,7 @@
 #include "ImagePreparation.h"
 #include "LeaftonReader.h"
 #include "palmdb/ByteOrder.h"
+#include "plugins/shell/ScratchFile.h"
 
 namespace ebook::test {
 namespace {
@@ -406,6 +407,7 @@ TEST(ConvertImageFile, EveryFailureGives106AndLeavesNoFile) {
                   kEngineConversionFailed)
             << c.name;
         EXPECT_FALSE(host.Exists("mem:out")) << c.name;
+        EXPECT_FALSE(host.Exists(plugin_shell::ScratchPathFor("mem:out"))) << c.name;
         EXPECT_EQ(host.liveBlocks, 0) << c.name;
         EXPECT_EQ(host.openHandles, 0) << c.name;
     }
