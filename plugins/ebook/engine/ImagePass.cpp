@@ -200,6 +200,19 @@ bool ConvertImage(DocumentBuilder& b, HostFile* stream, std::uint32_t referenceO
     return StoreImageBitmap(b, store, referenceOffset);
 }
 
+bool AddImageReference(DocumentBuilder& b, const char* src, int alignment, int border, const ImageUrlServices& urls) {
+    EmitStyle(b, b.styles->current);
+    BreakLine(b);
+    EmitStyle(b, b.styles->current);
+    char url[kUrlSize];
+    if (!urls.resolveUrl(b.baseUrl, src, url)) return false;
+    urls.normalizeUrl(url);
+    if (!AddImageRefEntry(b, b.textOffset, alignment, border, url)) return false;
+    b.lastImageTextOffset = static_cast<std::int32_t>(b.textOffset);
+    AddLineBreak(b);
+    return true;
+}
+
 int AddImageDocument(HtmlConversionContext&, DocumentBuilder& b, HostFile*) {
     // Ending the document then writes the one line feed the image is
     // anchored to.

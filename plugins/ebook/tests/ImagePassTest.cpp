@@ -35,6 +35,16 @@ int ClassifyForTest(const char* url) {
 bool SameSiteForTest(const char* url, const char* key) {
     return std::strncmp(url, "http://", 7) != 0 || std::strstr(url, key) != nullptr;
 }
+// Base and link joined; a link holding "??" cannot be resolved.
+bool ResolveForTest(const char* base, const char* link, char* out) {
+    if (std::strstr(link, "??")) return false;
+    std::snprintf(out, kUrlSize, "%s%s", base, link);
+    return true;
+}
+void NormalizeForTest(char* url) {
+    for (char* p = url; *p; ++p)
+        if (*p == '\\') *p = '/';
+}
 
 struct PassBench {
     PassBench() : builder(host.table()) {
@@ -69,7 +79,7 @@ struct PassBench {
     ScopedBuilder builder;
     ConversionRequest request;
     HtmlConversionContext context{};
-    ImageUrlServices urls{&ClassifyForTest, &SameSiteForTest, "home.example"};
+    ImageUrlServices urls{&ClassifyForTest, &SameSiteForTest, "home.example", &ResolveForTest, &NormalizeForTest};
     int builderBlocks = 0;  // the builder and its style stack
 };
 
@@ -254,6 +264,31 @@ TEST(ImagePass, ALinkedImageDocumentIsOnePageWithItsImage) {
         EXPECT_EQ(Le32(stream, at + 4), 2u);
         EXPECT_EQ(Le32(stream, at), 41u);
     }
+}
+
+TEST(ImagePass, AnImgElementAddsItsResolvedReferenceOnALineOfItsOwn) {
+    PassBench bench;
+    DocumentBuilder& b = bench.b();
+    const HostIoTable& t = bench.host.table();
+    ScopedFile text(t, t.temporaryFile(t.userData)), styles(t, t.temporaryFile(t.userData));
+    b.textStream = text.get();
+    b.styleStream = styles.get();
+    std::snprintf(b.baseUrl, sizeof b.baseUrl, "%s", "c:\\site\\");
+    const char words[] = "words";
+    std::memcpy(b.textBuffer, words, 5);
+    ASSERT_TRUE(AppendText(b, 5));
+    ASSERT_TRUE(AddImageReference(b, "img\\cat.gif", 2, 3, bench.urls));
+    EXPECT_FALSE(AddImageReference(b, "bad??.gif", 0, 0, bench.urls));
+    FlushOutput(b);
+    const Bytes stream = bench.Stream();
+    ASSERT_EQ(stream.size(), kObjectEntrySize + 19);  // one reference: the unresolvable one adds none
+    EXPECT_EQ(std::string(stream.begin() + kObjectEntrySize, stream.end()), "c:/site/img/cat.gif");
+    EXPECT_EQ(Le32(stream, 12), 2u);  // alignment
+    EXPECT_EQ(Le32(stream, 16), 3u);  // border
+    // The image begins a line: its offset is after "words" and a line feed.
+    EXPECT_EQ(Le32(stream, 0), 6u);
+    EXPECT_EQ(b.lastImageTextOffset, 6);
+    EXPECT_EQ(b.imageRefCount, 1u);
 }
 
 }  // namespace
