@@ -58,8 +58,18 @@ struct PassBench {
         context.host = &t;
         builderBlocks = host.liveBlocks;
     }
-    ~PassBench() { host.table().close(host.table().userData, b().objectStream); }
+    ~PassBench() {
+        const HostIoTable& t = host.table();
+        for (HostFile* f : {b().objectStream, b().textStream, b().styleStream})
+            if (f) t.close(t.userData, f);
+    }
     DocumentBuilder& b() { return *builder.get(); }
+    // For steps that write text and styles as well.
+    void OpenTextStreams() {
+        const HostIoTable& t = host.table();
+        b().textStream = t.temporaryFile(t.userData);
+        b().styleStream = t.temporaryFile(t.userData);
+    }
 
     // An entry of another kind (a rule) between the references.
     void AddRule() { EXPECT_TRUE(AddRuleEntry(b(), 0, 0, 0, 2, 100)); }
@@ -238,11 +248,8 @@ TEST(ImagePass, CapCancelsAndFailures) {
 TEST(ImagePass, ALinkedImageDocumentIsOnePageWithItsImage) {
     for (int includeImages : {1, 0}) {
         PassBench bench;
+        bench.OpenTextStreams();
         DocumentBuilder& b = bench.b();
-        const HostIoTable& t = bench.host.table();
-        ScopedFile text(t, t.temporaryFile(t.userData)), styles(t, t.temporaryFile(t.userData));
-        b.textStream = text.get();
-        b.styleStream = styles.get();
         b.options.includeImages = includeImages;
         b.textOffset = 40;  // the text of earlier documents
         std::snprintf(b.documentUrl, sizeof b.documentUrl, "%s", "pictures/cat.gif");
@@ -268,11 +275,8 @@ TEST(ImagePass, ALinkedImageDocumentIsOnePageWithItsImage) {
 
 TEST(ImagePass, AnImgElementAddsItsResolvedReferenceOnALineOfItsOwn) {
     PassBench bench;
+    bench.OpenTextStreams();
     DocumentBuilder& b = bench.b();
-    const HostIoTable& t = bench.host.table();
-    ScopedFile text(t, t.temporaryFile(t.userData)), styles(t, t.temporaryFile(t.userData));
-    b.textStream = text.get();
-    b.styleStream = styles.get();
     std::snprintf(b.baseUrl, sizeof b.baseUrl, "%s", "c:\\site\\");
     const char words[] = "words";
     std::memcpy(b.textBuffer, words, 5);
