@@ -16,6 +16,8 @@
 
 namespace officetest {
 
+using Lines = std::vector<std::string>;
+
 class OfficeTestFixture : public testing::Test {
 protected:
     void SetUp() override {
