@@ -24,7 +24,10 @@ CWordConfigDlg::CWordConfigDlg() : ui::Dialog(IDD_WORD_CONFIG) {
 bool CWordConfigDlg::OnInit() {
     for (const char* item : {"HTML", "Text"})
         SendDlgItemMessageA(Handle(), IDC_OUTPUT_FORMAT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-    SetText(IDC_OUTPUT_FORMAT, format_);
+    // The matching entry is selected; text that matches none stands as typed.
+    if (SendDlgItemMessageA(Handle(), IDC_OUTPUT_FORMAT, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                            reinterpret_cast<LPARAM>(format_.c_str())) == CB_ERR)
+        SetText(IDC_OUTPUT_FORMAT, format_);
     return true;
 }
 
