@@ -37,6 +37,22 @@ struct ExceptionRecord {
     }
 };
 
+struct ResultVariant {
+    VARIANT variant;
+    ResultVariant() { VariantInit(&variant); }
+    ~ResultVariant() { VariantClear(&variant); }
+};
+
+// Moves an object result into `result`; a result that is no object is a
+// type mismatch.
+HRESULT TakeObject(HRESULT outcome, VARIANT& value, DispatchRef& result) {
+    if (FAILED(outcome)) return outcome;
+    if (value.vt != VT_DISPATCH || value.pdispVal == nullptr) return DISP_E_TYPEMISMATCH;
+    result.Attach(value.pdispVal);
+    value.vt = VT_EMPTY;  // the reference now belongs to result
+    return outcome;
+}
+
 }  // namespace
 
 std::string SystemErrorText(HRESULT code) {
@@ -112,44 +128,26 @@ bool AutomationSession::Start() {
 }
 
 bool AutomationSession::GetObject(IDispatch* object, DISPID id, DispatchRef& result) {
-    VARIANT value;
-    VariantInit(&value);
+    ResultVariant value;
     Arguments none;
-    HRESULT outcome = Invoke(object, id, DISPATCH_PROPERTYGET, none, Passing::kByValue, &value);
-    if (SUCCEEDED(outcome) && (value.vt != VT_DISPATCH || value.pdispVal == nullptr)) outcome = DISP_E_TYPEMISMATCH;
-    if (SUCCEEDED(outcome)) {
-        result.Attach(value.pdispVal);
-        value.vt = VT_EMPTY;  // the reference now belongs to result
-    }
-    VariantClear(&value);
-    return Record(outcome, nullptr);
+    HRESULT outcome = Invoke(object, id, DISPATCH_PROPERTYGET, none, Passing::kByValue, &value.variant);
+    return Record(TakeObject(outcome, value.variant, result), nullptr);
 }
 
 bool AutomationSession::GetLong(IDispatch* object, DISPID id, long& result) {
-    VARIANT value;
-    VariantInit(&value);
+    ResultVariant value;
     Arguments none;
-    HRESULT outcome = Invoke(object, id, DISPATCH_PROPERTYGET, none, Passing::kByValue, &value);
-    if (SUCCEEDED(outcome)) outcome = VariantChangeType(&value, &value, 0, VT_I4);
-    if (SUCCEEDED(outcome)) result = value.lVal;
-    VariantClear(&value);
+    HRESULT outcome = Invoke(object, id, DISPATCH_PROPERTYGET, none, Passing::kByValue, &value.variant);
+    if (SUCCEEDED(outcome)) outcome = VariantChangeType(&value.variant, &value.variant, 0, VT_I4);
+    if (SUCCEEDED(outcome)) result = value.variant.lVal;
     return Record(outcome, nullptr);
 }
 
 bool AutomationSession::Call(IDispatch* object, DISPID id, Arguments arguments, Passing passing,
                              DispatchRef* result) {
-    VARIANT value;
-    VariantInit(&value);
-    HRESULT outcome = Invoke(object, id, DISPATCH_METHOD, arguments, passing, &value);
-    if (SUCCEEDED(outcome) && result != nullptr) {
-        if (value.vt == VT_DISPATCH && value.pdispVal != nullptr) {
-            result->Attach(value.pdispVal);
-            value.vt = VT_EMPTY;
-        } else {
-            outcome = DISP_E_TYPEMISMATCH;
-        }
-    }
-    VariantClear(&value);
+    ResultVariant value;
+    HRESULT outcome = Invoke(object, id, DISPATCH_METHOD, arguments, passing, &value.variant);
+    if (result != nullptr) outcome = TakeObject(outcome, value.variant, *result);
     return Record(outcome, nullptr);
 }
 

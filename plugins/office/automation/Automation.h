@@ -95,8 +95,6 @@ public:
     // The application's own description, else the system's text for the
     // error, else "ERROR: <ProgID> call failed (0x........)".
     const std::string& FailureText() const { return failureText_; }
-    // The application object goes last, after the caller's objects.
-    void ReleaseApplication() { application_.Reset(); }
 
 private:
     HRESULT Invoke(IDispatch* object, DISPID id, WORD flags, Arguments& arguments, Passing passing,

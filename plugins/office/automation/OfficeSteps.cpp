@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "plugins/shell/TextBuffers.h"
+
 namespace office {
 
 namespace {
@@ -51,6 +53,33 @@ void SavedOutput::WatchPictures(const std::string& folder, const char* pattern) 
 
 void SavedOutput::DeleteNewPictures() {
     if (picturePattern_ != nullptr) DeleteMatchingFiles(pictureFolder_, picturePattern_, &picturesBefore_);
+}
+
+bool StartOfficeConversion(const char* sourceFolder, const char* destinationFolder, const char* fileName,
+                           const char* outputExtension, OleStart oleStart, char* message,
+                           plugin_shell::ConversionPaths& paths, AutomationSession& session) {
+    if (!plugin_shell::PrepareConversion(sourceFolder, destinationFolder, fileName, outputExtension,
+                                         plugin_shell::DatabaseNaming::kBaseNameCut31, message, paths)) {
+        return false;
+    }
+    if (oleStart == OleStart::kMustSucceed && !ComInitialisedOnThisThread()) {
+        plugin_shell::WriteMessage(message, "Unable to initialize OLE");
+        return false;
+    }
+    if (session.Start()) return true;
+    plugin_shell::WriteMessage(message, session.FailureText());
+    return false;
+}
+
+int FinishOfficeConversion(const AutomationSession& session, SavedOutput& output, const std::string& intermediate,
+                           char* message) {
+    if (session.Failed()) {
+        plugin_shell::WriteMessage(message, session.FailureText());
+        return 1;
+    }
+    output.Keep();
+    plugin_shell::WriteMessage(message, intermediate);
+    return kConvertIntermediate;
 }
 
 }  // namespace office

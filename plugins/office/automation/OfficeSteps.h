@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "host/PluginApi.h"
+#include "plugins/office/automation/Automation.h"
+#include "plugins/shell/ConvertPrologue.h"
 
 namespace office {
 
@@ -63,5 +65,22 @@ private:
     bool saveRequested_ = false;
     bool keep_ = false;
 };
+
+// Whether a thread without COM ends the conversion at once with "Unable to
+// initialize OLE" (Word), or is left for the creation to report.
+enum class OleStart { kMustSucceed, kResultIgnored };
+
+// The first steps of every Office plug-in's Convert: the paths (refused
+// when too long), OLE, then the application. False, with the reason in the
+// message buffer, when one fails.
+bool StartOfficeConversion(const char* sourceFolder, const char* destinationFolder, const char* fileName,
+                           const char* outputExtension, OleStart oleStart, char* message,
+                           plugin_shell::ConversionPaths& paths, AutomationSession& session);
+
+// The result of Convert once the calls are done: 1 with the first failure's
+// text, else -1 with the intermediate file's name (no folder), the output
+// then kept.
+int FinishOfficeConversion(const AutomationSession& session, SavedOutput& output, const std::string& intermediate,
+                           char* message);
 
 }  // namespace office

@@ -4,9 +4,7 @@
 #include "WordOptions.h"
 #include "plugins/office/automation/Automation.h"
 #include "plugins/office/automation/OfficeSteps.h"
-#include "plugins/shell/ConvertPrologue.h"
 #include "plugins/shell/PluginShell.h"
-#include "plugins/shell/TextBuffers.h"
 
 namespace {
 
@@ -43,24 +41,16 @@ int ConvertWithWord(const char* sourceFolder, const char* destinationFolder, con
     LoadWordOptions(options);  // a missing or invalid file means text
     const bool html = options.format == kWordFormatHtml;
     plugin_shell::ConversionPaths paths;
-    if (!plugin_shell::PrepareConversion(sourceFolder, destinationFolder, fileName, html ? ".htm" : ".txt",
-                                         plugin_shell::DatabaseNaming::kBaseNameCut31, message, paths)) {
-        return 1;
-    }
-    if (!office::ComInitialisedOnThisThread()) {
-        plugin_shell::WriteMessage(message, "Unable to initialize OLE");
-        return 1;
-    }
     office::AutomationSession word("Word.Application");
-    if (!word.Start()) {
-        plugin_shell::WriteMessage(message, word.FailureText());
+    if (!office::StartOfficeConversion(sourceFolder, destinationFolder, fileName, html ? ".htm" : ".txt",
+                                       office::OleStart::kMustSucceed, message, paths, word)) {
         return 1;
     }
     office::ProgressSteps steps(progress, kSteps, fileName);
     steps.Begin();
     office::SavedOutput output(paths.outputPath);
     // Word writes the pictures of an HTML page beside it.
-    if (html) output.WatchPictures(destinationFolder, "*.gif");
+    if (html) output.WatchPictures(destinationFolder != nullptr ? destinationFolder : "", "*.gif");
     office::DispatchRef documents, document;
 
     steps.Step(1);
@@ -88,17 +78,10 @@ int ConvertWithWord(const char* sourceFolder, const char* destinationFolder, con
     // Word is told to quit after a failure too, or it would stay running
     // unseen with the document open.
     word.Call(word.Application(), kCloseOrQuit, DoNotSaveArguments(), Passing::kByReference);
-    if (word.Failed()) {
-        plugin_shell::WriteMessage(message, word.FailureText());
-        return 1;
-    }
-    steps.Step(7);
-    output.Keep();
-    plugin_shell::WriteMessage(message, paths.baseName + (html ? ".htm" : ".txt"));
-    document.Reset();
-    documents.Reset();
-    word.ReleaseApplication();
-    return kConvertIntermediate;
+    if (!word.Failed()) steps.Step(7);
+    // The objects go in the reverse order of their making, the application
+    // last.
+    return office::FinishOfficeConversion(word, output, paths.baseName + (html ? ".htm" : ".txt"), message);
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 // by PowerPoint through automation, for the Word plug-in.
 #include "plugins/office/automation/Automation.h"
 #include "plugins/office/automation/OfficeSteps.h"
-#include "plugins/shell/ConvertPrologue.h"
 #include "plugins/shell/PluginShell.h"
-#include "plugins/shell/TextBuffers.h"
 
 namespace {
 
@@ -24,13 +22,9 @@ constexpr int kSteps = 5;
 int ConvertWithPowerPoint(const char* sourceFolder, const char* destinationFolder, const char* fileName,
                           char* message, ProgressCallback progress) {
     plugin_shell::ConversionPaths paths;
-    if (!plugin_shell::PrepareConversion(sourceFolder, destinationFolder, fileName, ".rtf",
-                                         plugin_shell::DatabaseNaming::kBaseNameCut31, message, paths)) {
-        return 1;
-    }
     office::AutomationSession powerPoint("PowerPoint.Application");
-    if (!powerPoint.Start()) {
-        plugin_shell::WriteMessage(message, powerPoint.FailureText());
+    if (!office::StartOfficeConversion(sourceFolder, destinationFolder, fileName, ".rtf",
+                                       office::OleStart::kResultIgnored, message, paths, powerPoint)) {
         return 1;
     }
     office::ProgressSteps steps(progress, kSteps, fileName);
@@ -67,18 +61,11 @@ int ConvertWithPowerPoint(const char* sourceFolder, const char* destinationFolde
     long count = -1;
     if (presentations && powerPoint.GetLong(presentations.Get(), kCount, count) && count == 0)
         powerPoint.Call(powerPoint.Application(), kQuit, {}, Passing::kByValue);
-    if (powerPoint.Failed()) {
-        plugin_shell::WriteMessage(message, powerPoint.FailureText());
-        return 1;
+    if (!powerPoint.Failed()) {
+        steps.Step(4);
+        steps.Step(5);
     }
-    steps.Step(4);
-    steps.Step(5);
-    output.Keep();
-    plugin_shell::WriteMessage(message, paths.baseName + ".rtf");
-    presentation.Reset();
-    presentations.Reset();
-    powerPoint.ReleaseApplication();
-    return kConvertIntermediate;
+    return office::FinishOfficeConversion(powerPoint, output, paths.baseName + ".rtf", message);
 }
 
 }  // namespace

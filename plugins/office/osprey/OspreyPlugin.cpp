@@ -3,9 +3,7 @@
 // CSV plug-in.
 #include "plugins/office/automation/Automation.h"
 #include "plugins/office/automation/OfficeSteps.h"
-#include "plugins/shell/ConvertPrologue.h"
 #include "plugins/shell/PluginShell.h"
-#include "plugins/shell/TextBuffers.h"
 
 namespace {
 
@@ -39,20 +37,18 @@ office::Arguments SaveAsArguments(const std::string& output) {
 int ConvertWithExcel(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,
                      ProgressCallback progress) {
     plugin_shell::ConversionPaths paths;
-    if (!plugin_shell::PrepareConversion(sourceFolder, destinationFolder, fileName, ".csv",
-                                         plugin_shell::DatabaseNaming::kBaseNameCut31, message, paths)) {
-        return 1;
-    }
     office::AutomationSession excel("Excel.Application");
-    if (!excel.Start()) {
-        plugin_shell::WriteMessage(message, excel.FailureText());
+    if (!office::StartOfficeConversion(sourceFolder, destinationFolder, fileName, ".csv",
+                                       office::OleStart::kResultIgnored, message, paths, excel)) {
         return 1;
     }
     office::ProgressSteps steps(progress, kSteps, fileName);
     steps.Begin();
     steps.Step(1);
     office::SavedOutput output(paths.outputPath);
-    office::DispatchRef workbooks, sheet, activeWorkbook;
+    // Released in the reverse order: the sheet, the collection, the active
+    // workbook, then the application.
+    office::DispatchRef activeWorkbook, workbooks, sheet;
 
     bool ok = excel.GetObject(excel.Application(), kWorkbooks, workbooks);
     if (ok) {
@@ -80,18 +76,8 @@ int ConvertWithExcel(const char* sourceFolder, const char* destinationFolder, co
     // Excel is told to quit after a failure too, or it would stay running
     // unseen with the workbook open.
     excel.Call(excel.Application(), kQuit, {}, Passing::kByValue);
-    if (excel.Failed()) {
-        plugin_shell::WriteMessage(message, excel.FailureText());
-        return 1;
-    }
-    steps.Step(5);
-    output.Keep();
-    plugin_shell::WriteMessage(message, paths.baseName + ".csv");
-    sheet.Reset();
-    workbooks.Reset();
-    activeWorkbook.Reset();
-    excel.ReleaseApplication();
-    return kConvertIntermediate;
+    if (!excel.Failed()) steps.Step(5);
+    return office::FinishOfficeConversion(excel, output, paths.baseName + ".csv", message);
 }
 
 }  // namespace

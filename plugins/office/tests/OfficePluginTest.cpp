@@ -10,6 +10,8 @@
 namespace officetest {
 namespace {
 
+const char kGif[] = "GIF89a older picture";
+
 class OfficePlugins : public OfficeTestFixture {
 protected:
     // Whether the lines appear in the trace in this order (others between).
@@ -19,6 +21,21 @@ protected:
         for (const std::string& line : trace)
             if (next < wanted.size() && line == wanted[next]) ++next;
         return next == wanted.size();
+    }
+    // An empty trace and a destination folder holding only an older picture.
+    void FreshFolders() {
+        testkit::RemoveTree(scenario_);
+        testkit::RemoveTree(destination_);
+        ASSERT_TRUE(CreateDirectoryA(scenario_.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA(destination_.c_str(), nullptr));
+        ASSERT_TRUE(testkit::WriteFileBytes(destination_ + "older.gif", kGif));
+    }
+    // "word.opt" beside the plug-in holding these bytes; none when empty.
+    static void SetWordOptions(const OfficePluginUnderTest& plugin, const std::string& bytes) {
+        DeleteFileA((plugin.folder() + "word.opt").c_str());
+        if (!bytes.empty()) {
+            ASSERT_TRUE(testkit::WriteFileBytes(plugin.folder() + "word.opt", bytes));
+        }
     }
     bool TraceHas(const std::string& wanted) const { return TraceHasInOrder({wanted}); }
     bool TraceRejectedNothing() const {
@@ -83,7 +100,6 @@ struct ConversionCase {
     Lines trace;
 };
 
-const char kGif[] = "GIF89a older picture";
 
 TEST_F(OfficePlugins, EachPluginMakesExactlyItsCalls) {
     const ConversionCase cases[] = {
@@ -150,16 +166,11 @@ TEST_F(OfficePlugins, EachPluginMakesExactlyItsCalls) {
     };
     for (const ConversionCase& row : cases) {
         SCOPED_TRACE(row.label);
-        testkit::RemoveTree(scenario_);
-        testkit::RemoveTree(destination_);
-        ASSERT_TRUE(CreateDirectoryA(scenario_.c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryA(destination_.c_str(), nullptr));
-        ASSERT_TRUE(testkit::WriteFileBytes(destination_ + "older.gif", kGif));
+        ASSERT_NO_FATAL_FAILURE(FreshFolders());
         {
             OfficePluginUnderTest plugin(temp_, row.plugin);
             ASSERT_TRUE(plugin.module());
-            DeleteFileA((plugin.folder() + "word.opt").c_str());
-            if (row.wordOptions) ASSERT_TRUE(testkit::WriteFileBytes(plugin.folder() + "word.opt", row.wordOptions));
+            ASSERT_NO_FATAL_FAILURE(SetWordOptions(plugin, row.wordOptions ? row.wordOptions : ""));
             ASSERT_TRUE(testkit::WriteFileBytes(source_ + row.fileName, row.input));
             std::string message;
             EXPECT_EQ(plugin.Convert(source_, destination_, row.fileName, message), -1) << message;
@@ -190,8 +201,7 @@ TEST_F(OfficePlugins, WordOptionsChooseTheFormat) {
     ASSERT_TRUE(testkit::WriteFileBytes(source_ + "a.doc", "text\n"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        DeleteFileA((plugin.folder() + "word.opt").c_str());
-        if (!row.bytes.empty()) ASSERT_TRUE(testkit::WriteFileBytes(plugin.folder() + "word.opt", row.bytes));
+        ASSERT_NO_FATAL_FAILURE(SetWordOptions(plugin, row.bytes));
         DeleteFileA((scenario_ + "trace.txt").c_str());
         std::string message;
         EXPECT_EQ(plugin.Convert(source_, destination_, "a.doc", message), -1) << message;
@@ -248,16 +258,11 @@ TEST_F(OfficePlugins, FailuresLeaveNothingAndQuit) {
     };
     for (const FailureCase& row : cases) {
         SCOPED_TRACE(row.label);
-        testkit::RemoveTree(scenario_);
-        testkit::RemoveTree(destination_);
-        ASSERT_TRUE(CreateDirectoryA(scenario_.c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryA(destination_.c_str(), nullptr));
-        ASSERT_TRUE(testkit::WriteFileBytes(destination_ + "older.gif", kGif));
+        ASSERT_NO_FATAL_FAILURE(FreshFolders());
         Scenario(row.scenario);
         OfficePluginUnderTest plugin(temp_, row.plugin);
         ASSERT_TRUE(plugin.module());
-        DeleteFileA((plugin.folder() + "word.opt").c_str());
-        if (row.wordOptions) ASSERT_TRUE(testkit::WriteFileBytes(plugin.folder() + "word.opt", row.wordOptions));
+        ASSERT_NO_FATAL_FAILURE(SetWordOptions(plugin, row.wordOptions ? row.wordOptions : ""));
         ASSERT_TRUE(testkit::WriteFileBytes(source_ + row.fileName, "#sheet One\na\tb\n"));
         std::string message;
         EXPECT_EQ(plugin.Convert(source_, destination_, row.fileName, message), 1);
