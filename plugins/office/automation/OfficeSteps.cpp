@@ -39,10 +39,21 @@ DWORD DeleteMatchingFiles(const std::string& folder, const char* pattern, const 
     return lastError;
 }
 
+SavedOutput::SavedOutput(const std::string& outputPath) {
+    const std::size_t slash = outputPath.find_last_of("\\/") + 1;
+    outputFolder_ = outputPath.substr(0, slash);
+    outputName_ = outputPath.substr(slash);
+}
+
 SavedOutput::~SavedOutput() {
     if (!saveRequested_ || keep_) return;
-    DeleteFileA(outputPath_.c_str());
+    DeleteMatchingFiles(outputFolder_, outputName_.c_str(), &outputBefore_);
     DeleteNewPictures();
+}
+
+void SavedOutput::SaveRequested() {
+    saveRequested_ = true;
+    outputBefore_ = SnapshotFolder(outputFolder_, outputName_.c_str());
 }
 
 void SavedOutput::WatchPictures(const std::string& folder, const char* pattern) {

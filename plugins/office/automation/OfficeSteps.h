@@ -45,23 +45,27 @@ DWORD DeleteMatchingFiles(const std::string& folder, const char* pattern, const 
 // be taken for a document and converted at the next HotSync operation.
 class SavedOutput {
 public:
-    explicit SavedOutput(std::string outputPath) : outputPath_(std::move(outputPath)) {}
+    explicit SavedOutput(const std::string& outputPath);
     ~SavedOutput();
     SavedOutput(const SavedOutput&) = delete;
     SavedOutput& operator=(const SavedOutput&) = delete;
 
     // Pictures the save may write beside the output, matched by pattern.
     void WatchPictures(const std::string& folder, const char* pattern);
-    void SaveRequested() { saveRequested_ = true; }
+    // Called just before the save: an output file that is there already and
+    // that the save then leaves untouched is not the save's to remove.
+    void SaveRequested();
     // The pictures the save wrote (after a successful save).
     void DeleteNewPictures();
     void Keep() { keep_ = true; }
 
 private:
-    std::string outputPath_;
+    std::string outputFolder_;
+    std::string outputName_;
     std::string pictureFolder_;
     const char* picturePattern_ = nullptr;
     FolderSnapshot picturesBefore_;
+    FolderSnapshot outputBefore_;
     bool saveRequested_ = false;
     bool keep_ = false;
 };

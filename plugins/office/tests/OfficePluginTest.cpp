@@ -273,6 +273,18 @@ TEST_F(OfficePlugins, FailuresLeaveNothingAndQuit) {
     }
 }
 
+TEST_F(OfficePlugins, AFailedSaveLeavesAnOlderOutputAlone) {
+    Scenario("fail SaveAs 0x800A1066 The file is in use.\n");
+    OfficePluginUnderTest plugin(temp_, "cormorant.dll");
+    ASSERT_TRUE(plugin.module());
+    ASSERT_TRUE(testkit::WriteFileBytes(source_ + "a.doc", "new\n"));
+    ASSERT_TRUE(testkit::WriteFileBytes(destination_ + "a.txt", "kept"));
+    std::string message;
+    EXPECT_EQ(plugin.Convert(source_, destination_, "a.doc", message), 1);
+    EXPECT_EQ(message, "The file is in use.");
+    EXPECT_EQ(testkit::ReadFileBytes(destination_ + "a.txt"), "kept");
+}
+
 TEST_F(OfficePlugins, PowerPointShowingAnotherPresentationKeepsRunning) {
     Scenario("presentations 1\n");
     OfficePluginUnderTest plugin(temp_, "kestrel.dll");
