@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override {
         registration_.reset();
-        SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Leafton");
+        SHDeleteValueA(HKEY_CURRENT_USER, kTamarackKey, "TextFiles");
     }
 
     std::string scenario_;
