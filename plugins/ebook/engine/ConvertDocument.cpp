@@ -123,7 +123,9 @@ int Convert(const ConversionRequest& request, const EngineEnvironment& environme
     case Source::kLeaftonDatabase:
         return CopyDatabase(host, source.get(), destination.get());
     case Source::kByContent: {
-        bool html = converters.isHtmlFile && converters.isHtmlFile(host, request.sourcePath, source.get());
+        int sniff = converters.isHtmlFile ? converters.isHtmlFile(host, request.sourcePath, source.get()) : kNotHtml;
+        if (sniff == kSniffFailed) return kEngineConversionFailed;
+        bool html = sniff == kIsHtml;
         if (SniffImageType(host, source.get()) != kImageNone) {
             if (!converters.convertImageFile) return kEngineUnsupportedSource;
             return converters.convertImageFile(host, source.get(), name, request.options, text.get(),

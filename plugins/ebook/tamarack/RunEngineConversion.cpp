@@ -59,8 +59,7 @@ int RunEngineConversion(const std::string& sourcePath, const std::string& destin
     host.userData = &state;
     host.progress = &ReportStage;
 
-    // The title reader of HTML documents is not part of this build yet.
-    const std::string name = ChooseDatabaseName(Win32HostTable(), sourcePath.c_str(), baseName, nullptr);
+    const std::string name = ChooseDatabaseName(Win32HostTable(), sourcePath.c_str(), baseName, &ReadHtmlTitle);
     ebook::ConversionRequest request;
     request.host = &host;
     request.sourcePath = sourcePath.c_str();

@@ -165,14 +165,14 @@ TEST_F(Tamarack, TextSettingsApplyToTheNextConversion) {
 
 TEST_F(Tamarack, FailuresGiveTheirMessagesAndLeaveNoDatabase) {
     testkit::TempFolder folder;
-    ASSERT_TRUE(testkit::WriteFileBytes(folder / "page.htm", "<html><body>Hi</body></html>"));
     ASSERT_TRUE(testkit::WriteFileBytes(folder / "words.txt", "some words"));
     std::string message;
     EXPECT_EQ(Convert(folder, "missing.htm", message), 1);
     EXPECT_EQ(message, "Error opening source file.");
-    EXPECT_EQ(Convert(folder, "page.htm", message), 1);
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "archive.htm", std::string("PK\x03\x04 an archive")));
+    EXPECT_EQ(Convert(folder, "archive.htm", message), 1);
     EXPECT_EQ(message, "Source file is not a supported type.");
-    EXPECT_FALSE(testkit::FileExists(folder / "page.PDB"));
+    EXPECT_FALSE(testkit::FileExists(folder / "archive.PDB"));
 
     char saved[MAX_PATH] = "";
     DWORD had = GetEnvironmentVariableA("TMP", saved, sizeof saved);
@@ -181,6 +181,47 @@ TEST_F(Tamarack, FailuresGiveTheirMessagesAndLeaveNoDatabase) {
     SetEnvironmentVariableA("TMP", had ? saved : nullptr);
     EXPECT_EQ(message, "Error opening temporary file.");
     EXPECT_FALSE(testkit::FileExists(folder / "words.PDB"));
+}
+
+TEST_F(Tamarack, ConvertsHtmlPagesNamedByTheirTitle) {
+    testkit::TempFolder folder;
+    const std::string page = "<HTML><HEAD><TITLE>  A page whose title runs past thirty-one letters </TITLE></HEAD>"
+                             "<BODY><H1>Head</H1>Some <B>bold</B> text.<IMG SRC=pic.gif ALT=\"[picture]\"><HR>"
+                             "<P>End.</BODY></HTML>";
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "titled.htm", page));
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "untitled.html", "<p>No title &amp; no head.</p>"));
+    const struct {
+        const char* file;
+        const char* database;
+        DWORD altText;
+        std::string name;
+    } cases[] = {
+        {"titled.htm", "titled.PDB", 1, "A page whose title runs past th"},
+        {"untitled.html", "untitled.PDB", 1, "untitled"},
+        {"titled.htm", "titled.PDB", 0, "A page whose title runs past th"},
+    };
+    for (const auto& c : cases) {
+        SetDword("IncludeAltText", c.altText);
+        Progress::calls.clear();
+        std::string message;
+        ASSERT_EQ(Convert(folder, c.file, message, &Progress::Record), 0) << c.file;
+        EXPECT_EQ(message, "Conversion successfully completed.");
+        std::string database = testkit::ReadFileBytes(folder / c.database);
+        ASSERT_GT(database.size(), 78u);
+        EXPECT_EQ(std::string(database.c_str()), c.name);
+        // The text itself is checked by the native tests; here its length.
+        std::string text = std::string(c.file) == "untitled.html" ? "\n\nNo title & no head.\n\n"
+                           : c.altText ? "\nHead\n\nSome bold text.[picture]\n\n\nEnd.\n"
+                                       : "\nHead\n\nSome bold text.\n\n\nEnd.\n";
+        EXPECT_EQ(BigEndian32(database, BigEndian32(database, 78) + 12), text.size()) << c.file;
+        // Progress rises from the start to the end, except where the
+        // record groups begin again at their own range.
+        ASSERT_GE(Progress::calls.size(), 4u);
+        EXPECT_EQ(Progress::calls.back().first, 100);
+        bool sawRecordGroups = false;
+        for (const auto& call : Progress::calls) sawRecordGroups |= call.first == 50;
+        EXPECT_TRUE(sawRecordGroups);
+    }
 }
 
 TEST_F(Tamarack, ADocSourceKeepsItsDatabaseName) {
