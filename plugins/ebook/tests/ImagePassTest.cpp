@@ -13,6 +13,7 @@
 #include "ImagePass.h"
 #include "ExtraRecords.h"
 #include "LeaftonReader.h"
+#include "palmdb/ByteOrder.h"
 
 namespace ebook::test {
 namespace {
@@ -168,6 +169,24 @@ TEST(ImagePass, EachUrlIsConvertedOnceAndUnusableImagesAreLeftOut) {
     Bytes recordData(static_cast<std::size_t>(SeekToEnd(bench.host.table(), data.get())));
     ASSERT_TRUE(ReadAt(bench.host.table(), data.get(), 0, recordData.data(), recordData.size()));
     EXPECT_EQ(recordData.size(), 2 + first.bitmapSize + 2 + gifRef.bitmapSize);
+    // The object records carry an image entry for every reference that has
+    // an image, later references with their first one's number.
+    ScopedFile objectData(bench.host.table(), bench.host.table().temporaryFile(bench.host.table().userData));
+    ScopedFile objectOffsets(bench.host.table(), bench.host.table().temporaryFile(bench.host.table().userData));
+    std::uint32_t objectRecords = 0;
+    ASSERT_TRUE(WriteObjectRecords(RecordSink{&bench.host.table(), objectData.get(), objectOffsets.get()},
+                                   bench.b().objectStream, objectRecords));
+    ASSERT_EQ(objectRecords, 1u);
+    Bytes objects(static_cast<std::size_t>(SeekToEnd(bench.host.table(), objectData.get())));
+    ASSERT_TRUE(ReadAt(bench.host.table(), objectData.get(), 0, objects.data(), objects.size()));
+    ASSERT_GE(objects.size(), 4u * 8);
+    const std::uint16_t expectedEntries[4][4] = {{8, 37, 23, 0}, {8, gifRef.width, gifRef.height, 1}, {8, 37, 23, 0},
+                                                 {8, 37, 23, 0}};
+    for (int i = 0; i < 4; ++i)
+        for (int f = 0; f < 4; ++f)
+            EXPECT_EQ(palmdb::GetU16BE(objects.data() + objects.size() - 32 + 8 * i + 2 * f), expectedEntries[i][f])
+                << "image entry " << i << " field " << f;
+
     Bytes expected{2, 1};
     expected.insert(expected.end(), stream.begin() + first.imageData, stream.begin() + first.imageData + first.bitmapSize);
     EXPECT_EQ(Bytes(recordData.begin(), recordData.begin() + 2 + first.bitmapSize), expected);
