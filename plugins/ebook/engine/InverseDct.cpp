@@ -131,6 +131,23 @@ bool WithinMagnitude(const std::int32_t* values, std::int32_t bound) {
     return outside == 0;
 }
 
+// One 32-bit pass over eight lanes at once: lane j takes its eight inputs
+// from in[8 * k + j] and gives its outputs to out[8 * k + j], descaled. The
+// shortcuts for all-zero AC terms give exactly what the full butterfly
+// gives, so the lanes run without branches and the compiler can vectorise.
+void NarrowPass(const std::int32_t* in, std::int32_t* out, int shift) {
+    for (int j = 0; j < 8; ++j) {
+        const Butterfly<std::int32_t> b = Transform<std::int32_t>(in[j], in[8 + j], in[16 + j], in[24 + j], in[32 + j],
+                                                                  in[40 + j], in[48 + j], in[56 + j]);
+        PutOutputs(b, shift, [out, j](int k, std::int32_t value) { out[8 * k + j] = value; });
+    }
+}
+
+void Transpose(const std::int32_t* in, std::int32_t* out) {
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) out[8 * c + r] = in[8 * r + c];
+}
+
 }  // namespace
 
 // A 16-bit coefficient times a 16-bit quantization value always fits 32
@@ -140,10 +157,14 @@ void InverseDct(const std::int16_t* coefficients, const std::uint16_t* quantizat
     std::int32_t dequantized[64];
     for (int i = 0; i < 64; ++i) dequantized[i] = coefficients[i] * static_cast<std::int32_t>(quantization[i]);
     if (WithinMagnitude(dequantized, kNarrowColumnInput)) {
-        std::int32_t work[64];
-        ColumnPass<std::int32_t>(dequantized, work);
+        std::int32_t work[64], rows[64], samples[64];
+        NarrowPass(dequantized, work, kConstBits - kPass1Bits);
         if (WithinMagnitude(work, kNarrowRowInput)) {
-            RowPass<std::int32_t>(work, out, rowStride);
+            // Rows become lanes; the results come back as columns.
+            Transpose(work, rows);
+            NarrowPass(rows, samples, kConstBits + kPass1Bits + 3);
+            for (int r = 0; r < 8; ++r)
+                for (int c = 0; c < 8; ++c) out[r * rowStride + c] = Clamp<std::int32_t>(samples[8 * c + r]);
             return;
         }
     }
