@@ -91,6 +91,19 @@ public:
         return -1;
     }
 
+    // A run/size symbol and its value in one lookup, when both lie within
+    // the buffered prefix; false sends the caller the long way.
+    bool FastAc(const HuffmanTable& table, int& run, std::int32_t& value) {
+        if (bits_ < kFastBits) Fill();
+        if (bits_ < kFastBits) return false;
+        const std::int32_t entry = table.fastAc[(buffer_ >> (bits_ - kFastBits)) & ((1u << kFastBits) - 1)];
+        if (entry == 0) return false;
+        bits_ -= entry & 0xFF;
+        run = (entry >> 8) & 0xFF;
+        value = entry >> 16;
+        return true;
+    }
+
     // T.81's EXTEND of s bits; never 0, so 0 is a failed read.
     std::int32_t ReceiveExtend(int s) {
         const std::int32_t value = Bits(s);
@@ -465,6 +478,14 @@ struct JpegDecoder {
         }
         const HuffmanTable& ac = acTables[scanComponents[scanIndex]->acTable];
         for (int k = 1; k < 64; ++k) {
+            int fastRun;
+            std::int32_t fastValue;
+            if (bits.FastAc(ac, fastRun, fastValue)) {
+                k += fastRun;
+                if (k > 63) return false;
+                if (coefficients) coefficients[kZigzag[k]] = static_cast<std::int16_t>(fastValue);
+                continue;
+            }
             const int symbol = bits.Decode(ac);
             if (symbol < 0) return false;
             const int run = symbol >> 4;

@@ -20,6 +20,14 @@ void BuildFastTable(HuffmanTable& table) {
             node = child;
         }
         table.fast[prefix] = entry;
+        const int length = entry >> 8, symbol = entry & 0xFF, size = symbol & 15;
+        table.fastAc[prefix] = 0;
+        if (entry == 0 || size == 0 || length + size > kFastBits) continue;
+        // T.81's EXTEND of the size bits that follow the code.
+        const std::int32_t bits = static_cast<std::int32_t>((prefix >> (kFastBits - length - size)) & ((1u << size) - 1));
+        const std::int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+        table.fastAc[prefix] = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << 16) |
+                               ((symbol >> 4) << 8) | (length + size);
     }
 }
 

@@ -18,6 +18,10 @@ struct HuffmanTable {
     // For each kFastBits-bit prefix: (code length << 8) | symbol when the
     // walk reaches a leaf within the prefix; 0 sends the decoder to the walk.
     std::uint16_t fast[1 << kFastBits] = {};
+    // For AC tables: a run/size symbol and its extra bits together within
+    // the prefix, as (value << 16) | (run << 8) | bits used; 0 when they do
+    // not fit (or the size is 0), which sends the decoder the long way.
+    std::int32_t fastAc[1 << kFastBits] = {};
 };
 
 // Canonical codes into the tree. False when the codes overflow their
