@@ -144,20 +144,21 @@ TEST(PrepareImage, TargetWidthsAndTheRecordLimit) {
     const struct {
         const char* name;
         const OptionBlock& options;
-        std::uint32_t width, height, target;
+        std::uint32_t width, height, target, rows;
     } cases[] = {
-        {"156 wide keeps its width", on, 156, 80, 156},
-        {"300 x 100 to MaxWidth", on, 300, 100, 156},
-        {"narrower than MaxWidth", on, 100, 30, 100},
-        {"2000 x 3000 unscaled: the size rule", off, 2000, 3000, 576},
-        {"size rule then MaxWidth", on, 2000, 32000, 156},
-        {"size rule overshoot steps down by 16", off, 30014, 100, 12368},
-        {"e below 4 gives 16", off, 40, 32000, 16},
+        {"156 wide keeps its width", on, 156, 80, 156, 80},
+        {"300 x 100 to MaxWidth", on, 300, 100, 156, 52},
+        {"narrower than MaxWidth", on, 100, 30, 100, 30},
+        {"2000 x 3000 unscaled: the size rule", off, 2000, 3000, 576, 864},
+        {"size rule then MaxWidth", on, 2000, 32000, 156, 2496},
+        {"size rule overshoot steps down by 16", off, 30014, 100, 12368, 42},
+        {"e below 4 gives 16", off, 40, 32000, 16, 12800},
     };
     for (const auto& c : cases) {
         const std::uint32_t target = TargetWidth(c.options, c.width, c.height);
         EXPECT_EQ(target, c.target) << c.name;
         const std::uint64_t rows = target < c.width ? (std::uint64_t{target} * c.height + c.width - 1) / c.width : c.height;
+        EXPECT_EQ(rows, c.rows) << c.name;
         EXPECT_LE(16 + rows * BitmapRowBytes(std::min(target, c.width)), 65000u) << c.name;
     }
 }
