@@ -66,7 +66,7 @@ int RunEngineConversion(const std::string& sourcePath, const std::string& destin
     request.destinationPath = destinationPath.c_str();
     std::snprintf(request.databaseName, sizeof request.databaseName, "%s", name.c_str());
     request.options = OptionsFromSettings(settings, plainText);
-    const int result = ebook::ConvertDocument(request);
+    const int result = ebook::ConvertDocument(request, Win32Environment());
 
     char text[kOutcomeTextSize] = "";
     if (LoadStringA(plugin_shell::PluginModule(), MessageIdForResult(result), text, sizeof text) <= 0) text[0] = 0;

@@ -103,13 +103,18 @@ TEST_F(Tamarack, IdentityAndExtensionsFollowTheSettings) {
     EXPECT_TRUE(canConvert(".TXT") & 0xFF);
     EXPECT_EQ(ConversionList(), (std::vector<std::string>{".htm", ".html", ".txt"}));
 
-    const BYTE zeros[4] = {0, 0, 0, 0};
-    SetValue("HTMLFiles", REG_BINARY, zeros, sizeof zeros);  // four bytes of any type count
+    SetDword("HTMLFiles", 0);
     SetDword("TextFiles", 0);
     EXPECT_FALSE(canConvert(".htm") & 0xFF);
     EXPECT_EQ(ConversionList(), std::vector<std::string>{});
 
-    SetValue("HTMLFiles", REG_SZ, "0000000", 8);  // longer than four bytes: the default stays
+    // Only a whole REG_DWORD counts; anything else leaves the default.
+    const BYTE zeros[4] = {0, 0, 0, 0};
+    SetValue("HTMLFiles", REG_BINARY, zeros, sizeof zeros);
+    EXPECT_TRUE(canConvert(".htm") & 0xFF);
+    SetValue("HTMLFiles", REG_DWORD, zeros, 1);
+    EXPECT_TRUE(canConvert(".htm") & 0xFF);
+    SetValue("HTMLFiles", REG_SZ, "0000000", 8);
     EXPECT_TRUE(canConvert(".htm") & 0xFF);
 }
 
@@ -152,7 +157,10 @@ TEST_F(Tamarack, TextSettingsApplyToTheNextConversion) {
     } cases[] = {{"defaults", {}, 13},
                  {"keep CR", {{"RemoveCR", 0}}, 14},
                  {"single break to spaces", {{"ConvertSLBtoSP", 1}, {"SLBtoSPCount", 3}}, 15},
-                 {"tab to spaces", {{"TabConvert", 2}, {"TabToSPCount", 4}}, 16}};
+                 {"tab to spaces", {{"TabConvert", 2}, {"TabToSPCount", 4}}, 16},
+                 // Counts beyond what the sheet offers are clamped to its highest.
+                 {"tab to very many spaces", {{"TabConvert", 2}, {"TabToSPCount", 0x7FFFFFFF}}, 112},
+                 {"single break to very many spaces", {{"ConvertSLBtoSP", 1}, {"SLBtoSPCount", 5000}}, 112}};
     for (const auto& c : cases) {
         RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
         for (auto [name, value] : c.values) SetDword(name, value);
@@ -245,6 +253,62 @@ TEST_F(Tamarack, ADocSourceKeepsItsDatabaseName) {
     std::string database = testkit::ReadFileBytes(folder / "novel.PDB");
     EXPECT_STREQ(database.c_str(), "Doc inside!!");
     EXPECT_EQ(BigEndian32(database, BigEndian32(database, 78) + 12), text.size());
+}
+
+TEST_F(Tamarack, AFailedConversionKeepsTheOlderBook) {
+    testkit::TempFolder folder;
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "book.txt", "A good book.\r\n"));
+    std::string message;
+    ASSERT_EQ(Convert(folder, "book.txt", message), 0) << message;
+    const std::string good = testkit::ReadFileBytes(folder / "book.PDB");
+
+    // A Doc header that claims more text records than the file holds.
+    std::string bad(78, '\0');
+    bad.replace(60, 8, "TEXtREAd");
+    bad[77] = 1;
+    bad += std::string{0, 0, 0, 78 + 8 + 2, 0, 0, 0, 0} + std::string(2, '\0');
+    bad += std::string{0, 2, 0, 0, 0, 0, 0, 9, 0, 9, 0x10, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "book.htm", bad));
+    EXPECT_EQ(Convert(folder, "book.htm", message), 1);
+    EXPECT_EQ(message, "Error during preprocessing.");
+    EXPECT_EQ(testkit::ReadFileBytes(folder / "book.PDB"), good);
+    EXPECT_FALSE(testkit::FileExists(folder / "book.PDB.tmp"));
+}
+
+TEST_F(Tamarack, AShortTextWithNulBytesConverts) {
+    testkit::TempFolder folder;
+    const std::string zeros("a\0b\0\0c\nd\n\0", 10);
+    for (const char* name : {"zeros.htm", "zeros.txt"}) {
+        ASSERT_TRUE(testkit::WriteFileBytes(folder / name, zeros));
+        std::string message;
+        EXPECT_EQ(Convert(folder, name, message), 0) << name;
+        EXPECT_EQ(message, "Conversion successfully completed.") << name;
+        std::string database = testkit::ReadFileBytes(folder / "zeros.PDB");
+        ASSERT_GT(database.size(), 78u + 8 + 16) << name;
+        EXPECT_EQ(BigEndian32(database, BigEndian32(database, 78) + 12), 6u) << name;  // "abc\nd\n"
+    }
+    // A reserved device name is no file: refused at open, not converted
+    // from an empty device into a device.
+    std::string message;
+    EXPECT_EQ(Convert(folder, "nul.htm", message), 1);
+    EXPECT_EQ(message, "Error opening source file.");
+}
+
+TEST_F(Tamarack, AnInputOfTwoGibibytesIsRefusedAtOpen) {
+    testkit::TempFolder folder;
+    const std::string path = folder / "huge.txt";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 0x80000000LL;  // sparse on the test machine's file systems
+    const bool sized = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    ASSERT_TRUE(sized);
+    std::string message;
+    EXPECT_EQ(Convert(folder, "huge.txt", message), 1);
+    EXPECT_EQ(message, "Error opening source file.");
+    EXPECT_FALSE(testkit::FileExists(folder / "huge.PDB"));
+    DeleteFileA(path.c_str());
 }
 
 }  // namespace
