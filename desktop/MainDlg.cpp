@@ -19,14 +19,10 @@
 #include <cstring>
 #include <vector>
 
-// The dialogs the main window opens, and the receiver of dropped links.
-#if defined(LS_HAVE_DIALOGS) && __has_include("dialogs/PluginsDlg.h")
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PluginsDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "dialogs/WebDownload.h"
-#define LS_DIALOGS_WIRED 1
-#endif
 
 namespace {
 
@@ -335,10 +331,8 @@ bool CLSMainDlg::OnCommand(int id, int code, HWND) {
         return false;
     case IDC_PLUGINS:
         if (code == BN_CLICKED) {
-#ifdef LS_DIALOGS_WIRED
             CLSPluginsDlg plugins;
             plugins.DoModal(nullptr);
-#endif
         }
         return true;
     case IDC_PRODUCT_LINK:
@@ -420,23 +414,14 @@ void CLSMainDlg::OnDropFiles(HDROP drop) {
 
 void CLSMainDlg::DownloadDroppedLink(WPARAM kind, LPARAM lParam) {
     char* text = reinterpret_cast<char*>(lParam);
-#ifdef LS_DIALOGS_WIRED
     HandleDroppedItem(Handle(), kind, text, currentUser_);
-#else
-    if (kind == kDroppedFile && text) {
-        AddFileForCurrentUser(text);
-    }
-    delete[] text;
-#endif
 }
 
 void CLSMainDlg::OnSysCommand(WPARAM command) {
     switch (command & 0xFFF0) {
     case kSysAbout: {
-#ifdef LS_DIALOGS_WIRED
         CLSAboutDlg about;
         about.DoModal(Handle());
-#endif
         break;
     }
     case kSysPluginFolder: {
@@ -453,11 +438,9 @@ void CLSMainDlg::OnSysCommand(WPARAM command) {
         break;
     case kSysPreferences:
         if (currentUser_ != -1 && prefs_) {
-#ifdef LS_DIALOGS_WIRED
             CLSPrefsDlg dialog;
             dialog.SetPrefs(prefs_);
             dialog.DoModal(nullptr);
-#endif
             SaveCurrentPrefs();
         }
         break;
