@@ -182,7 +182,8 @@ bool CLSMainDlg::OnInit() {
                         reinterpret_cast<WPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(32514))), 0);
     AddToolTips();
 
-    watcher_ = std::make_unique<HotSyncWatcher>(Handle(), [this] { RefreshInstallList(); });
+    watcher_ = std::make_unique<HotSyncWatcher>(
+        Handle(), [this] { RefreshInstallList(); }, [this] { return openDialogs_ == 0; });
     watcher_->Start();
     RestorePosition();
     return true;
@@ -332,7 +333,7 @@ bool CLSMainDlg::OnCommand(int id, int code, HWND) {
     case IDC_PLUGINS:
         if (code == BN_CLICKED) {
             CLSPluginsDlg plugins;
-            plugins.DoModal(nullptr);
+            RunOwnedDialog(plugins);
         }
         return true;
     case IDC_PRODUCT_LINK:
@@ -349,6 +350,13 @@ bool CLSMainDlg::OnCommand(int id, int code, HWND) {
     default:
         return false;
     }
+}
+
+INT_PTR CLSMainDlg::RunOwnedDialog(ui::Dialog& dialog) {
+    ++openDialogs_;
+    INT_PTR result = dialog.DoModal(Handle());
+    --openDialogs_;
+    return result;
 }
 
 void CLSMainDlg::OnAddFiles() {
@@ -372,7 +380,10 @@ void CLSMainDlg::OnAddFiles() {
     dialog.nMaxFile = static_cast<DWORD>(names.size());
     dialog.lpstrInitialDir = start.c_str();
     dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT | OFN_EXPLORER;
-    if (!GetOpenFileNameA(&dialog)) {
+    ++openDialogs_;
+    BOOL chosen = GetOpenFileNameA(&dialog);
+    --openDialogs_;
+    if (!chosen) {
         return;
     }
     for (const std::string& path : SelectedPaths(names.data())) {
@@ -421,7 +432,7 @@ void CLSMainDlg::OnSysCommand(WPARAM command) {
     switch (command & 0xFFF0) {
     case kSysAbout: {
         CLSAboutDlg about;
-        about.DoModal(Handle());
+        RunOwnedDialog(about);
         break;
     }
     case kSysPluginFolder: {
@@ -438,9 +449,9 @@ void CLSMainDlg::OnSysCommand(WPARAM command) {
         break;
     case kSysPreferences:
         if (currentUser_ != -1 && prefs_) {
-            CLSPrefsDlg dialog;
+            CLSPrefsDlg dialog(Handle());
             dialog.SetPrefs(prefs_);
-            dialog.DoModal(nullptr);
+            RunOwnedDialog(dialog);
             SaveCurrentPrefs();
         }
         break;
