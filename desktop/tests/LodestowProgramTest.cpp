@@ -83,14 +83,15 @@ protected:
         return palmsim::InstallFolderOf(user) + name;
     }
 
-    // Starts the program from its own folder.
-    HANDLE Start(const std::string& arguments) {
+    // Starts the program from its own folder, or with another current folder.
+    HANDLE Start(const std::string& arguments, const std::string& currentFolder = "") {
         std::string command = "\"" + (program_ / "Lodestow.exe") + "\" " + arguments;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, program_.Path().c_str(),
-                            &startup, &process)) {
+        std::string folder = currentFolder.empty() ? program_.Path() : currentFolder;
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                            &process)) {
             ADD_FAILURE() << "Lodestow.exe did not start";
             return nullptr;
         }
@@ -385,6 +386,38 @@ TEST_F(LodestowProgram, RegistrationRepairTellsTheUserAndRestartsHotSync) {
         testkit::WindowAnswerer again("Auto-Repair", "OK");
         EXPECT_EQ(0u, Run("/q"));
         EXPECT_EQ(0u, again.Count());
+    }
+}
+
+// Both registrations name files of the current folder, not of the
+// program's own: started from a command prompt elsewhere, the conduit is
+// registered only when that folder holds one.
+TEST_F(LodestowProgram, RepairFromAnotherFolderNamesThatFolder) {
+    struct Case {
+        const char* name;
+        bool conduitThere;
+        size_t boxes;
+    } cases[] = {
+        {"no conduit there", false, 1},
+        {"conduit there", true, 2},
+    };
+    ASSERT_TRUE(WriteFileBytes(program_ / "gannet.dll", "conduit"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempFolder elsewhere;
+        if (c.conduitThere) {
+            ASSERT_TRUE(WriteFileBytes(elsewhere / "gannet.dll", "conduit"));
+        }
+        SetUpDesktop({kAda}, "C:\\Palm\\inscn20.dll", "C:\\Palm\\InstApp.exe");
+        testkit::WindowAnswerer boxes("Auto-Repair", "OK");
+        EXPECT_EQ(0u, Finish(Start("/q", elsewhere.Path())));
+        EXPECT_EQ(c.boxes, boxes.Count());
+
+        std::string folder = elsewhere.Path().substr(0, elsewhere.Path().size() - 1);
+        EXPECT_EQ(c.conduitThere ? folder + "\\gannet.dll" : std::string("C:\\Palm\\inscn20.dll"),
+                  *palmsim::ReadRegistryString(PALM_KEY_INSTALL_CONDUIT, PALM_VALUE_MODULE));
+        EXPECT_EQ(folder + "\\Lodestow.exe", *palmsim::ReadRegistryString(PALM_KEY_INSTALL_TOOL, PALM_VALUE_MODULE));
+        EXPECT_EQ(c.conduitThere, Restarted());
     }
 }
 
