@@ -7,16 +7,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DesktopSetup.h"
+#include "DialogDriver.h"
 #include "FileUtils.h"
 #include "PalmDesktopNames.h"
 #include "PrefsFile.h"
+#include "Screenshot.h"
 #include "ShellLink.h"
 #include "SimControl.h"
 #include "TempFolder.h"
+#include "WindowChecks.h"
 #include "WindowDriver.h"
 
 namespace {
@@ -466,6 +470,59 @@ TEST_F(LodestowProgram, MainWindowOpensOnTheLastUser) {
     DWORD x = 0;
     size = sizeof x;
     EXPECT_EQ(ERROR_SUCCESS, SHGetValueA(HKEY_CURRENT_USER, "Software\\Lodestow", "X", nullptr, &x, &size));
+}
+
+int WindowsTitled(const char* title) {
+    int count = 0;
+    for (HWND window = FindWindowExA(nullptr, nullptr, nullptr, title); window;
+         window = FindWindowExA(nullptr, window, nullptr, title)) {
+        count += IsWindowVisible(window) ? 1 : 0;
+    }
+    return count;
+}
+
+// Tried with the mouse as a person would, on three users: under the open
+// Preferences the main window takes no click (switching the user there
+// once freed what the dialog writes to); OK saves the choice for the user
+// shown; a second click on Plugins while the manager is open opens none.
+TEST_F(LodestowProgram, TriedWithTheMouseOnThreeUsers) {
+    const SimUser cedar{"Cedar", 30, "Cedar"};
+    SetUpDesktop({kAda, kBob, cedar});
+    HANDLE process = Start("");
+    HWND window = testkit::WaitForWindow("Lodestow");
+    ASSERT_NE(nullptr, window);
+    HWND combo = GetDlgItem(window, 1003);
+    HWND pluginsButton = GetDlgItem(window, 1008);
+    EXPECT_EQ("Ada Lovelace", testkit::WindowText(combo));
+
+    PostMessageA(window, WM_SYSCOMMAND, 64, 0);
+    HWND prefs = testkit::WaitForWindow("Lodestow Preferences");
+    ASSERT_NE(nullptr, prefs);
+    MouseClick(combo);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    MouseClick(pluginsButton);
+    EXPECT_EQ(0, WindowsTitled("Lodestow - Plugins"));
+    testkit::SaveScreenshot(GetDesktopWindow(), "program-preferences-open");
+    testkit::PickComboEntry(prefs, 1025, 2);
+    MouseClick(GetDlgItem(prefs, IDOK));
+    EXPECT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
+    std::unique_ptr<CLSPrefs> saved(LoadPrefs((root_ / kAda.folder).c_str()));
+    ASSERT_NE(nullptr, saved);
+    EXPECT_EQ(TranslationMode::Immediate, saved->GetMode());
+    EXPECT_EQ("Ada Lovelace", testkit::WindowText(combo));
+
+    MouseClick(pluginsButton);
+    HWND plugins = testkit::WaitForWindow("Lodestow - Plugins");
+    ASSERT_NE(nullptr, plugins);
+    // Out of the way of the main window's button, as a person would drag it.
+    SetWindowPos(plugins, nullptr, 700, 560, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    MouseClick(pluginsButton);
+    EXPECT_EQ(1, WindowsTitled("Lodestow - Plugins"));
+    testkit::SaveScreenshot(GetDesktopWindow(), "program-plugins-open");
+    EXPECT_TRUE(testkit::PressButton(plugins, "Done"));
+    EXPECT_TRUE(testkit::WaitForWindowGone("Lodestow - Plugins"));
+    EXPECT_TRUE(testkit::PressButton(window, "Done"));
+    EXPECT_EQ(0u, Finish(process));
 }
 
 }  // namespace

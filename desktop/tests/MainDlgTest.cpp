@@ -38,7 +38,6 @@ namespace {
 using palmsim::SimUser;
 using testkit::FileExists;
 using testkit::ReadFileBytes;
-using testkit::SaveScreenshot;
 using testkit::WriteFileBytes;
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
@@ -687,51 +686,6 @@ TEST_F(MainWindow, UsersWhoseNamesDifferOnlyInCase) {
         testkit::PickComboEntry(window_, IDC_USER_COMBO, entry);
         EXPECT_EQ((Rows{{"Upper.prc", "1K"}}), ListRows());
     }
-}
-
-// A press of the left mouse button in the middle of a window, as the
-// person's hand gives it: it reaches the window only if it can be clicked.
-void MouseClick(HWND window) {
-    POINT centre = WindowCentre(window);
-    SetCursorPos(centre.x, centre.y);
-    INPUT press[2] = {};
-    press[0].type = INPUT_MOUSE;
-    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    press[1].type = INPUT_MOUSE;
-    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, press, sizeof(INPUT));
-    Sleep(300);
-}
-
-// Tried with the mouse: while Preferences is open, clicks on the main
-// window's user list and Plugins button reach nothing; OK saves the choice
-// for the user the window was on.
-TEST_F(MainWindow, MouseClicksUnderTheOpenPreferencesReachNothing) {
-    const SimUser cedar{"Cedar", 30, "Cedar"};
-    SetUpUsers({kAda, kBob, cedar});
-    Open(FindUserByName("Bob"));
-    SaveScreenshot(window_, "trial-main-window");
-    HWND prefs = OpenOwnedDialog("Lodestow Preferences", [&] { SysCommand(64); });
-    ASSERT_NE(nullptr, prefs);
-    SaveScreenshot(prefs, "trial-preferences-open");
-
-    MouseClick(Control(IDC_USER_COMBO));
-    EXPECT_FALSE(SendMessageA(Control(IDC_USER_COMBO), CB_GETDROPPEDSTATE, 0, 0));
-    MouseClick(Control(IDC_PLUGINS));
-    EXPECT_FALSE(testkit::WaitForWindow("Lodestow - Plugins", 500));
-    EXPECT_EQ("Bob", Text(IDC_USER_COMBO));
-    // The whole screen: the dialog over the middle of the window.
-    SaveScreenshot(GetDesktopWindow(), "trial-preferences-over-main-window");
-    SetForegroundWindow(prefs);
-
-    testkit::PickComboEntry(prefs, IDC_PREFS_MODE, 1);
-    MouseClick(GetDlgItem(prefs, IDOK));
-    ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
-    SaveScreenshot(window_, "trial-after-preferences");
-    std::unique_ptr<CLSPrefs> saved(LoadPrefs((root_ / kBob.folder).c_str()));
-    ASSERT_NE(nullptr, saved);
-    EXPECT_EQ(TranslationMode::Defer, saved->GetMode());
-    EXPECT_FALSE(FileExists(root_ / kAda.folder + "\\LS.prf"));
 }
 
 }  // namespace

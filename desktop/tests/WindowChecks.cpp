@@ -37,3 +37,15 @@ BluePixels BlueOnScreen(HWND control) {
     }
     return blue;
 }
+
+void MouseClick(HWND window) {
+    POINT centre = WindowCentre(window);
+    SetCursorPos(centre.x, centre.y);
+    INPUT press[2] = {};
+    press[0].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].type = INPUT_MOUSE;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, press, sizeof(INPUT));
+    Sleep(300);  // time for the click to be handled
+}

@@ -1,6 +1,6 @@
 #pragma once
-// What the window tests look at on the screen: where a dialog sits and how
-// a link button is drawn.
+// What the window tests look at on the screen (where a dialog sits, how a
+// link button is drawn) and the mouse they click with.
 #include <windows.h>
 
 // The centre of the dialog's owner, or of the screen's working area for a
@@ -15,3 +15,7 @@ struct BluePixels {
     int longestRow = 0;  // the longest unbroken run of them in one row: the underline
 };
 BluePixels BlueOnScreen(HWND control);
+
+// A press of the left mouse button in the middle of a window, as the
+// person's hand gives it: it reaches the window only if it can be clicked.
+void MouseClick(HWND window);
