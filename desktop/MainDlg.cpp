@@ -132,9 +132,11 @@ void CLSMainDlg::SaveCurrentPrefs() {
 }
 
 void CLSMainDlg::AddFileForCurrentUser(const char* path) {
-    if (QueueFileForUser(path, currentUser_) == 0) {
-        RefreshInstallList();
-    }
+    WhileQueueing([&] {
+        if (QueueFileForUser(path, currentUser_) == 0) {
+            RefreshInstallList();
+        }
+    });
 }
 
 void CLSMainDlg::RefreshInstallList() {
@@ -359,6 +361,24 @@ INT_PTR CLSMainDlg::RunOwnedDialog(ui::Dialog& dialog) {
     return result;
 }
 
+void CLSMainDlg::WhileQueueing(const std::function<void()>& work) {
+    // Undone on every way out, a failure included.
+    struct Disabled {
+        CLSMainDlg& window;
+        explicit Disabled(CLSMainDlg& w) : window(w) {
+            ++window.openDialogs_;
+            EnableWindow(window.Handle(), FALSE);
+        }
+        ~Disabled() {
+            // As a modal dialog's end does; a HotSync operation still running
+            // has the watcher disable the window again at its next look.
+            EnableWindow(window.Handle(), TRUE);
+            --window.openDialogs_;
+        }
+    } disabled(*this);
+    work();
+}
+
 void CLSMainDlg::OnAddFiles() {
     char programFolder[MAX_PATH] = {};
     ProgramFolder(programFolder);
@@ -425,7 +445,7 @@ void CLSMainDlg::OnDropFiles(HDROP drop) {
 
 void CLSMainDlg::DownloadDroppedLink(WPARAM kind, LPARAM lParam) {
     char* text = reinterpret_cast<char*>(lParam);
-    HandleDroppedItem(Handle(), kind, text, currentUser_);
+    WhileQueueing([&] { HandleDroppedItem(Handle(), kind, text, currentUser_); });
 }
 
 void CLSMainDlg::OnSysCommand(WPARAM command) {

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,10 @@ private:
     // Runs a dialog modally, owned by this window: the window stays
     // disabled under it, so nothing here can free what the dialog uses.
     INT_PTR RunOwnedDialog(ui::Dialog& dialog);
+    // Queues files with the window disabled: the install core's questions
+    // and reports have no owner, yet the plug-in a file goes to, found
+    // before its question, must not be removed while the question waits.
+    void WhileQueueing(const std::function<void()>& work);
 
     HICON icon_ = nullptr;
     char rootFolder_[MAX_PATH] = {};

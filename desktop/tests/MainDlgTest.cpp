@@ -21,6 +21,7 @@
 #include "FileUtils.h"
 #include "MainDlg.h"
 #include "MainWindowRunner.h"
+#include "PluginHost.h"
 #include "PrefsFile.h"
 #include "Screenshot.h"
 #include "ShellLink.h"
@@ -686,6 +687,33 @@ TEST_F(MainWindow, UsersWhoseNamesDifferOnlyInCase) {
         testkit::PickComboEntry(window_, IDC_USER_COMBO, entry);
         EXPECT_EQ((Rows{{"Upper.prc", "1K"}}), ListRows());
     }
+}
+
+// The install core's question has no owner of its own, yet the window
+// stays disabled while it waits: the file's plug-in, found before the
+// question, must not be removed in the plug-in manager meanwhile.
+TEST_F(MainWindow, WindowStaysDisabledWhileAQueuedFileAsks) {
+    std::string plugins = PluginFolderBesideTheProgram();
+    CreateDirectoryA(plugins.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(palmsim::BinPath("testconverter.dll").c_str(), (plugins + "testconverter.dll").c_str(),
+                          FALSE));
+    LoadPlugins(nullptr, false);
+    std::string letter = Document("letter.tdoc", 10);
+    Open(ada_);
+
+    PostMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDropHandle({letter})), 0);
+    HWND question = testkit::WaitForWindow("Lodestow Question");
+    ASSERT_NE(nullptr, question);
+    EXPECT_FALSE(IsWindowEnabled(window_));
+    EXPECT_TRUE(testkit::PressButton(question, "Yes"));
+    ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow Question"));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(window_) != FALSE; }));
+    EXPECT_TRUE(FileExists(Installed(kAda, "letter.lnk")));
+    EXPECT_EQ((Rows{{LongPath(letter), "1K"}}), ListRows());
+
+    Close(IDOK);
+    UnloadPlugins();
+    DeleteFileA((plugins + "testconverter.dll").c_str());
 }
 
 }  // namespace
