@@ -5,7 +5,8 @@
 //                                 quit request is answered with answer (1).
 //                                 The fault "ShowManagerWindow" keeps the
 //                                 window away, as a HotSync Manager that
-//                                 never comes up.
+//                                 never comes up; "ManagerReadyDelay" starts
+//                                 its message loop late.
 //   hotsyncsim sync USER [TYPE]   one HotSync operation for a user: the
 //                                 registered install conduit's OpenConduit
 //                                 with sync type TYPE (0), while a window
@@ -79,6 +80,12 @@ int RunManager(LRESULT quitAnswer) {
                                 hidden ? HWND_MESSAGE : nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!window) return 1;
     Trace(hidden ? "started without a window (scripted)" : "started");
+    // A manager slow to become ready for input: its window is there, but
+    // its message loop starts late.
+    if (std::optional<int32_t> delay = TakeFault(SimFile(kFaultsFileName), "ManagerReadyDelay")) {
+        Trace("ready after " + std::to_string(*delay) + " ms (scripted)");
+        Sleep(static_cast<DWORD>(*delay));
+    }
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

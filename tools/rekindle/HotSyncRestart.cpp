@@ -57,7 +57,9 @@ bool RestartHotSync() {
                         &process)) {
         return false;
     }
-    WaitForInputIdle(process.hProcess, kInputIdleTimeoutMs);
+    // Bounded: a HotSync Manager that never reads its messages must not
+    // keep rekindle (and its wait window) up for ever.
+    WaitForInputIdle(process.hProcess, kInputIdleTimeoutMs / WaitDivisor());
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;

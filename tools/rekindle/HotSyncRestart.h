@@ -3,7 +3,7 @@
 // Manager library, which names its program.
 #include <windows.h>
 
-// Shipped waits; LODESTOW_RESTART_WAIT_DIVISOR divides them (tests only).
+// Shipped times; LODESTOW_RESTART_WAIT_DIVISOR divides them (tests only).
 constexpr DWORD kQuitWaitMs = 10000;   // after the quit request
 constexpr DWORD kStartWaitMs = 20000;  // after each start, and after a restart
 constexpr const char* kRestartWaitDivisorVariable = "LODESTOW_RESTART_WAIT_DIVISOR";

@@ -110,6 +110,21 @@ TEST_F(Rekindle, GivesUpOnAManagerThatNeverComesUp) {
     EXPECT_EQ(4, palmsim::EndHotSyncManagers());
 }
 
+// The new manager's window is there but it reads no messages for 4 s:
+// rekindle stops waiting for it after its bound (60 s, here 600 ms).
+TEST_F(Rekindle, WaitsABoundedTimeForTheNewManagerToBeReady) {
+    StartManager(1);
+    ASSERT_TRUE(palmsim::ScriptFault({"ManagerReadyDelay", 4000, 1}, sim_.Path()));
+    std::optional<tooltest::ToolRun> run = RunTool("rekindle.exe");
+    ASSERT_TRUE(run);
+    EXPECT_LT(run->elapsedMs, 3000u);
+    EXPECT_EQ(1, Count("hotsyncsim ready after 4000 ms (scripted)")) << Trace();
+    EXPECT_EQ(2, Count("hotsyncsim started")) << "the slow manager's window counts as running";
+    // Ready at last, it can be ended like the others.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(FindWindowA(HOTSYNC_WINDOW_CLASS, nullptr), WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+}
+
 class RekindleWindows : public tooltest::RekindleTest {
 protected:
     // Slow enough to look at the wait window: 1 s and 2 s.
@@ -127,6 +142,7 @@ TEST_F(RekindleWindows, WaitWindowAnswersWhileItWaits) {
     DWORD_PTR answer = 0;
     EXPECT_NE(0, SendMessageTimeoutA(wait, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &answer));
     EXPECT_EQ("Please wait one moment while HotSync Manager is restarted...", testkit::StaticTexts(wait));
+    EXPECT_EQ(0, GetWindowLongA(wait, GWL_STYLE) & WS_SYSMENU);
     testkit::SaveScreenshot(wait, "rekindle-restarting");
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(rekindle, 30000));
     CloseHandle(rekindle);
