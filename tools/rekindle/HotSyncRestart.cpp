@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ConduitManager.h"
@@ -59,7 +60,7 @@ bool RestartHotSync() {
     }
     // Bounded: a HotSync Manager that never reads its messages must not
     // keep rekindle (and its wait window) up for ever.
-    WaitForInputIdle(process.hProcess, kInputIdleTimeoutMs / WaitDivisor());
+    WaitForInputIdle(process.hProcess, std::max(kInputIdleTimeoutMs / WaitDivisor(), kLeastInputIdleTimeoutMs));
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;

@@ -11,8 +11,12 @@ constexpr const char* kRestartWaitDivisorVariable = "LODESTOW_RESTART_WAIT_DIVIS
 // A HotSync Manager that never shows its window is started this many times,
 // then given up.
 constexpr int kMaxStarts = 3;
-// How long a new HotSync Manager may take to become ready for input.
+// How long a new HotSync Manager may take to become ready for input. The
+// divisor shortens it in tests, but never below kLeastInputIdleTimeoutMs:
+// a loaded machine may take seconds to start a program, and giving up too
+// early would start a second HotSync Manager.
 constexpr DWORD kInputIdleTimeoutMs = 60000;
+constexpr DWORD kLeastInputIdleTimeoutMs = 10000;
 
 // A top-level window of class "KittyHawk" exists.
 bool IsHotSyncRunning();

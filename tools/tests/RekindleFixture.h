@@ -26,7 +26,15 @@ protected:
         ASSERT_EQ(0, palmsim::EndHotSyncManagers()) << "a HotSync Manager was left running";
     }
     void TearDown() override {
-        EXPECT_LE(0, palmsim::EndHotSyncManagers());
+        // A manager may still be on its way up: look again until none is
+        // found twice running. A manager left running would hold the test
+        // runner's output open.
+        for (int quiet = 0, round = 0; quiet < 2 && round < 20; ++round) {
+            int ended = palmsim::EndHotSyncManagers();
+            EXPECT_LE(0, ended);
+            quiet = ended == 0 ? quiet + 1 : 0;
+            Sleep(200);
+        }
         for (HANDLE process : managers_) {
             EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 10000)) << "a manager did not end";
             CloseHandle(process);
@@ -39,9 +47,15 @@ protected:
     HANDLE StartManager(int answer) {
         HANDLE process = StartTool("hotsyncsim.exe", std::to_string(answer));
         EXPECT_NE(nullptr, process);
-        for (int i = 0; i < 400 && !FindWindowA(HOTSYNC_WINDOW_CLASS, nullptr); ++i) Sleep(25);
-        EXPECT_NE(nullptr, FindWindowA(HOTSYNC_WINDOW_CLASS, nullptr)) << "HotSync Manager did not come up";
-        if (process) managers_.push_back(process);
+        if (!process) return nullptr;
+        managers_.push_back(process);
+        for (int i = 0; i < 2000; ++i) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(FindWindowA(HOTSYNC_WINDOW_CLASS, nullptr), &owner);
+            if (owner == GetProcessId(process)) return process;
+            Sleep(5);
+        }
+        ADD_FAILURE() << "HotSync Manager did not come up";
         return process;
     }
 

@@ -110,19 +110,20 @@ TEST_F(Rekindle, GivesUpOnAManagerThatNeverComesUp) {
     EXPECT_EQ(4, palmsim::EndHotSyncManagers());
 }
 
-// The new manager's window is there but it reads no messages for 4 s:
-// rekindle stops waiting for it after its bound (60 s, here 600 ms).
+// The new manager's window is there but it reads no messages for 15 s:
+// rekindle stops waiting for it after its bound (60 s, here 10 s).
 TEST_F(Rekindle, WaitsABoundedTimeForTheNewManagerToBeReady) {
     StartManager(1);
-    ASSERT_TRUE(palmsim::ScriptFault({"ManagerReadyDelay", 4000, 1}, sim_.Path()));
+    ASSERT_TRUE(palmsim::ScriptFault({"ManagerReadyDelay", 15000, 1}, sim_.Path()));
     std::optional<tooltest::ToolRun> run = RunTool("rekindle.exe");
     ASSERT_TRUE(run);
-    EXPECT_LT(run->elapsedMs, 3000u);
-    EXPECT_EQ(1, Count("hotsyncsim ready after 4000 ms (scripted)")) << Trace();
+    EXPECT_GE(run->elapsedMs, 10000u);
+    EXPECT_LT(run->elapsedMs, 14000u);
+    EXPECT_EQ(1, Count("hotsyncsim ready after 15000 ms (scripted)")) << Trace();
     EXPECT_EQ(2, Count("hotsyncsim started")) << "the slow manager's window counts as running";
     // Ready at last, it can be ended like the others.
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(FindWindowA(HOTSYNC_WINDOW_CLASS, nullptr), WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+    SendMessageTimeoutA(FindWindowA(HOTSYNC_WINDOW_CLASS, nullptr), WM_NULL, 0, 0, SMTO_NORMAL, 15000, &ignored);
 }
 
 class RekindleWindows : public tooltest::RekindleTest {

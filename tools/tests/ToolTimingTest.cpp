@@ -1,5 +1,5 @@
-// Start-to-end times of the tools under Wine beside empty GUI programs of
-// the same build started the same way. The runs take turns, so a change in
+// Start-to-end times of the tools under Wine beside yardstick GUI programs
+// of the same build started the same way. The runs take turns, so a change in
 // the machine's load falls on all alike; the medians go into the test
 // report (and the output) as figures, not as pass or fail.
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ DWORD TimeOf(const char* program, const std::string& folder = "") {
 
 class ToolTiming : public tooltest::RekindleTest {};
 
-TEST_F(ToolTiming, StartToEndBesideEmptyPrograms) {
+TEST_F(ToolTiming, StartToEndBesideYardsticks) {
     testkit::TempFolder sendTo;
     testkit::TempFolder program;
     HKEY key = nullptr;
@@ -56,6 +56,7 @@ TEST_F(ToolTiming, StartToEndBesideEmptyPrograms) {
     Measured measured[] = {
         {"empty program", [] { return TimeOf("emptyprogram.exe"); }, {}},
         {"empty program with a message queue", [] { return TimeOf("emptyqueueprogram.exe"); }, {}},
+        {"COM and a shell link object only", [] { return TimeOf("shelllinkprogram.exe"); }, {}},
         {"sweeper", [] { return TimeOf("sweeper.exe"); }, {}},
         {"outfitter", [&] { return TimeOf("outfitter.exe", program.Path()); }, {}},
         // From its start until its window is there.
