@@ -1,6 +1,7 @@
 #include "ContentConverters.h"
 
-#include "SourceKind.h"
+#include "HtmlElements.h"
+#include "ConvertHtml.h"
 
 namespace ebook {
 
@@ -15,8 +16,8 @@ void CloseLinkedDocument(LinkedDocumentCache& cache, HostFile* file) {
 }
 
 const ContentConverters& BuiltInConverters() {
-    // The HTML and image conversions are not part of this engine yet.
-    static const ContentConverters converters = {&LooksLikeHtml, nullptr, nullptr};
+    // The image conversion is not part of this engine yet.
+    static const ContentConverters converters = {&SniffHtmlFile, &ConvertHtml, nullptr};
     return converters;
 }
 
