@@ -1,11 +1,13 @@
 #include "ContentConverters.h"
 
+#include "LinkedPaths.h"
 #include "SourceKind.h"
 
 namespace ebook {
 
 HostFile* OpenLinkedDocument(LinkedDocumentCache& cache, const char* path, int) {
-    if (!cache.cached) cache.cached = cache.request->host->open(cache.request->host->userData, path, kOpenRead);
+    if (!cache.cached && IsOpenableLinkedPath(path, cache.request->sourcePath))
+        cache.cached = cache.request->host->open(cache.request->host->userData, path, kOpenRead);
     return cache.cached;
 }
 
