@@ -95,11 +95,12 @@ function(ls_add_test name)
     endif()
 endfunction()
 
-# 64-bit Windows has one calling convention and no "@N" name decorations.
+# 64-bit Windows has one calling convention and no "@N" name decorations,
+# nor the leading underscore a decorated 32-bit name carries.
 function(ls_def_for_target out def)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${def} text)
-        string(REGEX REPLACE "([A-Za-z_][A-Za-z0-9_]*)@[0-9]+" "\\1" text "${text}")
+        string(REGEX REPLACE "_?([A-Za-z][A-Za-z0-9_]*)@[0-9]+" "\\1" text "${text}")
         get_filename_component(base ${def} NAME)
         file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/x64-${base} "${text}")
         set(${out} ${CMAKE_CURRENT_BINARY_DIR}/x64-${base} PARENT_SCOPE)

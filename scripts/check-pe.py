@@ -26,7 +26,9 @@ def parse_def(path):
             continue
         if not in_exports:
             continue
-        m = re.match(r"([^\s=@]+)(?:@\d+)?(?:\s*=\s*\S+)?\s*(?:@\s*(\d+))?\s*(.*)$", line)
+        # "Name@24" is a decorated name the table holds as written; an
+        # ordinal stands apart: "Name @3".
+        m = re.match(r"([^\s=]+?)(?:\s*=\s*\S+)?(?:\s+@\s*(\d+))?\s*((?:NONAME|PRIVATE|DATA|CONSTANT|\s)*)$", line)
         if not m:
             raise SystemExit(f"{path}: cannot read export line: {raw.rstrip()}")
         flags = m.group(3).upper().split()

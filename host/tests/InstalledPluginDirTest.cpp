@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,43 +10,7 @@
 
 namespace {
 
-const char kKey[] = "Software\\Lodestow";
-
-// Sets or removes "InstallRoot" for one test and puts back what was there.
-class InstallRootValue {
-public:
-    InstallRootValue() {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-        char value[1024];
-        DWORD size = sizeof value;
-        if (RegQueryValueExA(key, "InstallRoot", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) ==
-            ERROR_SUCCESS)
-            saved_ = std::string(value, size);
-        RegCloseKey(key);
-    }
-    ~InstallRootValue() {
-        if (saved_) Write(*saved_, false);
-        else Remove();
-    }
-    static void Write(const std::string& bytes, bool terminated = true) {
-        HKEY key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                                 nullptr));
-        RegSetValueExA(key, "InstallRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.c_str()),
-                       static_cast<DWORD>(bytes.size() + (terminated ? 1 : 0)));
-        RegCloseKey(key);
-    }
-    static void Remove() {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
-        RegDeleteValueA(key, "InstallRoot");
-        RegCloseKey(key);
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
+using hosttest::InstallRootValue;
 
 TEST(InstalledPluginDirTest, IsLspluginsUnderInstallRoot) {
     InstallRootValue restore;

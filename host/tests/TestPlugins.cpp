@@ -33,4 +33,43 @@ std::string FirstListedDll(const std::string& folder) {
     return found.cFileName;
 }
 
+namespace {
+
+const char kProgramKey[] = "Software\\Lodestow";
+
+}  // namespace
+
+InstallRootValue::InstallRootValue() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kProgramKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    char value[1024];
+    DWORD size = sizeof value;
+    if (RegQueryValueExA(key, "InstallRoot", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) ==
+        ERROR_SUCCESS)
+        saved_ = std::string(value, size);
+    RegCloseKey(key);
+}
+
+InstallRootValue::~InstallRootValue() {
+    if (saved_) Write(*saved_, false);
+    else Remove();
+}
+
+void InstallRootValue::Write(const std::string& bytes, bool terminated) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kProgramKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        throw std::runtime_error("cannot write the program key");
+    RegSetValueExA(key, "InstallRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.c_str()),
+                   static_cast<DWORD>(bytes.size() + (terminated ? 1 : 0)));
+    RegCloseKey(key);
+}
+
+void InstallRootValue::Remove() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kProgramKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, "InstallRoot");
+    RegCloseKey(key);
+}
+
 }  // namespace hosttest
