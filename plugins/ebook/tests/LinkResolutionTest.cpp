@@ -155,6 +155,14 @@ TEST(LinkResolution, DocumentsAreQueuedOnceBreadthFirstAtTheirLowestDepth) {
     ASSERT_TRUE(QueueLinkedDocuments(w.store, w.list, 0, firstLink, 1));
     EXPECT_EQ(1, w.Documents()[4].entry.depth);
     EXPECT_EQ(5u, w.list.entryCount);
+
+    // A link that ends before it starts covers no text, yet its document is queued.
+    const std::int32_t inverted = SeekToEnd(w.host.table(), w.store.links);
+    ASSERT_TRUE(AddLinkEntry(w.store, 0, 90, 80, 0, "c:\\s\\e.htm", nullptr));
+    ASSERT_TRUE(QueueLinkedDocuments(w.store, w.list, 0, inverted, 1));
+    ASSERT_EQ(6u, w.Documents().size());
+    EXPECT_EQ("c:\\s\\e.htm", w.Documents()[5].url);
+    EXPECT_EQ(1u, w.Documents()[5].entry.linkCount);
 }
 
 TEST(LinkResolution, FragmentsFindTheirAnchorsByNameEvenWhenCrcsCollide) {
