@@ -164,6 +164,12 @@ endfunction()
 # of CORPUS) under the sanitizers; configured with clang and -DLS_FUZZ=ON it
 # becomes a libFuzzer binary named fuzz-NAME instead.
 option(LS_FUZZ "Build libFuzzer binaries (clang)" OFF)
+if(LS_FUZZ AND NOT LS_WIN32)
+    # libFuzzer steers by the edges it sees: the code under test, in every
+    # library a target links, carries the coverage instrumentation; only the
+    # harnesses bring libFuzzer's own main.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 function(ls_add_fuzzer name)
     if(LS_WIN32)
         return()
@@ -174,12 +180,24 @@ function(ls_add_fuzzer name)
         target_compile_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
         target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
         target_link_libraries(fuzz-${name} PRIVATE ${F_LIBS})
+        # scripts/fuzz finds every target and its seeds in one list.
+        set_property(GLOBAL APPEND PROPERTY LS_FUZZ_TARGETS
+                     "$<TARGET_FILE:fuzz-${name}>\t${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS}")
     else()
         add_executable(fuzz-replay-${name} ${F_SOURCES} ${LS_SCRIPTS_DIR}/../cmake/fuzz_replay_main.cpp)
         target_link_libraries(fuzz-replay-${name} PRIVATE ${F_LIBS})
         add_test(NAME fuzz-replay-${name} COMMAND fuzz-replay-${name} ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
     endif()
 endfunction()
+
+function(ls_write_fuzz_targets)
+    get_property(targets GLOBAL PROPERTY LS_FUZZ_TARGETS)
+    list(JOIN targets "\n" lines)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.tsv CONTENT "${lines}\n")
+endfunction()
+if(LS_FUZZ AND NOT LS_WIN32)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ls_write_fuzz_targets)
+endif()
 
 # Native only, never run by the tests: Google Benchmark programs.
 function(ls_add_benchmark name)

@@ -36,6 +36,13 @@ BackupPrefs ReadBackupPrefFlags(const std::string& userFolder) {
     return prefs;
 }
 
+std::string BackupFolderName(const std::string& backupName) {
+    std::string name = backupName;
+    if (!name.empty() && name.back() == '\\') name.pop_back();
+    if (!IsPlainName(name) || lstrcmpiA(name.c_str(), "newuser") == 0) return "Backup\\";
+    return name + '\\';
+}
+
 bool ToggleRunMarker(const std::string& userFolder) {
     const std::string path = InFolder(userFolder, "ls.run");
     if (std::FILE* marker = std::fopen(path.c_str(), "r")) {

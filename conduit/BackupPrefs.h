@@ -17,6 +17,13 @@ struct BackupPrefs {
 // "DW.prf" in the user folder; a missing file gives an empty name and no flags.
 BackupPrefs ReadBackupPrefFlags(const std::string& userFolder);
 
+// The backup folder's name below the user folder, ending in a backslash:
+// the name from "DW.prf" when it is one plain folder name (a trailing
+// backslash allowed), else "Backup\". The installed files are moved there
+// and a scratch folder beside it is deleted, so no other name may lead out
+// of the user folder.
+std::string BackupFolderName(const std::string& backupName);
+
 // Deletes "ls.run" in the user folder when it is there (false), otherwise
 // creates it (true, even when it cannot be created).
 bool ToggleRunMarker(const std::string& userFolder);

@@ -11,6 +11,7 @@
 
 #include "ConduitLog.h"
 #include "ConduitProgressDlg.h"
+#include "FileUtils.h"
 #include "PluginExports.h"
 #include "PathString.h"
 #include "PluginHost.h"
@@ -32,11 +33,14 @@ struct SplitPath {
     }
 };
 
-// The path a shortcut leads to; empty when it does not resolve.
+// The path a shortcut leads to, by its long names; empty when it does not
+// resolve. The shell gives the short 8.3 form, which would name the
+// converted database and could cut a long extension to three letters.
 std::string ShortcutTarget(const std::string& link) {
     ShellLinkInfo info{};
     if (FAILED(ResolveShortcut(link.c_str(), &info))) return {};
-    return info.path;
+    char longPath[kPathBufferSize];
+    return GetLongPath(info.path, longPath);
 }
 
 // Calls `candidate` with each entry of the install folder that a loaded

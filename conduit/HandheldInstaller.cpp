@@ -11,6 +11,7 @@
 #include "ConduitLog.h"
 #include "ConduitProgressDlg.h"
 #include "PalmDesktopNames.h"
+#include "PathString.h"
 #include "SyncManager.h"
 #include "SyncServices.h"
 #include "palmdb/DesktopStamp.h"
@@ -140,12 +141,17 @@ int32_t InstallDatabase(palmdb::PalmDatabaseFile& file, CConduitProgressDlg* win
         } else {
             SyncAppInfoBlock block{static_cast<uint32_t>(data.size()), static_cast<uint32_t>(data.size()),
                                    data.data()};
-            // Its result stands only when no entry is written after it.
+            // A database without its AppInfo block is not the one the file
+            // holds: it fails like a lost entry.
             result = RetryOnLostConnection([&] { return SyncWriteAppInfoBlock(handle, &block); });
-            window->StepFile();
+            if (result != kSyncOk)
+                LogPrintf(kActivityError, "ERROR: unable to write AppInfo data to device for file %s (%ld).", name,
+                          long(result));
+            else
+                window->StepFile();
         }
     }
-    for (size_t index = 0; result != kInstallerFailure && index < file.EntryCount(); ++index) {
+    for (size_t index = 0; result == kSyncOk && index < file.EntryCount(); ++index) {
         const uint32_t size = file.EntrySize(index);
         if (resource && size == 0) continue;  // nothing a handheld resource could hold
         data.clear();
@@ -272,7 +278,7 @@ int32_t InstallFilesByExtension(const std::string& installFolder, const char* ex
                                 const std::string& backupFolder, bool noBookkeeping, CConduitProgressDlg* window) {
     const bool keepBackups = lstrcmpiA(installFolder.c_str(), backupFolder.c_str()) != 0;
     std::vector<BackupEntry> installed;
-    int32_t result = kSyncOk;
+    int32_t firstFailure = kSyncOk;
 
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((installFolder + "*" + extension).c_str(), &found);
@@ -281,28 +287,34 @@ int32_t InstallFilesByExtension(const std::string& installFolder, const char* ex
             window->NextFile();
             if (lstrcmpiA(found.cFileName, kScratchFolderName) == 0) continue;
             InstalledDatabase database;
-            result = InstallDatabaseFile(installFolder + found.cFileName, database, window);
-            if (result == kSyncOk && !noBookkeeping) {
+            const int32_t result = InstallDatabaseFile(installFolder + found.cFileName, database, window);
+            if (result == kSyncOk) {
+                if (noBookkeeping) continue;
                 HandheldDbInfo info;
-                result = ReadHandheldDbInfo(database.name, info);
-                if (result == kSyncOk) {
+                // The database is on the handheld whatever the read-back says,
+                // so its failure is logged but fails nothing.
+                const int32_t readBack = ReadHandheldDbInfo(database.name, info);
+                if (readBack == kSyncOk) {
                     palmdb::DesktopStamp stamp{info.version, info.creationDate, info.modificationDate,
                                                info.modificationNumber};
                     palmdb::StampDesktopHeader(stamp, (installFolder + found.cFileName).c_str());
-                } else if (result != kSyncErrNotSupported) {
+                } else if (readBack != kSyncErrNotSupported) {
                     LogPrintf(kActivityError, "Unable to retrieve database info for %s (%ld)", database.name.c_str(),
-                              long(result));
+                              long(readBack));
                 }
                 LogPrintf(kActivityText, "\t- Installed %s", found.cFileName);
                 // Without the handheld's word, the file's own attributes tell its kind.
-                uint16_t attributes = result == kSyncOk ? info.attributes : database.attributes;
+                uint16_t attributes = readBack == kSyncOk ? info.attributes : database.attributes;
                 std::string backupName = DbNameToFileName(NameOf(info.name).c_str()) +
                                          ((attributes & kDbAttrResource) ? ".PRC" : ".PDB");
                 if (keepBackups) installed.push_back({found.cFileName, backupName});
             } else if (IsFatalResult(result)) {
                 LogPrintf(kActivityError, "Fatal error encountered while installing %s (%ld) - exiting.",
                           database.name.c_str(), long(result));
+                firstFailure = result;
                 break;
+            } else if (firstFailure == kSyncOk) {
+                firstFailure = result;
             }
         } while (FindNextFileA(search, &found));
         FindClose(search);
@@ -317,7 +329,7 @@ int32_t InstallFilesByExtension(const std::string& installFolder, const char* ex
                 DeleteFileA((installFolder + entry.fileName).c_str());
         }
     }
-    return result;
+    return firstFailure;
 }
 
 }  // namespace
@@ -328,8 +340,11 @@ bool ResetRequested() { return g_resetRequested; }
 std::string DbNameToFileName(const char* name) {
     std::string fileName = name;
     for (char& c : fileName) {
-        if (std::strchr("\\/*?\"<>|. :\r\n", c)) c = '_';
+        if (std::strchr("\\/*?\"<>|. :", c) || static_cast<unsigned char>(c) < 0x20) c = '_';
     }
+    // Windows opens a device for these whatever the folder, so the installed
+    // file could never be moved there and would be installed again and again.
+    if (IsDeviceName(fileName)) fileName.insert(0, 1, '_');
     return fileName;
 }
 
@@ -343,12 +358,13 @@ int32_t InstallQueuedFiles(const char* installFolder, const char* backupFolder, 
     window->ShowFilePart(false);
     ShowWindow(window->Handle(), SW_SHOW);
 
-    int32_t result = kSyncOk;
+    int32_t firstFailure = kSyncOk;
     for (const char* extension : kInstallExtensions) {
-        result = InstallFilesByExtension(installFolder, extension, backupFolder, noBookkeeping, window);
-        if (IsFatalResult(result)) break;
+        const int32_t result = InstallFilesByExtension(installFolder, extension, backupFolder, noBookkeeping, window);
+        if (IsFatalResult(result)) return result;
+        if (firstFailure == kSyncOk) firstFailure = result;
     }
-    return result;
+    return firstFailure;
 }
 
 }  // namespace gannet

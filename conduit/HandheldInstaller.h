@@ -12,8 +12,8 @@ namespace gannet {
 constexpr int32_t kInstallerFailure = -1;
 
 // Folders end with a backslash. With noBookkeeping the installed files are
-// neither read back, stamped, moved nor deleted. The last pass's result; 0
-// for an empty folder.
+// neither read back, stamped, moved nor deleted. The first file's failure of
+// all passes, or the fatal one that stopped them; 0 when every file went in.
 int32_t InstallQueuedFiles(const char* installFolder, const char* backupFolder, bool noBookkeeping);
 
 // Set when an installed resource database asks for a handheld reset; the run
@@ -21,8 +21,9 @@ int32_t InstallQueuedFiles(const char* installFolder, const char* backupFolder, 
 void ClearResetRequest();
 bool ResetRequested();
 
-// A database name made safe as a file name: \ / * ? " < > | . space : CR LF
-// become '_'.
+// A database name made safe as a file name: \ / * ? " < > | . space : and
+// control characters become '_', and a device name (CON, NUL, COM1, ...)
+// gets a '_' in front.
 std::string DbNameToFileName(const char* name);
 
 }  // namespace gannet

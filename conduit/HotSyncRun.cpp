@@ -23,7 +23,6 @@ namespace gannet {
 
 namespace {
 
-constexpr const char* kDefaultBackupName = "Backup\\";
 constexpr const char* kScratchSuffix = "temp007";
 
 std::string WithBackslash(std::string folder) {
@@ -56,14 +55,16 @@ void ConvertDeferredDocuments(const std::string& installFolder, bool verbose) {
     UnloadPlugins();
 }
 
-// The handheld's memory figures for the desktop program's main window.
-void RecordHandheldMemory(CLSPrefs& prefs, const std::string& userFolder) {
+// The handheld's memory figures for the desktop program's main window. A
+// file the run could not read is left alone: saving over it would reset the
+// user's translation mode.
+void RecordHandheldMemory(CLSPrefs& prefs, PrefsFileState state, const std::string& userFolder) {
     HandheldCardInfo card{};
     card.cardNo = 0;
     if (SyncReadSingleCardInfo(&card) != kSyncOk) return;
     prefs.SetTotalMemory(0, card.totalRam);
     prefs.SetFreeMemory(0, card.freeRam);
-    SavePrefs(&prefs, userFolder.c_str());
+    if (state != PrefsFileState::kUnreadable) SavePrefs(&prefs, userFolder.c_str());
     LogPrintf(kActivityText, "Free RAM: %ld, Total RAM: %ld", long(card.freeRam), long(card.totalRam));
 }
 
@@ -79,17 +80,15 @@ int32_t RunHotSync(int32_t syncType, const char* installFolderArg) {
     std::string installFolder = installFolderArg;
     const std::string userFolder = ParentFolder(installFolder);
 
-    BackupPrefs backup = ReadBackupPrefFlags(userFolder);
+    const BackupPrefs backup = ReadBackupPrefFlags(userFolder);
     const bool verbose = (backup.flags & kBackupFlagVerbose) != 0;
-    if (backup.backupName.empty() || lstrcmpiA(backup.backupName.c_str(), "newuser") == 0)
-        backup.backupName = kDefaultBackupName;
-    std::string backupFolder = userFolder + backup.backupName;
+    const std::string backupName = BackupFolderName(backup.backupName);
+    std::string backupFolder = userFolder + backupName;
 
     // Left over by earlier versions; kept inside the user's own folder rather
     // than wherever HotSync Manager's current folder happens to be.
-    std::string scratch = backup.backupName;
-    if (!scratch.empty() && scratch.back() == '\\') scratch.pop_back();
-    DeleteFolderTree((userFolder + scratch + kScratchSuffix).c_str(), true, false);
+    const std::string scratch = backupName.substr(0, backupName.size() - 1) + kScratchSuffix;
+    DeleteFolderTree((userFolder + scratch).c_str(), true, false);
 
     Registration registration;
     if (int32_t result = SyncRegisterConduit(&registration.handle); result != kSyncOk) return result;
@@ -101,16 +100,19 @@ int32_t RunHotSync(int32_t syncType, const char* installFolderArg) {
     backupFolder = WithBackslash(backupFolder);
     DestroyProgressWindow();
 
-    std::unique_ptr<CLSPrefs> prefs(LoadPrefs(userFolder.c_str()));
+    PrefsFileState prefsState;
+    std::unique_ptr<CLSPrefs> prefs(LoadPrefs(userFolder.c_str(), prefsState));
     if (ToggleRunMarker(userFolder)) ConvertDeferredDocuments(installFolder, verbose);
     int32_t result = InstallQueuedFiles(installFolder.c_str(), backupFolder.c_str(), noBookkeeping);
     DestroyProgressWindow();
 
-    RecordHandheldMemory(*prefs, userFolder);
+    RecordHandheldMemory(*prefs, prefsState, userFolder);
     LogText(kActivityConduitDone, "Lodestow");
     if (ResetRequested()) {
-        result = RetryOnLostConnection([] { return SyncRebootSystem(); });
-        if (result != kSyncOk) LogPrintf(kActivityError, "ERROR: unable to signal device reset (%ld)", long(result));
+        const int32_t reset = RetryOnLostConnection([] { return SyncRebootSystem(); });
+        if (reset != kSyncOk) LogPrintf(kActivityError, "ERROR: unable to signal device reset (%ld)", long(reset));
+        // The install's failure matters more to the user than the reset's.
+        if (result == kSyncOk) result = reset;
     }
     return result;
 }

@@ -7,7 +7,7 @@ namespace gannet {
 constexpr const char* kConduitVersionText = "1.51";
 
 // The install folder may end with a backslash or not. 0, registration's
-// failure, the installer's last result, or the reset's result.
+// failure, the install's failure, or else the reset's result.
 int32_t RunHotSync(int32_t syncType, const char* installFolder);
 
 }  // namespace gannet

@@ -20,6 +20,14 @@ std::string InstallFolderOf(const UserRecord& user) {
 }
 
 int InstallPlugin(const char* path, const char* baseName, const char* extension) {
+    // No plug-in folder could be named at start-up (reported then): joined to
+    // the empty name the plug-in would land in the root of the drive.
+    if (PluginInstallFolder()[0] == '\0') {
+        ui::ShowMessage(ui::Format("Lodestow is unable to install plugin %s%s! (%ld)", baseName, extension,
+                                   static_cast<long>(ERROR_PATH_NOT_FOUND)),
+                        "Lodestow", MB_OK | MB_ICONERROR);
+        return 1;
+    }
     UnloadPlugins();
     std::string destination = ui::Format("%s\\%s%s", PluginInstallFolder(), baseName, extension);
     if (CopyFileNormal(path, destination.c_str(), FALSE)) {

@@ -86,5 +86,7 @@ int RunConversion(ConvertFn convert, const char* sourceFolder, const char* desti
         // plug-in names as its intermediate file.
         if (!SamePath(path, document)) DeleteFileA(path);
     }
+    // A plug-in may fill the whole buffer; callers print it as a string.
+    message[kPluginMessageSize - 1] = '\0';
     return result;
 }

@@ -45,14 +45,20 @@ int DeleteFolderTree(const char* folder, bool recurse, bool keepRoot) {
 
     std::vector<std::string> files, folders;
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((root + "\\*.*").c_str(), &found);
+    const DWORD rootAttributes = GetFileAttributesA(folder);
+    const bool rootIsLink =
+        rootAttributes != INVALID_FILE_ATTRIBUTES && (rootAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    HANDLE search = rootIsLink ? INVALID_HANDLE_VALUE : FindFirstFileA((root + "\\*.*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::string name = found.cFileName;
             if (name == "." || name == "..") continue;
             const std::string path = root + "\\" + name;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (recurse) DeleteFolderTree(path.c_str(), true, true);
+                // A junction or folder link leads out of the tree: only the
+                // link itself is removed, never what it points at.
+                if (recurse && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                    DeleteFolderTree(path.c_str(), true, true);
                 folders.push_back(path);
             } else {
                 files.push_back(path);

@@ -8,7 +8,9 @@
 void MakeFileWritable(const char* path);
 
 // Deletes the files of a folder and its (empty, or with recurse emptied)
-// subfolders, and the folder itself unless keepRoot. A missing folder is
+// subfolders, and the folder itself unless keepRoot. A junction or other
+// link, the folder itself included, is removed as an entry and never
+// entered. A missing folder is
 // created first, so it then counts as deleted. Each failure shows a warning
 // box titled "Duskwater error" and deletion goes on. Returns 0, or the
 // system error number of the last failure.

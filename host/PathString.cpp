@@ -93,3 +93,19 @@ bool IsInstallableExtension(const char* extension) {
     }
     return false;
 }
+
+bool IsDeviceName(const std::string& name) {
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+bool IsPlainName(const std::string& name) {
+    if (name.find_first_not_of(". ") == std::string::npos) return false;
+    for (char c : name)
+        if (IsPathSeparator(c) || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+    return !IsDeviceName(name);
+}

@@ -23,6 +23,15 @@ const char* FindLastComponent(const char* path);
 // that "C:\a\b" and "C:\a\b\" both become "C:\a\"; unchanged without one.
 char* TruncateToParent(char* path);
 
+// A name Windows keeps for a device whatever folder it stands in: CON, PRN,
+// AUX, NUL, COM1-COM9, LPT1-LPT9 (any case), alone or before an extension
+// or trailing spaces.
+bool IsDeviceName(const std::string& name);
+// One name of a file or folder that stays inside the folder it is joined
+// to: not empty, no separator, colon or control character, not made only of
+// dots and spaces ("." and ".."), not a device name.
+bool IsPlainName(const std::string& name);
+
 // ".PRC", ".PDB" or ".PQA" in any case: a Palm file, installed as it is and
 // never converted.
 bool IsInstallableExtension(const char* extension);

@@ -143,9 +143,17 @@ bool ConfigurePlugin(HMODULE plugin) {
 char* GetDefaultPluginDir(char* out, HMODULE module) {
     char file[kPluginPathSize];
     const DWORD length = GetModuleFileNameA(module, file, sizeof file);
-    if (length == 0 || length >= sizeof file) {
+    if (length == 0) {
         out[0] = '\0';
-        file[length == 0 ? 0 : sizeof file - 1] = '\0';
+        char text[kPluginMessageSize];
+        std::snprintf(text, sizeof text, "ERROR: unable to find the plugin folder (%ld)",
+                      static_cast<long>(GetLastError()));
+        PluginErrorBox(text);
+        return nullptr;
+    }
+    if (length >= sizeof file) {
+        out[0] = '\0';
+        file[sizeof file - 1] = '\0';
         ReportPathTooLong(file);
         return nullptr;
     }

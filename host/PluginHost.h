@@ -52,7 +52,8 @@ int RunConversion(ConvertFn convert, const char* sourceFolder, const char* desti
 
 // "lsplugins\" beside the file of the module (null: the program file),
 // created if missing, into out (kPluginPathSize bytes). Null, with out
-// emptied and the reason reported, when the path does not fit.
+// emptied and the reason reported, when the module's path cannot be read or
+// does not fit; callers must not use the empty folder.
 char* GetDefaultPluginDir(char* out, HMODULE module);
 // "lsplugins" (no trailing backslash) under the registry value
 // "InstallRoot" of HKEY_CURRENT_USER\Software\Lodestow, into out

@@ -43,21 +43,25 @@ std::vector<uint8_t> EncodePrefs(const CLSPrefs& prefs) {
     return out;
 }
 
-CLSPrefs DecodePrefs(const uint8_t* bytes, size_t size) {
-    CLSPrefs prefs;
+std::optional<CLSPrefs> TryDecodePrefs(const uint8_t* bytes, size_t size) {
     if (size < kHeaderSize || GetU16(bytes) != kNewClassTag || GetU16(bytes + 4) != kClassNameLength ||
         std::memcmp(bytes + 6, kClassName, kClassNameLength) != 0) {
-        return prefs;
+        return std::nullopt;
     }
     const uint16_t schema = GetU16(bytes + 2);
     const uint8_t* fields = bytes + kHeaderSize;
     const size_t fieldBytes = size - kHeaderSize;
+    CLSPrefs prefs;
     if (schema == kSchemaModeOnly && fieldBytes >= 4) {
         prefs.SetMode(static_cast<TranslationMode>(static_cast<int32_t>(GetU32(fields))));
     } else if (schema == kSchemaCurrent && fieldBytes >= 12) {
         prefs.SetMode(static_cast<TranslationMode>(static_cast<int32_t>(GetU32(fields))));
         prefs.SetTotalMemory(0, GetU32(fields + 4));
         prefs.SetFreeMemory(0, GetU32(fields + 8));
+    } else {
+        return std::nullopt;
     }
     return prefs;
 }
+
+CLSPrefs DecodePrefs(const uint8_t* bytes, size_t size) { return TryDecodePrefs(bytes, size).value_or(CLSPrefs()); }

@@ -5,6 +5,7 @@
 // PrefsFile.cpp.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 enum class TranslationMode : int32_t { Ask = 0, Defer = 1, Immediate = 2 };
@@ -32,7 +33,9 @@ constexpr const char* kPrefsFileName = "LS.prf";
 
 // The 26 bytes of "LS.prf" for these preferences (schema 0x0101).
 std::vector<uint8_t> EncodePrefs(const CLSPrefs& prefs);
-// The preferences an archive holds. Schema 0x0100 carries the mode alone;
-// a schema of another number, and bytes that are not an archive of one
-// CLSPrefs at all, give the initial object. Never throws.
+// The preferences an archive holds. Schema 0x0100 carries the mode alone.
+// Nothing for a schema of another number, fields cut short, or bytes that
+// are not an archive of one CLSPrefs at all. Never throws.
+std::optional<CLSPrefs> TryDecodePrefs(const uint8_t* bytes, size_t size);
+// The same, with the initial object in place of nothing.
 CLSPrefs DecodePrefs(const uint8_t* bytes, size_t size);

@@ -40,14 +40,28 @@ constexpr DWORD kReadLimit = 512;
 }  // namespace
 
 CLSPrefs* LoadPrefs(const char* folder) {
+    PrefsFileState state;
+    return LoadPrefs(folder, state);
+}
+
+CLSPrefs* LoadPrefs(const char* folder, PrefsFileState& state) {
     auto* prefs = new CLSPrefs;
+    state = PrefsFileState::kUnreadable;
     char path[kPathBufferSize];
     if (!PrefsPath(path, folder, kPrefsFileName)) return prefs;
     FileHandle file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen()) return prefs;
+    if (!file.IsOpen()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) state = PrefsFileState::kMissing;
+        return prefs;
+    }
     uint8_t bytes[kReadLimit];
     DWORD size = 0;
-    if (ReadFile(file.Get(), bytes, sizeof bytes, &size, nullptr)) *prefs = DecodePrefs(bytes, size);
+    if (!ReadFile(file.Get(), bytes, sizeof bytes, &size, nullptr)) return prefs;
+    if (std::optional<CLSPrefs> read = TryDecodePrefs(bytes, size)) {
+        *prefs = *read;
+        state = PrefsFileState::kRead;
+    }
     return prefs;
 }
 

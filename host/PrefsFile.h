@@ -8,6 +8,12 @@
 // ones (mode Ask, memory 0) when the file is missing, held, or not an
 // archive of preferences. The folder may end with a backslash or not.
 CLSPrefs* LoadPrefs(const char* folder);
+
+// What LoadPrefs found: a file it read whole, none, or one it could not
+// read or decode (held by another program, another schema, cut short),
+// which a writer that only adds to it must leave as it is.
+enum class PrefsFileState { kRead, kMissing, kUnreadable };
+CLSPrefs* LoadPrefs(const char* folder, PrefsFileState& state);
 // 0 written, 1 not. The old file stays whole until the new one is
 // complete: the bytes go to a temporary file beside it that then replaces it.
 int SavePrefs(const CLSPrefs* prefs, const char* folder);

@@ -91,7 +91,7 @@ HRESULT ResolveShortcut(const char* linkPath, ShellLinkInfo* info) {
     ComRef<IPersistFile> file;
     if (FAILED(result = link->QueryInterface(IID_IPersistFile, file.OutVoid()))) return result;
     if (FAILED(result = file->Load(widePath, STGM_READ))) return result;
-    if (FAILED(result = link->Resolve(nullptr, SLR_ANY_MATCH))) return result;
+    if (FAILED(result = link->Resolve(nullptr, ShortcutResolveFlags()))) return result;
 
     // Some shells report success for a link whose target has gone; a caller
     // would then convert or list a document that is not there.

@@ -24,3 +24,8 @@ HRESULT CreateShortcut(const char* linkPath, const ShellLinkInfo* info);
 // its short 8.3 form). Fails, info untouched, when the target no longer
 // exists, even where the shell itself reports success.
 HRESULT ResolveShortcut(const char* linkPath, ShellLinkInfo* info);
+// The flags ResolveShortcut hands to the shell's resolve step. The conduit
+// build (ShellLinkConduit.cpp) never lets the shell show a window: the
+// HotSync thread would wait on it. The desktop build (ShellLinkDesktop.cpp)
+// lets the shell ask the user for a target that has moved.
+DWORD ShortcutResolveFlags();

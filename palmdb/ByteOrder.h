@@ -61,6 +61,26 @@ inline std::uint32_t GetU32BE(const std::uint8_t* at) {
     return (static_cast<std::uint32_t>(GetU16BE(at)) << 16) | GetU16BE(at + 2);
 }
 
+// Little-endian fields, the byte order of the e-book engine's own temporary
+// records, written byte by byte like the big-endian ones.
+inline void SetU16LE(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void SetU32LE(std::uint8_t* at, std::uint32_t value) {
+    SetU16LE(at, value);
+    SetU16LE(at + 2, value >> 16);
+}
+
+inline std::uint16_t GetU16LE(const std::uint8_t* at) {
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+inline std::uint32_t GetU32LE(const std::uint8_t* at) {
+    return GetU16LE(at) | (static_cast<std::uint32_t>(GetU16LE(at + 2)) << 16);
+}
+
 // A four-character code as the big-endian number the file stores.
 constexpr std::uint32_t FourCC(const char (&code)[5]) {
     return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |

@@ -92,5 +92,23 @@ TEST_F(DeferredConversion, ConvertsOnEverySecondOperationAndInstallsAtOnce) {
     CoUninitialize();
 }
 
+TEST_F(DeferredConversion, ShortcutTargetsReachThePluginByTheirLongName) {
+    CoInitialize(nullptr);
+    const std::string documents = temp_ / "Quarterly Papers\\";
+    ASSERT_TRUE(CreateDirectoryA(documents.c_str(), nullptr));
+    const std::string document = documents + "Annual Report.txt";
+    WriteFile(document, "figures");
+    // A link that holds its target in the short form, as the shell hands it out.
+    char shortForm[MAX_PATH] = "";
+    ASSERT_NE(0u, GetShortPathNameA(document.c_str(), shortForm, sizeof shortForm));
+    ASSERT_EQ(std::string(shortForm).find("Annual Report"), std::string::npos) << shortForm;
+    Link("report.lnk", shortForm);
+
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_EQ(TextOnHandheld("Annual Report"), "figures");
+    EXPECT_TRUE(Logged(-1, "\t- Converted Annual Report.txt"));
+    CoUninitialize();
+}
+
 }  // namespace
 }  // namespace conduit_test

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ConduitFixture.h"
+#include "PalmDesktopNames.h"
 #include "SyncManager.h"
 
 namespace conduit_test {
@@ -55,8 +56,8 @@ TEST_F(InstallFailure, ResourceDatabasesAskForAResetByTheirAttributes) {
             Fault("SyncDeleteDatabase", kSyncErrCannotDelete, 1);
         }
         if (row.failCreate) Fault("SyncCreateDatabase", kSyncErrNoMemory, 1);
-        // The install's failure is not the result: the later passes find nothing.
-        EXPECT_EQ(Sync(), 0);
+        // A successful reset never hides the install's failure.
+        EXPECT_EQ(Sync(), row.installedAs ? 0 : row.createFailure);
         EXPECT_EQ(Resets(), row.reset ? 1u : 0u);
         if (row.installedAs) {
             const palmsim::HandheldDatabase* db = OnHandheld(row.installedAs);
@@ -78,6 +79,48 @@ TEST_F(InstallFailure, FailedResetIsLoggedAndIsTheResult) {
     EXPECT_EQ(Sync(), 0x4003);
     EXPECT_TRUE(Logged(22, "ERROR: unable to signal device reset (16387)"));
     EXPECT_EQ(Log().back().text, "ERROR: unable to signal device reset (16387)");
+}
+
+// The installer's own failure: a file it cannot read as a database.
+constexpr int32_t kInstallerFailure = -1;
+
+std::string Corrupt() { return "too short for a header"; }
+
+std::string Good(const palmdb::DatabaseContent& content) {
+    auto bytes = palmdb::BuildDatabase(content);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+TEST_F(InstallFailure, RunResultIsTheInstallsFirstFailureFatalAbove) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> files;
+        std::vector<palmsim::Fault> faults;
+        int32_t result;
+    };
+    const std::string goodA = Good(RecordDatabase("A", {{0, 1, BytesOf("a")}}));
+    const std::string goodB = Good(RecordDatabase("B", {{0, 1, BytesOf("b")}}));
+    const std::string tool = Good(Tool(0));
+    const std::string resetTool = Good(Tool(0x0020));
+    const Row rows[] = {
+        {"corrupt first, good last", {{"a.prc", Corrupt()}, {"b.pdb", goodB}}, {}, kInstallerFailure},
+        {"good first, corrupt last", {{"a.prc", tool}, {"b.pdb", Corrupt()}}, {}, kInstallerFailure},
+        {"first of two failures", {{"a.prc", tool}, {"b.pdb", Corrupt()}},
+         {{"SyncCreateDatabase", kSyncErrNoMemory, 1, 0}}, kSyncErrNoMemory},
+        {"fatal in the middle", {{"a.prc", Corrupt()}, {"b.pdb", goodA}, {"c.pdb", goodB}},
+         {{"SyncCreateDatabase", kSyncErrLostConnection, 7, 0}}, kSyncErrLostConnection},
+        {"reset failing after a failed install", {{"tool.prc", resetTool}},
+         {{"SyncCreateDatabase", kSyncErrNoMemory, 1, 0}, {"SyncRebootSystem", 0x4003, 1, 0}}, kSyncErrNoMemory},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetDesktop();
+        for (const auto& [fileName, bytes] : row.files) WriteFile(installFolder_ + fileName, bytes);
+        for (const palmsim::Fault& fault : row.faults) Fault(fault.call, fault.result, fault.times, fault.after);
+        EXPECT_EQ(Sync(), row.result);
+    }
+    // The reset's own failure is still told.
+    EXPECT_TRUE(Logged(22, "ERROR: unable to signal device reset (16387)"));
 }
 
 TEST_F(InstallFailure, LostConnectionIsRetriedSevenTimesThenStopsTheInstall) {
@@ -120,6 +163,126 @@ TEST_F(InstallFailure, FullHandheldKeepsTheFileAndDropsTheHalfDatabase) {
     EXPECT_TRUE(Logged(22, "Handheld memory may be low"));
     EXPECT_TRUE(testkit::FileExists(installFolder_ + "big.pdb"));
     EXPECT_FALSE(testkit::FileExists(installFolder_ + "small.pdb"));
+}
+
+TEST_F(InstallFailure, FailedAppInfoWriteFailsTheDatabase) {
+    palmsim::WriteRegistryString(PALM_KEY_HOTSYNC, PALM_VALUE_BACKUP_CONDUIT, "Duskwater.dll");
+    WriteDatabase("a.pdb", RecordDatabase("A", {{0, 1, BytesOf("a")}}, BytesOf("categories")));
+    Fault("SyncWriteAppInfoBlock", kSyncErrStorageFull, 1);
+    EXPECT_EQ(Sync(), kSyncErrStorageFull);
+    EXPECT_FALSE(OnHandheld("A")) << "no database without its AppInfo";
+    EXPECT_TRUE(CallsOf("SyncWriteRecord").empty());
+    EXPECT_TRUE(Logged(22, "ERROR: unable to write AppInfo data to device for file A (16404)."));
+    EXPECT_TRUE(Logged(22, "Handheld memory may be low"));
+    EXPECT_FALSE(Logged(-1, "\t- Installed a.pdb"));
+    EXPECT_EQ(FilesIn(installFolder_), std::vector<std::string>{"a.pdb"}) << "kept for the next HotSync";
+    EXPECT_TRUE(FilesIn(backupFolder_).empty());
+}
+
+TEST_F(InstallFailure, FailedResourceWriteNamesItsIndex) {
+    WriteDatabase("tool.prc", ResourceDatabase("Tool", 0,
+                                               {{palmdb::FourCC("code"), 0, BytesOf("one")},
+                                                {palmdb::FourCC("code"), 1, BytesOf("two")}}));
+    Fault("SyncWriteResource", kSyncErrBadArgument, 1, 1);
+    EXPECT_EQ(Sync(), kSyncErrBadArgument);
+    EXPECT_TRUE(Logged(22, "ERROR: unable to write resource data (record 1) to device for file Tool (16387)."));
+    EXPECT_FALSE(OnHandheld("Tool"));
+    EXPECT_TRUE(testkit::FileExists(installFolder_ + "tool.prc"));
+}
+
+TEST_F(InstallFailure, CorruptFileNeverCostsTheCopyOnTheHandheld) {
+    auto good = palmdb::BuildDatabase(RecordDatabase("Rec", {{0, 1, BytesOf("new")}, {0, 2, BytesOf("newer")}}));
+    palmdb::Bytes pastEnd = *good;
+    palmdb::SetU32BE(pastEnd.data() + 78 + 8, 0x7FFFFFF0);
+    const std::string rows[] = {
+        std::string(good->begin(), good->begin() + 78 + 4),
+        std::string(pastEnd.begin(), pastEnd.end()),
+    };
+    for (const std::string& bytes : rows) {
+        ResetDesktop();
+        palmsim::HandheldDatabase old;
+        old.name = "Rec";
+        old.type = palmdb::FourCC("DATA");
+        old.creator = palmdb::FourCC("OLDx");
+        old.entries.push_back({1, 0, 0, 0, 0, BytesOf("old")});
+        ASSERT_TRUE(palmsim::HandheldStore(palmsim::HandheldFolder(setup_.simFolder)).Save(old));
+        WriteFile(installFolder_ + "rec.pdb", bytes);
+        EXPECT_EQ(Sync(), kInstallerFailure);
+        const palmsim::HandheldDatabase* db = OnHandheld("Rec");
+        ASSERT_TRUE(db);
+        EXPECT_EQ(db->creator, palmdb::FourCC("OLDx"));
+        ASSERT_EQ(db->entries.size(), 1u);
+        EXPECT_EQ(db->entries[0].data, BytesOf("old"));
+        EXPECT_TRUE(CallsOf("SyncDeleteDatabase").empty());
+    }
+}
+
+TEST_F(InstallFailure, FilesBeyondTheHandheldsLimitsAreRefused) {
+    setup_.handheld.maxRecordSize = 100;
+    ResetDesktop();
+    WriteDatabase("big.pdb", RecordDatabase("Big", {{0, 1, Bytes(101, 'x')}}));
+    WriteDatabase("bigapp.pdb", RecordDatabase("BigApp", {{0, 1, BytesOf("x")}}, Bytes(101, 'a')));
+    WriteDatabase("big.prc", ResourceDatabase("BigTool", 0, {{palmdb::FourCC("code"), 0, Bytes(101, 'c')}}));
+    // The record count alone says more entries than the installer takes.
+    palmdb::Bytes many = *palmdb::BuildDatabase(RecordDatabase("Many", {}));
+    palmdb::SetU16BE(many.data() + 76, 32768);
+    many.resize(many.size() + 32768 * 8 + 2, 0);
+    WriteFile(installFolder_ + "many.pdb", std::string(many.begin(), many.end()));
+    WriteDatabase("fits.pdb", RecordDatabase("Fits", {{0, 1, Bytes(100, 'f')}}));
+
+    EXPECT_EQ(Sync(), kInstallerFailure);
+    for (const char* text : {"ERROR: while reading record header for Big. File may be corrupt.",
+                             "ERROR: while reading record header for BigApp. File may be corrupt.",
+                             "ERROR: while reading resource header for BigTool. File may be corrupt.",
+                             "WARNING: unable to allocate memory for record headers!"})
+        EXPECT_TRUE(Logged(22, text)) << text;
+    auto handheld = Handheld();
+    ASSERT_EQ(handheld.size(), 1u);
+    EXPECT_EQ(handheld[0].name, "Fits");
+    EXPECT_EQ(FilesIn(installFolder_), (std::vector<std::string>{"big.pdb", "big.prc", "bigapp.pdb", "many.pdb"}));
+}
+
+TEST_F(InstallFailure, FailedReadBackStillCountsAsInstalled) {
+    struct Row {
+        const char* name;
+        int32_t readFailure;
+        bool logged;
+    };
+    const Row rows[] = {{"read-back refused", kSyncErrBadArgument, true},
+                        {"read-back not supported", kSyncErrNotSupported, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetDesktop();
+        palmsim::WriteRegistryString(PALM_KEY_HOTSYNC, PALM_VALUE_BACKUP_CONDUIT, "Duskwater.dll");
+        auto file = RecordDatabase("Plain", {{0, 1, BytesOf("p")}});
+        WriteDatabase("plain.pdb", file);
+        WriteDatabase("tool.prc", Tool(0));
+        Fault("SyncReadOpenDbInfo", row.readFailure, 2);
+        EXPECT_EQ(Sync(), 0);
+        EXPECT_TRUE(OnHandheld("Plain"));
+        EXPECT_EQ(Logged(22, "Unable to retrieve database info for Plain (" + std::to_string(row.readFailure) + ")"),
+                  row.logged);
+        EXPECT_EQ(LogTexts(22).size(), row.logged ? 2u : 0u);
+        EXPECT_TRUE(Logged(-1, "\t- Installed plain.pdb"));
+        // Moved unstamped; its kind, and so its extension, from the file itself.
+        EXPECT_TRUE(FilesIn(installFolder_).empty());
+        EXPECT_EQ(FilesIn(backupFolder_), (std::vector<std::string>{"Plain.PDB", "Tool.PRC"}));
+        EXPECT_EQ(testkit::ReadFileBytes(backupFolder_ + "Plain.PDB"), Good(file));
+    }
+}
+
+TEST_F(InstallFailure, HandheldsBeforeOsThreeGetThePlainClose) {
+    for (uint16_t os : {2, 3}) {
+        SCOPED_TRACE(os);
+        setup_.handheld.osMajor = os;
+        ResetDesktop();
+        WriteDatabase("a.pdb", RecordDatabase("A", {{0, 1, BytesOf("a")}}));
+        EXPECT_EQ(Sync(), 0);
+        EXPECT_TRUE(OnHandheld("A"));
+        EXPECT_EQ(CallsOf("SyncCloseDBEx").size(), os < 3 ? 0u : 1u);
+        // The read-back always closes plainly.
+        EXPECT_EQ(CallsOf("SyncCloseDatabase").size(), os < 3 ? 2u : 1u);
+    }
 }
 
 TEST_F(InstallFailure, MalformedFilesAreRefusedAndTheRestInstalled) {

@@ -2,6 +2,7 @@
 // simulated handheld, what happens to the desktop files, and the log.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "ConduitFixture.h"
 #include "PalmDesktopNames.h"
@@ -142,6 +143,54 @@ TEST_F(Install, InstalledFilesAreMovedOnlyForTheDuskwaterBackupConduit) {
     }
 }
 
+TEST_F(Install, BackupNameOtherThanOnePlainFolderFallsBackToBackup) {
+    const char* const pathLines[] = {
+        "C:\\Data\\..", "C:\\Data\\..\\", "C:\\Data\\.\\", "a/../../X/", "X/", "C:", "D:Archive",
+        "C:\\Data\\NUL\\", "C:\\Data\\com1.txt", "C:\\Data\\Tab\tName\\", "\\",
+    };
+    for (const char* pathLine : pathLines) {
+        SCOPED_TRACE(pathLine);
+        ResetDesktop();
+        palmsim::WriteRegistryString(PALM_KEY_HOTSYNC, PALM_VALUE_BACKUP_CONDUIT, "Duskwater.dll");
+        WriteFile(userFolder_ + "DW.prf", std::string(pathLine) + "\n" + std::string(1, '\0') + "user\n");
+        // A folder beside the user folder that the run must never reach.
+        const std::string outside = setup_.rootFolder + "X\\";
+        CreateDirectoryA(outside.c_str(), nullptr);
+        CreateDirectoryA((outside + "temp007").c_str(), nullptr);
+        WriteFile(outside + "temp007\\precious.txt", "keep");
+        WriteDatabase("one.pdb", RecordDatabase("One", {{0, 1, BytesOf("1")}}));
+
+        ASSERT_EQ(Sync(), 0);
+        EXPECT_TRUE(testkit::FileExists(userFolder_ + "Backup\\One.PDB"));
+        EXPECT_EQ(FilesIn(setup_.rootFolder), (std::vector<std::string>{"PalmA", "X"}));
+        EXPECT_EQ(FilesIn(outside), std::vector<std::string>{"temp007"});
+        EXPECT_TRUE(testkit::FileExists(outside + "temp007\\precious.txt"));
+        testkit::RemoveTree(outside);
+    }
+}
+
+TEST_F(Install, BackupNamesAreOnesWindowsAccepts) {
+    palmsim::WriteRegistryString(PALM_KEY_HOTSYNC, PALM_VALUE_BACKUP_CONDUIT, "Duskwater.dll");
+    const std::pair<const char*, const char*> rows[] = {
+        {"A\tB", "A_B.PDB"},       {"Line\x01" "Feed\x1f", "Line_Feed_.PDB"},
+        {"CON", "_CON.PDB"},       {"nul", "_nul.PDB"},
+        {"Com7", "_Com7.PDB"},     {"LPT9", "_LPT9.PDB"},
+        {"AUX.txt", "AUX_txt.PDB"}, {"COM10", "COM10.PDB"},
+        {"CONSOLE", "CONSOLE.PDB"},
+    };
+    std::vector<std::string> expected;
+    int file = 0;
+    for (const auto& [name, backupName] : rows) {
+        WriteDatabase("db" + std::to_string(file++) + ".pdb", RecordDatabase(name, {{0, 1, BytesOf("x")}}));
+        expected.push_back(backupName);
+    }
+    ASSERT_EQ(Sync(), 0);
+    EXPECT_TRUE(FilesIn(installFolder_).empty()) << "nothing left to install again";
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn(backupFolder_), expected);
+    EXPECT_TRUE(LogTexts(22).empty()) << LogTexts(22).front();
+}
+
 TEST_F(Install, NoBookkeepingInstallsAndLeavesTheFilesAsTheyWere) {
     auto one = RecordDatabase("One", {{0, 1, BytesOf("1")}});
     WriteDatabase("one.pdb", one);
@@ -178,6 +227,68 @@ TEST_F(Install, FailedRegistrationEndsTheRunWithItsResult) {
     EXPECT_TRUE(Handheld().empty());
     EXPECT_TRUE(Log().empty());
     EXPECT_TRUE(CallsOf("SyncUnregisterConduit").empty());
+}
+
+std::string PrefsBytes(uint16_t schema, std::string fields) {
+    std::string bytes("\xFF\xFF", 2);
+    bytes += static_cast<char>(schema & 0xFF);
+    bytes += static_cast<char>(schema >> 8);
+    bytes += std::string("\x08\x00", 2) + "CLSPrefs" + fields;
+    return bytes;
+}
+
+std::string Le32(uint32_t value) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift);
+    return bytes;
+}
+
+TEST_F(Install, RunKeepsTheModeAndWritesOnlyTheMemoryFigures) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> before;  // none: no file
+        uint32_t mode;
+    };
+    const Row rows[] = {
+        {"no file", std::nullopt, 0},
+        {"immediate", PrefsBytes(0x0101, Le32(2) + Le32(16) + Le32(32)), 2},
+        {"defer, mode-only schema", PrefsBytes(0x0100, Le32(1)), 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetDesktop();
+        if (row.before) WriteFile(userFolder_ + "LS.prf", *row.before);
+        ASSERT_EQ(Sync(), 0);
+        EXPECT_EQ(testkit::ReadFileBytes(userFolder_ + "LS.prf"),
+                  PrefsBytes(0x0101, Le32(row.mode) + Le32(setup_.handheld.totalRam) +
+                                         Le32(palmsim::FreeMemory(setup_.simFolder))));
+    }
+}
+
+TEST_F(Install, UnreadablePreferencesAreLeftAsTheyAre) {
+    const std::pair<const char*, std::string> rows[] = {
+        {"unknown schema", PrefsBytes(0x0102, Le32(2) + Le32(16) + Le32(32))},
+        {"cut short", PrefsBytes(0x0101, Le32(2) + Le32(16))},
+        {"another class", std::string("\xFF\xFF\x01\x01\x08\x00", 6) + "CLSPrefx" + Le32(2) + Le32(16) + Le32(32)},
+        {"held by the desktop program", PrefsBytes(0x0101, Le32(1) + Le32(16) + Le32(32))},
+    };
+    for (const auto& [name, bytes] : rows) {
+        SCOPED_TRACE(name);
+        ResetDesktop();
+        const std::string path = userFolder_ + "LS.prf";
+        WriteFile(path, bytes);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (std::string(name).find("held") != std::string::npos) {
+            held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        ASSERT_EQ(Sync(), 0);
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(testkit::ReadFileBytes(path), bytes);
+        EXPECT_TRUE(Logged(-1, "Free RAM: " + std::to_string(palmsim::FreeMemory(setup_.simFolder)) +
+                                   ", Total RAM: " + std::to_string(setup_.handheld.totalRam)));
+    }
 }
 
 TEST_F(Install, UnreadableCardLeavesThePreferencesAlone) {

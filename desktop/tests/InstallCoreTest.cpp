@@ -1,8 +1,12 @@
 #include "InstallCore.h"
 #include "Users.h"
+#include "TempFolder.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +24,24 @@ TEST(InstallCore, FileForNoUserIsRefusedQuietly) {
     EXPECT_EQ(1, TranslateNow(-1, nullptr, "letter", ".tdoc", "C:", "\\nowhere\\"));
     EXPECT_EQ(0u, errors.Count());
     EXPECT_EQ(0u, questions.Count());
+}
+
+// Without a plug-in folder (the program's own folder could not be named)
+// a plug-in has nowhere to go; joined to an empty folder it would land in
+// the root of the drive.
+TEST(InstallCore, PluginWithoutAPluginFolderIsRefused) {
+    FreeUsers();
+    ASSERT_STREQ("", PluginInstallFolder());
+    testkit::TempFolder folder;
+    testkit::WriteFileBytes(folder / "NoFolderPlugin.dll", "plug-in");
+    testkit::WindowAnswerer boxes("Lodestow", "OK", testkit::WindowAnswerer::ThisProcess());
+    QueueFileForUser((folder / "NoFolderPlugin.dll").c_str(), -1);
+    const bool atRoot = testkit::FileExists("\\NoFolderPlugin.dll");
+    DeleteFileA("\\NoFolderPlugin.dll");
+    EXPECT_FALSE(atRoot);
+    EXPECT_EQ((std::vector<std::string>{"Lodestow is unable to install plugin NoFolderPlugin.dll! (" +
+                                        std::to_string(ERROR_PATH_NOT_FOUND) + ")"}),
+              boxes.Texts());
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "HostLog.h"
 #include "PluginHost.h"
 #include "RecordingHostLog.h"
+#include "ShellLink.h"
 #include "TempFolder.h"
 #include "TestPlugins.h"
 
@@ -81,6 +85,33 @@ TEST(ConduitLoadTest, APluginPathTooLongIsRefusedNotCut) {
               RecordedLog());
     UnloadPlugins();
     DeleteFileA(wide.c_str());
+}
+
+TEST(ConduitLoadTest, AModulePathThatCannotBeReadIsNotCalledTooLong) {
+    RecordedLog().clear();
+    char out[kPluginPathSize] = "stale";
+    // No module is loaded at this address.
+    EXPECT_EQ(nullptr, GetDefaultPluginDir(out, reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x10))));
+    EXPECT_STREQ("", out);
+    EXPECT_EQ((std::vector<RecordedLogEntry>{{false, kLogActivityError,
+                                              "ERROR: unable to find the plugin folder (" +
+                                                  std::to_string(ERROR_MOD_NOT_FOUND) + ")"}}),
+              RecordedLog());
+}
+
+// A window of the shell's would block HotSync Manager's thread, so the
+// conduit build resolves shortcuts without one; resolving still works.
+TEST(ConduitShortcutTest, ResolvesWithoutEverShowingAWindow) {
+    EXPECT_EQ(static_cast<DWORD>(SLR_NO_UI | SLR_ANY_MATCH), ShortcutResolveFlags() & 0xFFFF);
+
+    testkit::TempFolder folder;
+    testkit::WriteFileBytes(folder / "doc.txt", "x");
+    ShellLinkInfo info{};
+    std::strcpy(info.path, (folder / "doc.txt").c_str());
+    ASSERT_EQ(S_OK, CreateShortcut((folder / "doc.lnk").c_str(), &info));
+    EXPECT_TRUE(SUCCEEDED(ResolveShortcut((folder / "doc.lnk").c_str(), nullptr)));
+    DeleteFileA((folder / "doc.txt").c_str());
+    EXPECT_TRUE(FAILED(ResolveShortcut((folder / "doc.lnk").c_str(), nullptr)));
 }
 
 }  // namespace

@@ -86,6 +86,20 @@ TEST_F(ConversionChainTest, ChainsEndAsTheirLastStepSays) {
     }
 }
 
+TEST_F(ConversionChainTest, FailureTextFillingTheBufferIsEndedByTheHost) {
+    // Behind the buffer: what a reader running past its end would take in.
+    struct {
+        char message[kPluginMessageSize];
+        char after[8] = "BEHIND";
+    } guarded;
+    testkit::WriteFileBytes(source_ / "m.fill", "document");
+    auto convert = reinterpret_cast<ConvertFn>(
+        reinterpret_cast<void*>(GetProcAddress(FindPluginForExtension(".fill"), "Convert")));
+    EXPECT_EQ(5, RunConversion(convert, source_.Path().c_str(), destination_.Path().c_str(), "m.fill",
+                               guarded.message, RecordProgress));
+    EXPECT_EQ(std::string(255, 'x'), guarded.message);
+}
+
 TEST_F(ConversionChainTest, EveryStepGetsTheSameDestinationAndProgress) {
     EXPECT_EQ(0, Run(source_.Path(), "p.ppt"));
     // Only the text plug-in reports progress: it ran on the bare name the

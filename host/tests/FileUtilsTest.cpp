@@ -66,6 +66,57 @@ TEST(DeleteFolderTreeTest, EachFailureIsWarnedAboutAndDeletionGoesOn) {
     EXPECT_TRUE(testkit::FileExists(root + "\\full\\inside.txt"));
 }
 
+// A link to another folder, made as a Unix symbolic link, which Wine
+// reports as a reparse point. False outside Wine.
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return false;
+    auto unix = [&](const std::string& path) {
+        wchar_t wide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+        char* name = unixName(wide);
+        std::string result = name ? name : "";
+        HeapFree(GetProcessHeap(), 0, name);
+        return result;
+    };
+    const std::string linkName = link.substr(link.rfind('\\') + 1);
+    std::string command = "/bin/ln -s \"" + unix(target) + "\" \"" + unix(link.substr(0, link.rfind('\\'))) + "/" +
+                          linkName + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // A Unix program's end is not reported to a Wine process: wait for the link.
+    for (int tries = 0; tries < 100; ++tries) {
+        if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+TEST(DeleteFolderTreeTest, LinksAreRemovedAsEntriesAndNeverEntered) {
+    testkit::TempFolder parent;
+    const std::string elsewhere = parent / "elsewhere";
+    CreateDirectoryA(elsewhere.c_str(), nullptr);
+    testkit::WriteFileBytes(elsewhere + "\\precious.txt", "x");
+    const std::string root = parent / "tree";
+    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryA((root + "\\sub").c_str(), nullptr);
+    ASSERT_TRUE(MakeFolderLink(root + "\\sub\\link", elsewhere));
+    ASSERT_TRUE(GetFileAttributesA((root + "\\sub\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+
+    // Wine cannot remove a link through the file calls, so there it is
+    // warned about and stays.
+    testkit::WindowAnswerer boxes(kWarningTitle, "OK", testkit::WindowAnswerer::ThisProcess());
+    DeleteFolderTree(root.c_str(), true, false);
+    EXPECT_TRUE(testkit::FileExists(elsewhere + "\\precious.txt"));
+}
+
 TEST(DeleteFolderTreeTest, AFolderThatCannotBeCreatedGivesItsErrorAtOnce) {
     testkit::TempFolder parent;
     EXPECT_EQ(ERROR_PATH_NOT_FOUND, DeleteFolderTree((parent / "no\\such\\folder").c_str(), true, false));

@@ -168,4 +168,39 @@ TEST(PathStringTest, PalmFilesAreKnownByExtensionInAnyCase) {
     }
 }
 
+TEST(PlainNameTest, OnlyOneNameThatStaysInItsFolderIsPlain) {
+    const struct {
+        std::string name;
+        bool plain;
+        bool device;
+    } cases[] = {
+        {"Backup", true, false},
+        {"Archive 2001.old", true, false},
+        {"...x", true, false},
+        {"CONSOLE", true, false},
+        {"COM10", true, false},
+        {"COM0", true, false},
+        {"LPT", true, false},
+        {"", false, false},
+        {".", false, false},
+        {"..", false, false},
+        {". .", false, false},
+        {"a\\b", false, false},
+        {"a/b", false, false},
+        {"D:x", false, false},
+        {"tab\there", false, false},
+        {std::string("nul\0", 4), false, false},
+        {"con", false, true},
+        {"PRN.txt", false, true},
+        {"Aux ", false, true},
+        {"nul.tar.gz", false, true},
+        {"com1", false, true},
+        {"LPT9.x", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.plain, IsPlainName(c.name)) << c.name;
+        EXPECT_EQ(c.device, IsDeviceName(c.name)) << c.name;
+    }
+}
+
 }  // namespace

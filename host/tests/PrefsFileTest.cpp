@@ -70,6 +70,25 @@ TEST(PrefsFileTest, MissingOrForeignFilesLoadAsTheInitialObject) {
     ExpectInitial(*Load(folder.Path()));
 }
 
+TEST(PrefsFileTest, LoadingTellsAReadFileFromAMissingAndAnUnreadableOne) {
+    testkit::TempFolder folder;
+    auto stateOf = [&](const std::string& where) {
+        PrefsFileState state = PrefsFileState::kRead;
+        std::unique_ptr<CLSPrefs>(LoadPrefs(where.c_str(), state));
+        return state;
+    };
+    EXPECT_EQ(PrefsFileState::kMissing, stateOf(folder.Path()));
+    EXPECT_EQ(PrefsFileState::kMissing, stateOf(folder / "no such folder"));
+    testkit::WriteFileBytes(folder / "LS.prf", kNewObjectFile);
+    EXPECT_EQ(PrefsFileState::kRead, stateOf(folder.Path()));
+    HANDLE held = CreateFileA((folder / "LS.prf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    EXPECT_EQ(PrefsFileState::kUnreadable, stateOf(folder.Path()));
+    CloseHandle(held);
+    testkit::WriteFileBytes(folder / "LS.prf", kNewObjectFile.substr(0, 25));
+    EXPECT_EQ(PrefsFileState::kUnreadable, stateOf(folder.Path()));
+}
+
 TEST(PrefsFileTest, AFileHeldElsewhereIsNeitherReadNorReplaced) {
     testkit::TempFolder folder;
     const std::string saved("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x01\x00\x00\x00" "\x05\x00\x00\x00" "\x06\x00\x00\x00", 26);

@@ -38,6 +38,13 @@ TEST(PrefsTest, CurrentSchemaLoadsAllThreeFields) {
     EXPECT_EQ(1u << 20, prefs.GetFreeMemory(0));
 }
 
+TEST(PrefsTest, BothSchemasAreReadWhole) {
+    for (const std::string& file : {kHeader101 + kFields, kHeader100 + kFields.substr(0, 4)}) {
+        const auto bytes = Bytes(file);
+        EXPECT_TRUE(TryDecodePrefs(bytes.data(), bytes.size()));
+    }
+}
+
 TEST(PrefsTest, OldSchemaLoadsTheModeAlone) {
     const CLSPrefs old = Decode(kHeader100 + std::string("\x01\x00\x00\x00", 4));
     EXPECT_EQ(TranslationMode::Defer, old.GetMode());
@@ -66,6 +73,8 @@ TEST(PrefsTest, WhatIsNotThisArchiveLoadsAsTheInitialObject) {
         {"text", "mode=2 total=8388608"},
     };
     for (const auto& c : cases) {
+        const auto bytes = Bytes(c.file);
+        EXPECT_FALSE(TryDecodePrefs(bytes.data(), bytes.size())) << c.name;
         const CLSPrefs prefs = Decode(c.file);
         EXPECT_EQ(TranslationMode::Ask, prefs.GetMode()) << c.name;
         EXPECT_EQ(0u, prefs.GetTotalMemory(0)) << c.name;

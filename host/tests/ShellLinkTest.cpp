@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FileUtils.h"
+#include <shlobj.h>
 #include "ShellLink.h"
 #include "TempFolder.h"
 
@@ -62,6 +63,10 @@ TEST_F(ShellLinkFileTest, ALinkWrittenReadsBack) {
     EXPECT_EQ(3, read.iconIndex);
 
     EXPECT_TRUE(SUCCEEDED(ResolveShortcut(link_.c_str(), nullptr)));
+}
+
+TEST(ShellLinkTest, TheDesktopBuildLetsTheShellAskForAMissingTarget) {
+    EXPECT_EQ(static_cast<DWORD>(SLR_ANY_MATCH), ShortcutResolveFlags());
 }
 
 TEST_F(ShellLinkFileTest, ALinkToADeletedDocumentDoesNotResolve) {

@@ -14,12 +14,11 @@ bool GetOptionsFilePath(char* out) {
     PluginIdentity identity = ThisPlugin();
     if (identity.optionsFileName == nullptr) return false;
 
-    // A plug-in file installed under another name is not found here; the
-    // null handle then stands for the program file, beside which the
-    // options are kept instead.
-    HMODULE module = GetModuleHandleA(identity.moduleFileName);
+    // The library's own handle, not a lookup by its shipped name: a copy
+    // installed under another name still keeps its options beside itself
+    // rather than beside the host program.
     char modulePath[kPathBufferSize];
-    DWORD length = GetModuleFileNameA(module, modulePath, sizeof modulePath);
+    DWORD length = GetModuleFileNameA(PluginModule(), modulePath, sizeof modulePath);
     // A full buffer means the name was cut (and, on older systems, not
     // terminated).
     if (length == 0 || length >= sizeof modulePath) return false;

@@ -9,8 +9,7 @@ namespace plugin_shell {
 
 using OptionsRecord = std::vector<std::uint8_t>;
 
-// The folder of the loaded library named ThisPlugin().moduleFileName (or,
-// when no module of that name is loaded, of the process's program file),
+// The folder of this plug-in library's own file, whatever it is named,
 // followed by ThisPlugin().optionsFileName, written into `out` (260 bytes).
 // False, with `out` empty, when the plug-in has no options file or the path
 // does not fit: a shortened path would name another file.

@@ -30,8 +30,7 @@ struct PluginIdentity {
     // hands them out. ThisPlugin() is called at every export, so a plug-in
     // whose set follows its settings reads them there.
     std::vector<std::string> extensions;
-    // The library's own file name ("pelican.dll"), by which
-    // GetOptionsFilePath finds the folder the library was loaded from.
+    // The file name the library is built and shipped as ("pelican.dll").
     const char* moduleFileName = "";
     const char* optionsFileName = nullptr;  // "hb.opt"; null: no options file
     // Creates the configuration dialog, runs it modally and returns when the

@@ -6,6 +6,7 @@
 
 #include "CsvHostReport.h"
 #include "CsvPluginSteps.h"
+#include "CsvSeparator.h"
 #include "JFileConverter.h"
 #include "JFileOptions.h"
 #include "plugins/shell/OptionsFile.h"
@@ -34,7 +35,7 @@ void SaveJFileOptions(HWND dialog) {
     char text[4] = "";
     GetDlgItemTextA(dialog, kSeparatorEdit, text, sizeof text);
     csvcore::JFileOptions options;
-    options.separator = text[0] != '\0' ? text[0] : ',';
+    options.separator = csvcore::UsableSeparator(text[0]);
     plugin_shell::OptionsRecord record = csvcore::EncodeJFileOptions(options);
     plugin_shell::SaveOptionsRecord(record);
 }

@@ -18,8 +18,12 @@ public:
 
     bool Rewind() {
         next_ = end_ = buffer_.data();
+        failed_ = false;
         return input_.Rewind();
     }
+
+    // True when the input ended in a read error rather than at its end.
+    bool Failed() const { return failed_; }
 
     int Peek() {
         if (next_ == end_ && !Refill()) return kEnd;
@@ -43,6 +47,7 @@ public:
         std::size_t got = input_.Read(buffer_.data(), buffer_.size());
         next_ = buffer_.data();
         end_ = next_ + got;
+        if (got == 0) failed_ = input_.Failed();
         return got != 0;
     }
 
@@ -51,6 +56,7 @@ private:
     std::vector<std::uint8_t> buffer_;
     const std::uint8_t* next_ = nullptr;
     const std::uint8_t* end_ = nullptr;
+    bool failed_ = false;
 };
 
 }  // namespace csvcore

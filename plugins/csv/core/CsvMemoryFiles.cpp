@@ -6,14 +6,27 @@
 namespace csvcore {
 
 std::size_t MemoryInput::Read(std::uint8_t* buffer, std::size_t capacity) {
-    std::size_t n = std::min(capacity, bytes_.size() - position_);
-    if (n != 0) std::memcpy(buffer, bytes_.data() + position_, n);
+    if (failed_) return 0;
+    if (position_ == 0 && bytes_ == nullptr) {
+        pass_ = ++files_.passes_[path_];
+        auto changed = files_.changedInputs.find(path_);
+        bytes_ = pass_ > 1 && changed != files_.changedInputs.end() ? &changed->second : &files_.inputs.at(path_);
+    }
+    std::size_t limit = bytes_->size();
+    const bool failing = (pass_ == files_.failReadInPass || files_.failReadInPass == MemoryFiles::kEveryPass) &&
+                         files_.failReadAt < limit;
+    if (failing) limit = files_.failReadAt;
+    std::size_t n = std::min(capacity, limit - std::min(limit, position_));
+    if (n == 0 && failing) failed_ = true;
+    if (n != 0) std::memcpy(buffer, bytes_->data() + position_, n);
     position_ += n;
     return n;
 }
 
 bool MemoryInput::Rewind() {
     position_ = 0;
+    bytes_ = nullptr;
+    failed_ = false;
     return true;
 }
 
@@ -54,9 +67,8 @@ private:
 }  // namespace
 
 std::unique_ptr<InputFile> MemoryFiles::OpenInput(const std::string& path) {
-    auto found = inputs.find(path);
-    if (found == inputs.end()) return nullptr;
-    return std::make_unique<MemoryInput>(found->second);
+    if (inputs.find(path) == inputs.end()) return nullptr;
+    return std::make_unique<MemoryInput>(*this, path);
 }
 
 std::unique_ptr<OutputFile> MemoryFiles::CreateOutput(const std::string& path) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "CsvScratchFile.h"
+#include "plugins/shell/ScratchFile.h"
 
 namespace csvcore {
 
@@ -85,7 +85,7 @@ std::unique_ptr<InputFile> StdioFiles::OpenInput(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> StdioFiles::CreateOutput(const std::string& path) {
-    std::string staging = ScratchPathFor(path);
+    std::string staging = plugin_shell::ScratchPathFor(path);
     std::FILE* file = std::fopen(staging.c_str(), "wb");
     if (file == nullptr) return nullptr;
     return std::make_unique<StagedOutput>(*this, file, path, staging);
@@ -99,14 +99,8 @@ std::unique_ptr<OutputFile> StdioFiles::CreateInPlace(const std::string& path) {
 
 bool StdioFiles::Remove(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
-bool StdioReplace(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    std::remove(to.c_str());
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
 bool StdioFiles::PutInPlace(const std::string& stagingPath, const std::string& finalPath) {
-    return StdioReplace(stagingPath, finalPath);
+    return plugin_shell::ReplaceWithCLibrary(stagingPath, finalPath);
 }
 
 }  // namespace csvcore

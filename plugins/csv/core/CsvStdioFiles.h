@@ -5,7 +5,7 @@
 
 namespace csvcore {
 
-// The output is written under its scratch name (see CsvScratchFile.h) and
+// The output is written under its scratch name (plugins/shell/ScratchFile.h) and
 // renamed when committed.
 class StdioFiles : public ConverterFiles {
 public:

@@ -69,6 +69,7 @@ std::size_t CsvTextReader::Translate(std::size_t from, std::size_t to) {
 bool CsvTextReader::ReadLine(std::size_t maxChars, std::string_view& line) {
     Fill(maxChars + 1);
     std::size_t available = end_ - pos_;
+    lineCut_ = false;
     if (available == 0) return false;
     const char* start = buffer_.data() + pos_;
     std::size_t scan = available < maxChars + 1 ? available : maxChars + 1;
@@ -76,6 +77,8 @@ bool CsvTextReader::ReadLine(std::size_t maxChars, std::string_view& line) {
     std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1
                             : (available < maxChars ? available : maxChars);
     line = std::string_view(start, length);
+    // Fill leaves fewer than maxChars + 1 characters only at the end.
+    lineCut_ = lf == nullptr && available > maxChars;
     pos_ += length;
     return true;
 }

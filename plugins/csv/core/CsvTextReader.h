@@ -20,6 +20,9 @@ public:
     // The next line with its LF when it has one; false at the end of the
     // file or after a read error. The view lasts until the next call.
     bool ReadLine(std::size_t maxChars, std::string_view& line);
+    // True when the line last read went on past `maxChars`: the rest comes
+    // with the next call, and a converter must not take it for a row.
+    bool LineCut() const { return lineCut_; }
     // True when no character is left (it may read ahead to find out).
     bool AtEnd();
     bool Failed() const { return failed_; }
@@ -35,6 +38,7 @@ private:
     bool pendingCr_ = false;
     bool atEnd_ = false;
     bool failed_ = false;
+    bool lineCut_ = false;
 };
 
 // A line as C string code sees it: up to its first NUL, without its LF.

@@ -27,7 +27,7 @@ std::string Format(const char* format, const std::string& text) {
 
 std::string Format(const char* format, long long number) {
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, format, number);
+    std::snprintf(buffer, sizeof buffer, format, static_cast<int>(number));  // the formats take %d
     return buffer;
 }
 
@@ -73,6 +73,7 @@ bool Conversion::SetUpFields(HanDBaseRowReader& reader, bool includeNames, std::
     std::size_t rows = 0;
     while (reader.ReadCsvRecord(row)) {
         ++rows;
+        if (reader.Failed()) break;
         if (rows == 1) {
             usedFields_ = std::min(row.FieldCount(), kHanDBaseFieldCount);
             for (int k = 0; k < usedFields_; ++k) {
@@ -82,7 +83,7 @@ bool Conversion::SetUpFields(HanDBaseRowReader& reader, bool includeNames, std::
             if (includeNames) continue;
         }
         if (dataSizes_.size() == kHanDBaseMaxDataRows) {
-            failure = "ERROR:More than 65504 records!";
+            failure = Format("ERROR:More than 65504 records at line %d!", static_cast<long long>(rows));
             return false;
         }
         for (int k = 0; k < usedFields_; ++k) {
@@ -94,6 +95,12 @@ bool Conversion::SetUpFields(HanDBaseRowReader& reader, bool includeNames, std::
             longest[k] = std::max(longest[k], length);
         }
         dataSizes_.push_back(static_cast<std::uint32_t>(EncodedRecordSize(row, usedFields_)));
+    }
+    if (reader.Failed()) {
+        // The data row being read when the input failed, counted as the
+        // second pass counts them.
+        failure = Format("Error:Reading Line %d!", static_cast<long long>(dataSizes_.size() + 1));
+        return false;
     }
     if (dataSizes_.empty()) return true;
     for (int k = 0; k < usedFields_; ++k) {
@@ -158,7 +165,7 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
         report_.Progress(static_cast<int>(i), static_cast<int>(n), databaseName.c_str());
         // A row that is missing or reads differently now means the input
         // changed since it was measured.
-        if (!reader.ReadCsvRecord(row) || EncodeRecord(out, row, usedFields_) != dataSizes_[i]) {
+        if (!reader.ReadCsvRecord(row) || reader.Failed() || EncodeRecord(out, row, usedFields_) != dataSizes_[i]) {
             return Fail(Format("Error:Reading Line %d!", static_cast<long long>(i + 1)));
         }
         if (out.size() >= kWriteChunk) {
@@ -166,6 +173,9 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
             out.clear();
         }
     }
+    // Rows the first pass did not see mean the input grew meanwhile.
+    if (reader.ReadCsvRecord(row) || reader.Failed())
+        return Fail(Format("Error:Reading Line %d!", static_cast<long long>(n + 1)));
     output->Write(out.data(), out.size());
     if (!output->Commit()) return Fail(Format("Couldn't open %s file for writing", outputPath));
     return 1;

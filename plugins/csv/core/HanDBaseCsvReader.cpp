@@ -1,5 +1,7 @@
 #include "HanDBaseCsvReader.h"
 
+#include "CsvSeparator.h"
+
 namespace csvcore {
 
 namespace {
@@ -10,8 +12,9 @@ bool IsLineEndByte(int c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 }  // namespace
 
-HanDBaseRowReader::HanDBaseRowReader(InputFile& input, std::uint8_t separator) : in_(input), separator_(separator) {
-    stopsUnquoted_[separator] = true;
+HanDBaseRowReader::HanDBaseRowReader(InputFile& input, std::uint8_t separator)
+    : in_(input), separator_(UsableSeparator(separator)) {
+    stopsUnquoted_[separator_] = true;
     stopsUnquoted_['\r'] = stopsUnquoted_['\n'] = stopsUnquoted_['\0'] = true;
     stopsUnquoted_[kQuote] = true;
     stopsQuoted_['\r'] = stopsQuoted_['\n'] = stopsQuoted_['\0'] = stopsQuoted_[kQuote] = true;

@@ -49,6 +49,8 @@ public:
     bool Rewind() { return in_.Rewind(); }
     // The next row; false when the input is at its end.
     bool ReadCsvRecord(HanDBaseRow& row);
+    // True once a read error has ended the input early.
+    bool Failed() const { return in_.Failed(); }
 
 private:
     enum class Boundary { kNextValue, kEndOfRow };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "CsvSeparator.h"
+
 namespace csvcore {
 
 HandBaseOptions ParseHandBaseOptions(const std::uint8_t* data, std::size_t size) {
@@ -9,7 +11,7 @@ HandBaseOptions ParseHandBaseOptions(const std::uint8_t* data, std::size_t size)
     std::copy(data, data + std::min(size, bytes.size()), bytes.begin());
     HandBaseOptions options;
     options.includeFieldNames = (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
-    options.separator = bytes[8];
+    options.separator = UsableSeparator(bytes[8]);
     return options;
 }
 
@@ -17,7 +19,7 @@ std::array<std::uint8_t, kHandBaseOptionsSize> SerializeHandBaseOptions(const Ha
     std::array<std::uint8_t, kHandBaseOptionsSize> bytes{};
     bytes[0] = 1;
     bytes[4] = options.includeFieldNames ? 1 : 0;
-    bytes[8] = options.separator;
+    bytes[8] = UsableSeparator(options.separator);
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "CsvQuotedFields.h"
+#include "CsvSeparator.h"
 #include "CsvTextReader.h"
 #include "JFileAppInfo.h"
 #include "JFileInfoFile.h"
@@ -15,8 +16,11 @@ namespace {
 
 constexpr std::size_t kMaxFields = 20;
 constexpr std::size_t kMaxNameLength = 20;
-constexpr std::size_t kLineChars = 3999;
+constexpr std::size_t kLineChars = 3999;  // the header line
 constexpr std::size_t kMaxRawValue = 499;
+// The longest data row whose values can all pass their limits; a longer one
+// is refused, never read in pieces as further rows.
+constexpr std::size_t kRowChars = kMaxFields * (kMaxRawValue + 1);
 constexpr std::size_t kMaxRows = 50000;
 constexpr std::size_t kMaxDatabaseName = 31;
 constexpr std::size_t kAppInfoSize = 564;
@@ -51,7 +55,7 @@ public:
     JFileConversion(int count, const char* const* args, char* message, const char* progressText, char separator,
                     ConverterFiles& files, ConversionReport* progress)
         : count_(count), args_(args), message_(message), progressText_(progressText ? progressText : ""),
-          separator_(separator), files_(files), progress_(progress), appInfo_(kMaxFields) {}
+          separator_(UsableSeparator(separator)), files_(files), progress_(progress), appInfo_(kMaxFields) {}
 
     int Run();
 
@@ -136,9 +140,10 @@ int JFileConversion::FirstPass(CsvTextReader& reader) {
 
     std::string_view line;
     std::size_t row = 0;
-    while (reader.ReadLine(kLineChars, line)) {
+    while (reader.ReadLine(kRowChars, line) && !reader.Failed()) {
         ++row;
-        if (row > kMaxRows) return Fail("Too many records in input file\n");
+        if (row > kMaxRows) return Fail(Format("Too many records in input file at record : %i \n", row));
+        if (reader.LineCut()) return Fail(Format("Input record too long at record : %i \n", row));
         std::string error = SplitRow(line, row, "Field data too long at record : %i \n");
         if (!error.empty()) return Fail(error);
         std::uint32_t size = 0;
@@ -156,7 +161,7 @@ int JFileConversion::SecondPass() {
     inQuotes_ = quotesAfterHeader_;
     const int total = static_cast<int>(fieldCount_);
     RecordPassResult result = WriteRecordPass(
-        files_, inputPath_, kLineChars, recordSizes_, *output_, [&](std::string_view line, std::size_t row) {
+        files_, inputPath_, kRowChars, recordSizes_, *output_, [&](std::string_view line, std::size_t row) {
             std::string error = SplitRow(line, row, "Field data too long at record: %i \n");
             if (!error.empty()) return error;
             if (progress_) progress_->Progress(-1, total, progressText_.c_str());

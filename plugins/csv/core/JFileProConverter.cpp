@@ -1,6 +1,7 @@
 #include "JFileProConverter.h"
 
 #include "CsvQuotedFields.h"
+#include "CsvSeparator.h"
 #include "CsvTextReader.h"
 #include "JFileAppInfo.h"
 #include "JFileRecordPass.h"
@@ -15,22 +16,30 @@ constexpr std::size_t kMaxRawName = 22;
 constexpr std::size_t kMaxNameLength = 20;
 constexpr std::size_t kLineChars = 9999;
 constexpr std::size_t kMaxRawValue = 3999;
+// The longest data row whose values can all pass their limits; a longer one
+// is refused, never read in pieces as further rows.
+constexpr std::size_t kRowChars = kMaxFields * (kMaxRawValue + 1);
 constexpr std::size_t kMaxRows = 32000;
 constexpr std::size_t kMaxDatabaseName = 31;
 constexpr std::size_t kAppInfoSize = 1706;
 constexpr char kEndMarker[] = "EndJFileData";  // written with its NUL
 
+std::string AtRecord(const char* text, std::size_t row) {
+    return std::string(text) + " at record " + std::to_string(row) + "\n";
+}
+
 class JFileProConversion {
 public:
     JFileProConversion(const char* const* args, char* message, const char* progressText, char separator,
                        ConverterFiles& files, ConversionReport* progress)
-        : args_(args), message_(message), progressText_(progressText ? progressText : ""), separator_(separator),
+        : args_(args), message_(message), progressText_(progressText ? progressText : ""),
+          separator_(UsableSeparator(separator)),
           files_(files), progress_(progress), appInfo_(kMaxFields) {}
 
     int Run();
 
 private:
-    int Fail(const char* text) {
+    int Fail(const std::string& text) {
         SetMessage(message_, text);
         return 1;
     }
@@ -102,8 +111,10 @@ int JFileProConversion::FirstPass(CsvTextReader& reader) {
     values_.resize(fieldCount_);
     cleaned_.resize(fieldCount_);
     std::string_view line;
-    while (reader.ReadLine(kLineChars, line)) {
-        if (recordSizes_.size() == kMaxRows) return Fail("Too many records in CSV file\n");
+    while (reader.ReadLine(kRowChars, line) && !reader.Failed()) {
+        const std::size_t row = recordSizes_.size() + 1;
+        if (row > kMaxRows) return Fail(AtRecord("Too many records in CSV file", row));
+        if (reader.LineCut()) return Fail(AtRecord("Input record too long", row));
         if (const char* error = SplitRow(line)) return Fail(error);
         std::uint32_t size = static_cast<std::uint32_t>(2 * fieldCount_);
         for (std::string_view value : values_) size += static_cast<std::uint32_t>(value.size() + 1);
@@ -118,7 +129,7 @@ int JFileProConversion::SecondPass() {
     inQuotes_ = quotesAfterHeader_;
     const int total = static_cast<int>(fieldCount_);
     RecordPassResult result =
-        WriteRecordPass(files_, inputPath_, kLineChars, recordSizes_, *output_, [&](std::string_view line, std::size_t) {
+        WriteRecordPass(files_, inputPath_, kRowChars, recordSizes_, *output_, [&](std::string_view line, std::size_t) {
             if (const char* error = SplitRow(line)) return std::string(error);
             for (std::string_view value : values_) {
                 std::uint8_t length[2];
@@ -133,7 +144,7 @@ int JFileProConversion::SecondPass() {
             }
             return std::string();
         });
-    return result.error.empty() ? 0 : Fail(result.error.c_str());
+    return result.error.empty() ? 0 : Fail(result.error);
 }
 
 int JFileProConversion::Run() {

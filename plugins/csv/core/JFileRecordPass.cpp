@@ -16,7 +16,10 @@ RecordPassResult WriteRecordPass(ConverterFiles& files, const std::string& input
     reader.ReadLine(lineChars, line);
     std::size_t row = 0;
     while (reader.ReadLine(lineChars, line)) {
-        if (row == recordSizes.size()) return {changed};
+        // A row cut short by a read error is no row.
+        if (reader.Failed()) break;
+        // The first pass refused rows that do not fit one read.
+        if (row == recordSizes.size() || reader.LineCut()) return {changed};
         std::uint64_t before = output.Written();
         std::string error = writeRecord(line, row + 1);
         if (!error.empty()) return {error};

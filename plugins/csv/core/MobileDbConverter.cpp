@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "CsvSeparator.h"
 #include "CsvTextReader.h"
 #include "ScratchOutput.h"
 #include "palmdb/PdbHeader.h"
@@ -11,7 +12,9 @@ namespace csvcore {
 namespace {
 
 constexpr std::size_t kMaxFields = 20;
-constexpr std::size_t kLineChars = 4095;
+// A line is read whole up to the largest record the handheld keeps; a
+// longer one is refused, never read in pieces as further rows.
+constexpr std::size_t kLineChars = 0xFFFF;
 constexpr std::size_t kSpecialRecords = 4;
 constexpr std::size_t kMaxRows = 0xFFFF - kSpecialRecords;  // the record count is 16 bits
 constexpr std::uint32_t kDate = 0x35353535u;
@@ -27,11 +30,13 @@ enum Category : std::uint8_t {
     kFieldLengths = 6,
 };
 
-// Quoted fields end at the next quote (there is no escape for a quote inside
-// one) and take the character after it along; others end at the separator.
-// Stops after `maxFields`; `more` tells whether the line went on.
+// A quoted field ends at a quote that is not doubled, and takes the
+// character after it along; a doubled quote inside it stands for one quote
+// (its text then goes into `unescaped`, one slot per field). Others end at
+// the separator. Stops after `maxFields`; `more` tells whether the line went
+// on.
 void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFields,
-                       std::vector<std::string_view>& fields, bool& more) {
+                       std::vector<std::string_view>& fields, std::vector<std::string>& unescaped, bool& more) {
     fields.clear();
     more = false;
     std::size_t p = 0;
@@ -44,12 +49,21 @@ void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFie
         if (p < n && line[p] == '"') {
             std::size_t start = p + 1;
             std::size_t close = line.find('"', start);
-            if (close == std::string_view::npos) {
-                fields.push_back(line.substr(start));
-                return;
+            while (close != std::string_view::npos && close + 1 < n && line[close + 1] == '"')
+                close = line.find('"', close + 2);
+            const std::size_t end = close == std::string_view::npos ? n : close;
+            std::string_view text = line.substr(start, end - start);
+            if (text.find("\"\"") != std::string_view::npos) {
+                std::string& copy = unescaped[fields.size()];
+                copy.clear();
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    copy.push_back(text[i]);
+                    if (text[i] == '"') ++i;
+                }
+                text = copy;
             }
-            fields.push_back(line.substr(start, close - start));
-            if (close + 1 >= n) return;
+            fields.push_back(text);
+            if (close == std::string_view::npos || close + 1 >= n) return;
             p = close + 2;
         } else {
             std::size_t end = line.find(separator, p);
@@ -134,6 +148,7 @@ private:
     std::unique_ptr<ScratchOutput> output_;
     std::vector<std::string> labels_;
     std::vector<std::string_view> fields_;
+    std::vector<std::string> unescaped_ = std::vector<std::string>(kMaxFields);
     std::vector<std::uint32_t> recordSizes_;
     palmdb::Bytes record_;
 };
@@ -143,16 +158,25 @@ int MobileDbConversion::FirstPass(CsvTextReader& reader) {
     bool lineEnd = false;
     bool more = false;
     if (reader.ReadLine(kLineChars, line)) {
-        SplitMobileDbLine(LineText(line, lineEnd), separator_, kMaxFields, fields_, more);
+        if (reader.LineCut()) return Fail("Field label line too long\n");
+        SplitMobileDbLine(LineText(line, lineEnd), separator_, kMaxFields, fields_, unescaped_, more);
         labels_.assign(fields_.begin(), fields_.end());
     }
     const std::size_t fieldCount = labels_.size();
-    while (reader.ReadLine(kLineChars, line)) {
-        if (recordSizes_.size() == kMaxRows) return Fail("Too many records in input file\n");
-        SplitMobileDbLine(LineText(line, lineEnd), separator_, fieldCount, fields_, more);
+    while (reader.ReadLine(kLineChars, line) && !reader.Failed()) {
+        const int row = static_cast<int>(recordSizes_.size());
+        char text[64];
+        if (recordSizes_.size() == kMaxRows) {
+            std::snprintf(text, sizeof text, "Too many records in input file at record %d\n", row);
+            return Fail(text);
+        }
+        if (reader.LineCut()) {
+            std::snprintf(text, sizeof text, "Input record too long at record %d\n", row);
+            return Fail(text);
+        }
+        SplitMobileDbLine(LineText(line, lineEnd), separator_, fieldCount, fields_, unescaped_, more);
         if (fields_.size() < fieldCount) {
-            char text[64];
-            std::snprintf(text, sizeof text, "Not enough fields at record %d\n", static_cast<int>(recordSizes_.size()));
+            std::snprintf(text, sizeof text, "Not enough fields at record %d\n", row);
             return Fail(text);
         }
         std::uint32_t size = sizeof kRecordStart + sizeof kRecordEnd;
@@ -175,10 +199,11 @@ int MobileDbConversion::SecondPass() {
     bool more = false;
     if (progress_) progress_->Progress(-1, total, databaseName_.c_str());
     std::size_t row = 0;
-    while (reader.ReadLine(kLineChars, line)) {
+    while (reader.ReadLine(kLineChars, line) && !reader.Failed()) {
         if (row == recordSizes_.size()) return Fail(changed);
         if (progress_) progress_->Progress(static_cast<int>(row), total, databaseName_.c_str());
-        SplitMobileDbLine(LineText(line, lineEnd), separator_, labels_.size(), fields_, more);
+        if (reader.LineCut()) return Fail(changed);
+        SplitMobileDbLine(LineText(line, lineEnd), separator_, labels_.size(), fields_, unescaped_, more);
         record_.clear();
         AppendRecord(record_, fields_);
         if (record_.size() != recordSizes_[row++] || fields_.size() < labels_.size()) return Fail(changed);
@@ -198,7 +223,7 @@ int MobileDbConversion::Run() {
     outputPath_ = args_[2];
     databaseName_ = args_[3];
     const std::vector<std::string> widths = ColumnWidths(args_[4]);
-    separator_ = args_[5][0];
+    separator_ = UsableSeparator(args_[5][0]);
 
     auto input = files_.OpenInput(inputPath_);
     if (!input) return Fail(inputPath_);

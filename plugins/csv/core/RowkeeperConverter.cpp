@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CsvByteReader.h"
+#include "CsvSeparator.h"
 #include "palmdb/DatabaseWriter.h"
 #include "plugins/shell/ByteOrderWriters.h"
 
@@ -32,12 +33,13 @@ std::string Format(const char* format, const std::string& text) {
 // Reads the rows of the input and appends each as a record body.
 class RowkeeperRowWriter {
 public:
-    RowkeeperRowWriter(InputFile& input, std::uint8_t separator) : in_(input), separator_(separator) {
-        stops_[separator] = stops_['\r'] = stops_['\n'] = true;
+    RowkeeperRowWriter(InputFile& input, std::uint8_t separator) : in_(input), separator_(UsableSeparator(separator)) {
+        stops_[separator_] = stops_['\r'] = stops_['\n'] = true;
         quotedStops_[kQuote] = quotedStops_['\r'] = quotedStops_['\n'] = true;
     }
 
     bool Rewind() { return in_.Rewind(); }
+    bool Failed() const { return in_.Failed(); }
 
     // Skips the line breaks before the next row; true when there is none.
     bool AtEnd() {
@@ -151,7 +153,8 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
         }
         while (!rows.AtEnd()) {
             if (sizes.size() == kRowkeeperMaxRecords) {
-                message = Format("Source file has more than 65535 records: %s", inputPath);
+                message = "Source file has more than 65535 records: record " + std::to_string(sizes.size() + 1) +
+                          " does not fit: " + inputPath;
                 return kRowkeeperFailed;
             }
             record.clear();
@@ -160,6 +163,10 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
                 return kRowkeeperFailed;
             }
             sizes.push_back(record.size());
+        }
+        if (rows.Failed()) {
+            message = Format("problem reading input file: %s", inputPath);
+            return kRowkeeperFailed;
         }
         const std::size_t n = sizes.size();
         if (n == 0) {
@@ -206,7 +213,8 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
             std::size_t before = out.size();
             // A record that reads differently now means the input changed
             // since it was measured.
-            if (rows.AtEnd() || !rows.AppendRecord(out) || out.size() - before != sizes[static_cast<std::size_t>(i)]) {
+            if (rows.AtEnd() || !rows.AppendRecord(out) || rows.Failed() ||
+                out.size() - before != sizes[static_cast<std::size_t>(i)]) {
                 message = Format("problem reading input file: %s", inputPath);
                 return kRowkeeperFailed;
             }
@@ -215,6 +223,11 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
                 out.clear();
             }
             report.Console("\rconverting record " + std::to_string(i + 1) + " of " + std::to_string(total));
+        }
+        // Records the first pass did not see mean the input grew meanwhile.
+        if (!rows.AtEnd() || rows.Failed()) {
+            message = Format("problem reading input file: %s", inputPath);
+            return kRowkeeperFailed;
         }
         output->Write(out.data(), out.size());
         if (!output->Commit()) {

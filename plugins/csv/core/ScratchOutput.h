@@ -1,6 +1,6 @@
 #pragma once
 // A database under construction, written in large pieces to a converter's
-// output file (under its scratch name, see CsvScratchFile.h) and put in
+// output file (under its scratch name, see plugins/shell/ScratchFile.h) and put in
 // place only by Commit.
 #include <cstdint>
 #include <memory>

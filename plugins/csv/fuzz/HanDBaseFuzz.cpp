@@ -1,6 +1,7 @@
-// The whole HanDBase conversion of arbitrary input. The first byte chooses
-// the separator (its low 7 bits) and whether the first row names the fields
-// (its top bit); the rest is the CSV file.
+// The whole HanDBase conversion of arbitrary input. The first byte is the
+// separator, any of the 256 (those the reader refuses included); bit 0 of
+// the second tells whether the first row names the fields; the rest is the
+// CSV file.
 #include <cstdint>
 #include <cstdlib>
 
@@ -8,12 +9,12 @@
 #include "HanDBaseConverter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > (1u << 20)) return 0;
+    if (size < 2 || size > (1u << 20)) return 0;
     csvcore::HandBaseOptions options;
-    options.separator = data[0] & 0x7F;
-    options.includeFieldNames = (data[0] & 0x80) != 0;
+    options.separator = data[0];
+    options.includeFieldNames = (data[1] & 1) != 0;
     csvcore::MemoryFiles files;
-    files.inputs["in.csv"] = palmdb::Bytes(data + 1, data + size);
+    files.inputs["in.csv"] = palmdb::Bytes(data + 2, data + size);
     csvfuzz::QuietReport report;
     std::string message;
     int result = csvcore::ConvertCsvToHanDBase(files, report, "in.csv", "out.PDB", "fuzz", options, message);

@@ -5,6 +5,7 @@
 
 #include "CsvHostReport.h"
 #include "CsvPluginSteps.h"
+#include "CsvSeparator.h"
 #include "MobileDbConverter.h"
 #include "MobileDbOptions.h"
 #include "plugins/shell/OptionsFile.h"
@@ -39,7 +40,7 @@ void SaveMobileDbOptions(HWND dialog) {
     GetDlgItemTextA(dialog, kSeparatorEdit, separator, sizeof separator);
     GetDlgItemTextA(dialog, kWidthsEdit, widths, sizeof widths);
     csvcore::MobileDbOptions options;
-    options.separator = separator[0] != '\0' ? separator[0] : ',';
+    options.separator = csvcore::UsableSeparator(separator[0]);
     options.widths = widths[0] != '\0' ? widths : "80";
     plugin_shell::OptionsRecord record = csvcore::EncodeMobileDbOptions(options);
     plugin_shell::SaveOptionsRecord(record);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "CsvPluginSteps.h"
+#include "CsvSeparator.h"
 #include "HandBaseOptionsFile.h"
 #include "PelicanResources.h"
 
@@ -20,7 +21,7 @@ void SaveEnteredOptions(HWND dialog) {
     char text[2] = {};
     GetDlgItemTextA(dialog, IDC_SEPARATOR, text, sizeof text);
     csvcore::HandBaseOptions options;
-    options.separator = text[0] != '\0' ? static_cast<std::uint8_t>(text[0]) : ',';
+    options.separator = csvcore::UsableSeparator(static_cast<std::uint8_t>(text[0]));
     options.includeFieldNames = IsDlgButtonChecked(dialog, IDC_INCLUDE_FIELD_NAMES) == BST_CHECKED;
     // A file that cannot be written keeps the previous settings in force;
     // the dialog closes as after a save.

@@ -214,7 +214,7 @@ TEST(HanDBaseConverter, FailuresLeaveNoDatabase) {
     const Case cases[] = {
         {"DestinationNotCreated", "a\n", noDestination, "HandBase plugin error: Couldn't open out.PDB file for writing"},
         {"WriteFailed", "a\n", failingWrite, "HandBase plugin error: Couldn't open out.PDB file for writing"},
-        {"TooManyRows", tooManyRows, {}, "HandBase plugin error: ERROR:More than 65504 records!"},
+        {"TooManyRows", tooManyRows, {}, "HandBase plugin error: ERROR:More than 65504 records at line 65505!"},
         {"ValueTooLong", "a\n" + std::string(kHanDBaseMaxValueLength + 1, 'x'), {},
          "HandBase plugin error: ERROR:Value longer than 65525 bytes in line 2!"},
     };

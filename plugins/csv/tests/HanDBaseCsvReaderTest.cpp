@@ -12,9 +12,10 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 Rows ReadAll(const std::string& text, std::uint8_t separator = ',') {
-    palmdb::Bytes bytes(text.begin(), text.end());
-    MemoryInput input(bytes);
-    HanDBaseRowReader reader(input, separator);
+    MemoryFiles files;
+    files.inputs["in"] = palmdb::Bytes(text.begin(), text.end());
+    auto input = files.OpenInput("in");
+    HanDBaseRowReader reader(*input, separator);
     Rows rows;
     HanDBaseRow row;
     while (reader.ReadCsvRecord(row)) {
@@ -70,9 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HanDBaseReader, KeepsThirtyValuesAndCountsTheRest) {
     std::string line;
     for (int k = 1; k <= 35; ++k) line += (k > 1 ? "," : "") + std::to_string(k);
-    palmdb::Bytes bytes(line.begin(), line.end());
-    MemoryInput input(bytes);
-    HanDBaseRowReader reader(input, ',');
+    MemoryFiles files;
+    files.inputs["in"] = palmdb::Bytes(line.begin(), line.end());
+    auto input = files.OpenInput("in");
+    HanDBaseRowReader reader(*input, ',');
     HanDBaseRow row;
     ASSERT_TRUE(reader.ReadCsvRecord(row));
     EXPECT_EQ(row.FieldCount(), 35);

@@ -153,6 +153,15 @@ TEST(JFileConverter, LongLinesAndExactLimits) {
         EXPECT_EQ(run.file.records.size(), 2u);
     }
     {
+        // A data row longer than one read of a header line stays one row.
+        ScratchFolder dir;
+        const std::string line10 = Repeat(std::string(400, 'w') + ",", 9) + std::string(400, 'w');
+        JFileRun run = Convert(dir, "A,B,C,D,E,F,G,H,I,J\n" + line10 + "\n");
+        ASSERT_EQ(run.result, 0) << run.message;
+        ASSERT_EQ(run.file.records.size(), 1u);
+        EXPECT_EQ(run.file.records[0].data.size(), 10u * 401);
+    }
+    {
         ScratchFolder dir;
         JFileRun run = Convert(dir, Repeat("N,", 19) + "N\n" + Repeat("1,", 19) + "1\n");
         ASSERT_EQ(run.result, 0) << "twenty fields fit: " << run.message;
@@ -179,7 +188,6 @@ struct FailureCase {
 };
 
 TEST(JFileConverter, FailuresLeaveNoDatabase) {
-    const std::string line10 = Repeat(std::string(400, 'w') + ",", 9) + std::string(400, 'w');  // 4009 characters
     const FailureCase cases[] = {
         {"500 raw characters", "A\n" + std::string(500, 'v') + "\n", "Field data too long at record : 1 \n",
          "Field data too long at record : 1 \r\n"},
@@ -191,9 +199,8 @@ TEST(JFileConverter, FailuresLeaveNoDatabase) {
          "Data format error - missing field data at record: 1 \r\n"},
         {"line break inside quotes", "A,B\n\"x\ny\",z\n", "Data format error - missing field data at record: 1 \n",
          "Data format error - missing field data at record: 1 \r\n"},
-        {"a line longer than 3999 becomes two rows", "A,B,C,D,E,F,G,H,I,J\n" + line10 + "\n",
-         "Data format error - missing field data at record: 2 \n",
-         "Data format error - missing field data at record: 2 \r\n"},
+        {"a row longer than any that fits is refused, not split", "A\n1\n" + std::string(10001, 'w') + "\n",
+         "Input record too long at record : 2 \n", "Input record too long at record : 2 \r\n"},
         {"21-character name", "A," + std::string(21, 'n') + "\n1,2\n", "Field Name 2 too long\n",
          "Field Name 2 too long : " + std::string(21, 'n') + "\r\n"},
         {"header longer than 3999", std::string(4000, 'h') + "\n", "Input record too long.\n",
@@ -219,7 +226,7 @@ TEST(JFileConverter, RowLimit) {
     EXPECT_EQ(run.file.records.size(), 50000u);
     JFileRun over = Convert(dir, csv + "x\n");
     EXPECT_EQ(over.result, 1);
-    EXPECT_EQ(over.message, "Too many records in input file\n");
+    EXPECT_EQ(over.message, "Too many records in input file at record : 50001 \n");
 }
 
 TEST(JFileConverter, ArgumentAndFileFailures) {

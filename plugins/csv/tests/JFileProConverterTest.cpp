@@ -95,6 +95,7 @@ struct RowsCase {
 TEST(JFileProConverter, RowShapes) {
     const std::string v3999(3999, 'v');
     const std::string half(2500, 'h');
+    const std::string f3000(3000, 't');
     const RowsCase cases[] = {
         {"short row filled up", "A,B,C\n1\n", {{"1", "", ""}}},
         {"one extra value dropped", "A,B\n1,2,3\n", {{"1", "2"}}},
@@ -106,6 +107,8 @@ TEST(JFileProConverter, RowShapes) {
         {"Ctrl-Z ends the file", "A\n1\n\x1a" "2\n", {{"1"}}},
         {"3999 raw characters", "A\n" + v3999 + "\n", {{v3999}}},
         {"a row of 5000 characters", "A,B\n" + half + "," + half + "\n", {{half, half}}},
+        {"a row longer than one read", "A,B,C,D\n" + f3000 + "," + f3000 + "," + f3000 + "," + f3000 + "\n",
+         {{f3000, f3000, f3000, f3000}}},
         {"header ending in quotes", "A,\"B\nx\",y\n", {{"x\"", "y"}}},
     };
     for (const RowsCase& c : cases) {
@@ -145,6 +148,8 @@ TEST(JFileProConverter, FailuresLeaveNoDatabase) {
         {"missing closing quote", "A,B\n\"abc,d\n", "Unclosed quoted string\n"},
         {"line break inside quotes", "A,B\n\"x\ny\",z\n", "Unclosed quoted string\n"},
         {"two extra values", "A,B\n1,2,3,4\n", "Invalid number of fields in record\n"},
+        {"a row longer than any that fits", "A\n1\n" + std::string(200001, 'v') + "\n",
+         "Input record too long at record 2\n"},
     };
     for (const FailureCase& c : cases) {
         ScratchFolder dir;
@@ -179,7 +184,7 @@ TEST(JFileProConverter, RowLimit) {
     EXPECT_EQ(run.file.records.size(), 32000u);
     ProRun over = Convert(dir, csv + "x\n");
     EXPECT_EQ(over.result, 1);
-    EXPECT_EQ(over.message, "Too many records in CSV file\n");
+    EXPECT_EQ(over.message, "Too many records in CSV file at record 32001\n");
 }
 
 TEST(JFileProConverter, ProgressPerRecordAndField) {

@@ -126,7 +126,9 @@ TEST(MobileDbConverter, SplitsRows) {
     const RowsCase cases[] = {
         {"quoted separator", "A,B\n\"x,y\",z\n", {{"x,y", "z"}}},
         {"character after the closing quote is skipped", "A,B,C\n\"ab\"cd,e\n", {{"ab", "d", "e"}}},
-        {"no escape inside quotes", "A,B\n\"x\"\"y\",z\n", {{"x", "y\""}}},
+        {"doubled quotes inside quotes", "A,B\n\"x\"\"y\",z\n", {{"x\"y", "z"}}},
+        {"quoted text ending in a doubled quote", "A\n\"He said \"\"hi\"\"\"\n", {{"He said \"hi\""}}},
+        {"a field longer than one old read", "A,B\n" + std::string(5000, 'f') + ",b\n", {{std::string(5000, 'f'), "b"}}},
         {"trailing separator gives an empty field", "A,B,C\na,b,\n", {{"a", "b", ""}}},
         {"closing quote ends the line", "A,B\na,\"b\"\n", {{"a", "b"}}},
         {"values past F are ignored", "A,B\n1,2,3,4\n", {{"1", "2"}}},
@@ -189,6 +191,14 @@ TEST(MobileDbConverter, Failures) {
     EXPECT_EQ(shortRow.message, "Not enough fields at record 1\n");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.csv"});
 
+    // Rows longer than the largest record are refused whole, never split.
+    MdbRun longRow = Convert(dir, "A\n1\n" + std::string(0x10000, 'f') + "\n");
+    EXPECT_EQ(longRow.result, 1);
+    EXPECT_EQ(longRow.message, "Input record too long at record 1\n");
+    MdbRun longHeader = Convert(dir, std::string(0x10000, 'h') + "\n1\n");
+    EXPECT_EQ(longHeader.message, "Field label line too long\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.csv"});
+
     csvcore::StdioFiles files;
     const std::string missing = dir / "missing.csv";
     const std::string input = dir / "in.csv";
@@ -211,7 +221,7 @@ TEST(MobileDbConverter, RowLimit) {
     EXPECT_EQ(run.file.records.size(), 65535u);
     MdbRun over = Convert(dir, csv + "x\n");
     EXPECT_EQ(over.result, 1);
-    EXPECT_EQ(over.message, "Too many records in input file\n");
+    EXPECT_EQ(over.message, "Too many records in input file at record 65531\n");
 }
 
 TEST(MobileDbConverter, ProgressPerRecord) {

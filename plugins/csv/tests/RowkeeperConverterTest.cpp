@@ -158,7 +158,7 @@ TEST(RowkeeperConverter, Failures) {
     const Case cases[] = {
         {"OnlyLineEnds", "\r\n\n\r", {}, "Source file is empty: in.csv", false},
         {"EmptyFile", "", {}, "Source file is empty: in.csv", false},
-        {"TooManyRecords", tooMany, {}, "Source file has more than 65535 records: in.csv", false},
+        {"TooManyRecords", tooMany, {}, "Source file has more than 65535 records: record 65536 does not fit: in.csv", false},
         {"DestinationNotCreated", "a\n", noDestination, "problem opening out file: out.PDB", false},
         {"WriteFailed", "a\n", failingWrite, "problem opening out file: out.PDB", true},
     };

@@ -1,7 +1,8 @@
 #include "ContentConverters.h"
 
+#include "ConvertHtml.h"
+#include "HtmlElements.h"
 #include "LinkedPaths.h"
-#include "SourceKind.h"
 
 namespace ebook {
 
@@ -17,8 +18,8 @@ void CloseLinkedDocument(LinkedDocumentCache& cache, HostFile* file) {
 }
 
 const ContentConverters& BuiltInConverters() {
-    // The HTML and image conversions are not part of this engine yet.
-    static const ContentConverters converters = {&LooksLikeHtml, nullptr, nullptr};
+    // The image conversion is not part of this engine yet.
+    static const ContentConverters converters = {&SniffHtmlFile, &ConvertHtml, nullptr};
     return converters;
 }
 

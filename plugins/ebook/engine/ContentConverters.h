@@ -18,9 +18,14 @@ enum HtmlResult : int { kHtmlDone = 0, kHtmlCancelled = 1, kHtmlFailed = 2 };
 // Image kinds of SniffImageType.
 enum ImageType : int { kImageNone = 0, kImageBmp = 1, kImageGif = 2, kImageJfif = 3 };
 
+// Answers of the HTML test.
+enum HtmlSniff : int { kSniffFailed = -1, kNotHtml = 0, kIsHtml = 1 };
+
 struct ContentConverters {
-    // Whether the open source holds HTML; reads from its start.
-    bool (*isHtmlFile)(const HostIoTable& host, const char* path, HostFile* source);
+    // Whether the open source holds HTML (an HtmlSniff); reads from its
+    // start. A failed read is no answer: the source would otherwise be
+    // converted as something else and reported as a success.
+    int (*isHtmlFile)(const HostIoTable& host, const char* path, HostFile* source);
     // kHtmlDone, kHtmlCancelled or kHtmlFailed.
     int (*convertHtml)(HtmlConversionContext& context, const char* sourcePath);
     // Writes a complete image-only database; non-zero on success.

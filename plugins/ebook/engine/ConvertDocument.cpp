@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "DocImport.h"
 #include "HostCalls.h"
 #include "SourceKind.h"
 #include "TextCompressor.h"
+#include "plugins/shell/ScratchFile.h"
 
 namespace ebook {
 namespace {
@@ -23,6 +25,10 @@ std::uint32_t LocalPalmNow() {
 }
 
 bool RemoveWithCLibrary(void*, const char* path) { return std::remove(path) == 0; }
+
+bool ReplaceWithCLibrary(void*, const char* from, const char* to) {
+    return plugin_shell::ReplaceWithCLibrary(from, to);
+}
 
 struct OpenFiles {
     ScopedFile& source;
@@ -123,7 +129,9 @@ int Convert(const ConversionRequest& request, const EngineEnvironment& environme
     case Source::kLeaftonDatabase:
         return CopyDatabase(host, source.get(), destination.get());
     case Source::kByContent: {
-        bool html = converters.isHtmlFile && converters.isHtmlFile(host, request.sourcePath, source.get());
+        int sniff = converters.isHtmlFile ? converters.isHtmlFile(host, request.sourcePath, source.get()) : kNotHtml;
+        if (sniff == kSniffFailed) return kEngineConversionFailed;
+        bool html = sniff == kIsHtml;
         if (SniffImageType(host, source.get()) != kImageNone) {
             if (!converters.convertImageFile) return kEngineUnsupportedSource;
             return converters.convertImageFile(host, source.get(), name, request.options, text.get(),
@@ -146,15 +154,22 @@ int Convert(const ConversionRequest& request, const EngineEnvironment& environme
 
 }  // namespace
 
-EngineEnvironment DefaultEnvironment() { return {&BuiltInConverters(), &LocalPalmNow, &RemoveWithCLibrary}; }
+EngineEnvironment DefaultEnvironment() {
+    return {&BuiltInConverters(), &LocalPalmNow, &RemoveWithCLibrary, &ReplaceWithCLibrary};
+}
 
 int ConvertDocument(const ConversionRequest& request) { return ConvertDocument(request, DefaultEnvironment()); }
 
 int ConvertDocument(const ConversionRequest& request, const EngineEnvironment& environment) {
+    const std::string scratchPath = plugin_shell::ScratchPathFor(request.destinationPath);
+    ConversionRequest scratch = request;
+    scratch.destinationPath = scratchPath.c_str();
     bool destinationCreated = false;
-    int result = Convert(request, environment, destinationCreated);
-    if (result != kEngineSuccess && destinationCreated && environment.removeFile)
-        environment.removeFile(request.host->userData, request.destinationPath);
+    int result = Convert(scratch, environment, destinationCreated);
+    void* user = request.host->userData;
+    if (result == kEngineSuccess && !environment.replaceFile(user, scratchPath.c_str(), request.destinationPath))
+        result = kEngineDestinationNotCreated;
+    if (result != kEngineSuccess && destinationCreated) environment.removeFile(user, scratchPath.c_str());
     return result;
 }
 

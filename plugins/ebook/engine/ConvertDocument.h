@@ -9,13 +9,17 @@ namespace ebook {
 struct EngineEnvironment {
     const ContentConverters* converters;
     PalmClock clock;
-    // Removes the destination of a conversion that did not succeed, so that
-    // no half-written database waits to be installed; the first argument is
-    // the host table's user data.
+    // The database is written under its scratch name beside the destination
+    // (plugins/shell/ScratchFile.h). A conversion that succeeded moves it
+    // onto the destination, replacing an older file; one that did not
+    // removes it, and an older database of the destination's name stays.
+    // The first argument of both is the host table's user data.
     bool (*removeFile)(void* hostUser, const char* path);
+    bool (*replaceFile)(void* hostUser, const char* from, const char* to);
 };
 
-// Built-in converters, the local clock and the C library's remove.
+// Built-in converters, the local clock and the C library's remove and
+// rename.
 EngineEnvironment DefaultEnvironment();
 
 int ConvertDocument(const ConversionRequest& request);

@@ -137,10 +137,10 @@ bool DecompressDocRecord(const PdbReader& reader, const RecordBounds& record, bo
             if (!in.Next(c)) return false;
             std::size_t distance = (static_cast<std::size_t>(b & 0x3F) << 5) | (c >> 3);
             std::size_t length = (c & 7) + 3;
-            distance = std::min(distance, produced);
             length = std::min(length, kDocRecordSize - produced);
-            // Nothing produced yet, or a zero distance: there is nothing to copy.
-            if (distance == 0) continue;
+            // A zero distance, or one reaching before the start of the
+            // output, has nothing it could rightly copy.
+            if (distance == 0 || distance > produced) continue;
             for (std::size_t i = 0; i < length; ++i, ++produced) out[produced] = out[produced - distance];
         } else {
             out[produced++] = ' ';
@@ -183,6 +183,7 @@ int ImportDocDatabase(const ConversionRequest& request, HostFile* source, HostFi
         if (!ReportPercent(host, static_cast<std::int32_t>((index + 1) * 100 / (textRecords + 1))))
             return kEngineCancelled;
     }
+    FinishBookmarks(state);
     if (bookmarks.taken > 0 && !FinishLinkList(host, table, recordDataStream, recordOffsetStream, counts))
         return kEngineTextInputFailed;
     return kEngineSuccess;

@@ -171,4 +171,11 @@ int PreprocessText(PreprocessState& state, const std::uint8_t* bytes, std::size_
     return out.Flush() ? 1 : 0;
 }
 
+void FinishBookmarks(PreprocessState& state) {
+    if (!state.bookmarks) return;
+    for (; state.nextBookmark < state.bookmarks->count; ++state.nextBookmark)
+        state.bookmarks->entries[state.nextBookmark].offset = state.outputPosition;
+    state.nextBookmarkOffset = -1;
+}
+
 }  // namespace ebook

@@ -51,4 +51,8 @@ void InitPreprocessState(PreprocessState& state, const HostIoTable& host, HostFi
 // One chunk; the state carries to the next. 1 done, 0 a write failed.
 int PreprocessText(PreprocessState& state, const std::uint8_t* bytes, std::size_t length);
 
+// After the last chunk: bookmarks that lie past the text point at its end,
+// so a reader never jumps out of the book.
+void FinishBookmarks(PreprocessState& state);
+
 }  // namespace ebook

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::size_t kSniffSize = 2048;
 constexpr std::size_t kZeroTestSize = 256;
-constexpr int kHtmlTestBytes = 4096;
 
 bool HasDatabaseType(const HostIoTable& host, HostFile* file, std::uint32_t type) {
     std::uint8_t header[palmdb::kHeaderSize];
@@ -21,9 +20,7 @@ bool StartsWith(const std::uint8_t* bytes, std::size_t length, const char* prefi
     return length >= prefixLength && std::memcmp(bytes, prefix, prefixLength) == 0;
 }
 
-bool IsWhiteSpace(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+}  // namespace
 
 // The last extension of the path, at most three letters, in lower case.
 bool HasTextExtension(const char* path) {
@@ -42,8 +39,6 @@ bool HasTextExtension(const char* path) {
     }
     return std::strcmp(extension, "txt") == 0;
 }
-
-}  // namespace
 
 bool IsDocDatabase(const HostIoTable& host, HostFile* file) {
     return HasDatabaseType(host, file, palmdb::FourCC("TEXt"));
@@ -76,23 +71,6 @@ bool IsUnsupportedBinary(const HostIoTable& host, HostFile* file) {
         StartsWith(head, length, kCompoundDocument, 8))
         return true;
     return length >= kZeroTestSize && std::memchr(head, 0, kZeroTestSize) != nullptr;
-}
-
-bool LooksLikeHtml(const HostIoTable& host, const char* path, HostFile* file) {
-    if (HasTextExtension(path) || !SeekTo(host, file, 0)) return false;
-    std::uint8_t chunk[512];
-    bool open = false;
-    int counted = 0;
-    for (;;) {
-        std::int32_t got = host.read(host.userData, file, sizeof chunk, chunk);
-        if (got <= 0) return false;
-        for (std::int32_t i = 0; i < got; ++i) {
-            if (IsWhiteSpace(chunk[i])) continue;
-            if (++counted > kHtmlTestBytes) return false;
-            if (chunk[i] == '<') open = true;
-            if (chunk[i] == '>' && open) return true;
-        }
-    }
 }
 
 }  // namespace ebook

@@ -14,8 +14,8 @@ bool IsUnsupportedBinary(const HostIoTable& host, HostFile* file);
 
 int SniffImageType(const HostIoTable& host, HostFile* file);
 
-// A path ending in ".txt" is text; otherwise a '<' followed by a '>' among
-// the first 4096 bytes that are not white space makes HTML.
-bool LooksLikeHtml(const HostIoTable& host, const char* path, HostFile* file);
+// Whether the path's last extension, cut to three letters, is "txt" in any
+// case: such a file is never taken for HTML.
+bool HasTextExtension(const char* path);
 
 }  // namespace ebook

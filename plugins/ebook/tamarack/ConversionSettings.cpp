@@ -1,32 +1,43 @@
 #include "ConversionSettings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace tamarack {
 
 using S = ConversionSettings;
 
+constexpr std::int32_t kAny = std::numeric_limits<std::int32_t>::max();
+
+// TabConvert is a choice, not a count: any value other than 1 and 2 already
+// leaves tabs alone, as the sheet shows it.
 const SettingField kSettingFields[kSettingCount] = {
-    {"HTMLFiles", &S::htmlFiles, true, 1},
-    {"TextFiles", &S::textFiles, true, 0},
-    {"MaxLinkDepth", &S::maxLinkDepth, false, 3},
-    {"UnresolvedLinkDetail", &S::unresolvedLinkDetail, true, 0},
-    {"IncludeAltText", &S::includeAltText, true, 1},
-    {"IncludeImages", &S::includeImages, true, 0},
-    {"ScaleImages", &S::scaleImages, true, 1},
-    {"MaxWidth", &S::maxWidth, false, 156},
-    {"ImproveContrast", &S::improveContrast, true, 1},
-    {"Dither", &S::dither, true, 1},
-    {"RemoveCR", &S::removeCR, true, 1},
-    {"RemoveLF", &S::removeLF, true, 0},
-    {"ConvertCRtoLF", &S::convertCRtoLF, true, 0},
-    {"ConvertSLBtoSP", &S::convertSLBtoSP, true, 0},
-    {"SLBtoSPCount", &S::slbToSpCount, false, 1},
-    {"TabConvert", &S::tabConvert, false, 0},
-    {"TabToLBCount", &S::tabToLbCount, false, 2},
-    {"TabToSPCount", &S::tabToSpCount, false, 8},
-    {"SoftPageBounds", &S::softPageBounds, true, 0},
+    {"HTMLFiles", &S::htmlFiles, true, 1, 0, 1},
+    {"TextFiles", &S::textFiles, true, 0, 0, 1},
+    {"MaxLinkDepth", &S::maxLinkDepth, false, 3, 0, kHighestLinkDepth},
+    {"UnresolvedLinkDetail", &S::unresolvedLinkDetail, true, 0, 0, 1},
+    {"IncludeAltText", &S::includeAltText, true, 1, 0, 1},
+    {"IncludeImages", &S::includeImages, true, 0, 0, 1},
+    {"ScaleImages", &S::scaleImages, true, 1, 0, 1},
+    {"MaxWidth", &S::maxWidth, false, 156, 0, kHighestMaxWidth},
+    {"ImproveContrast", &S::improveContrast, true, 1, 0, 1},
+    {"Dither", &S::dither, true, 1, 0, 1},
+    {"RemoveCR", &S::removeCR, true, 1, 0, 1},
+    {"RemoveLF", &S::removeLF, true, 0, 0, 1},
+    {"ConvertCRtoLF", &S::convertCRtoLF, true, 0, 0, 1},
+    {"ConvertSLBtoSP", &S::convertSLBtoSP, true, 0, 0, 1},
+    {"SLBtoSPCount", &S::slbToSpCount, false, 1, 0, kHighestBreakCount},
+    {"TabConvert", &S::tabConvert, false, 0, -kAny - 1, kAny},
+    {"TabToLBCount", &S::tabToLbCount, false, 2, 0, kHighestBreakCount},
+    {"TabToSPCount", &S::tabToSpCount, false, 8, 0, kHighestBreakCount},
+    {"SoftPageBounds", &S::softPageBounds, true, 0, 0, 1},
 };
+
+std::int32_t LoadedValue(const SettingField& field, std::int32_t stored) {
+    if (field.isSwitch) return stored != 0 ? 1 : 0;
+    return std::clamp(stored, field.lowest, field.highest);
+}
 
 void DefaultSettings(ConversionSettings& settings) {
     for (const SettingField& field : kSettingFields) settings.*field.member = field.defaultValue;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "HostCalls.h"
+#include "HtmlElements.h"
 #include "palmdb/PdbHeader.h"
 
 namespace tamarack {
@@ -21,6 +22,13 @@ bool ReadDatabaseName(const ebook::HostIoTable& host, const char* path, std::str
 }
 
 }  // namespace
+
+bool ReadHtmlTitle(const ebook::HostIoTable& host, const char* path, std::string& title) {
+    char name[kMaxName + 1];
+    if (!ebook::GetHtmlTitle(host, path, name, kMaxName)) return false;
+    title = name;
+    return true;
+}
 
 std::string ChooseDatabaseName(const ebook::HostIoTable& host, const char* sourcePath, const std::string& baseName,
                                TitleReader readTitle) {

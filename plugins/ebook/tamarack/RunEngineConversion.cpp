@@ -59,15 +59,14 @@ int RunEngineConversion(const std::string& sourcePath, const std::string& destin
     host.userData = &state;
     host.progress = &ReportStage;
 
-    // The title reader of HTML documents is not part of this build yet.
-    const std::string name = ChooseDatabaseName(Win32HostTable(), sourcePath.c_str(), baseName, nullptr);
+    const std::string name = ChooseDatabaseName(Win32HostTable(), sourcePath.c_str(), baseName, &ReadHtmlTitle);
     ebook::ConversionRequest request;
     request.host = &host;
     request.sourcePath = sourcePath.c_str();
     request.destinationPath = destinationPath.c_str();
     std::snprintf(request.databaseName, sizeof request.databaseName, "%s", name.c_str());
     request.options = OptionsFromSettings(settings, plainText);
-    const int result = ebook::ConvertDocument(request);
+    const int result = ebook::ConvertDocument(request, Win32Environment());
 
     char text[kOutcomeTextSize] = "";
     if (LoadStringA(plugin_shell::PluginModule(), MessageIdForResult(result), text, sizeof text) <= 0) text[0] = 0;

@@ -14,13 +14,16 @@ void LoadSettings(ConversionSettings& settings) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
     for (const SettingField& field : kSettingFields) {
-        // Any registry type is taken, as long as its data fits four bytes.
+        // Only a whole REG_DWORD is a setting: shorter data or another type
+        // would be read as some other number.
         BYTE data[4] = {};
         DWORD size = sizeof data;
-        if (RegQueryValueExA(key, field.valueName, nullptr, nullptr, data, &size) != ERROR_SUCCESS) continue;
+        DWORD type = REG_NONE;
+        if (RegQueryValueExA(key, field.valueName, nullptr, &type, data, &size) != ERROR_SUCCESS) continue;
+        if (type != REG_DWORD || size != sizeof data) continue;
         std::int32_t value = static_cast<std::int32_t>(data[0] | data[1] << 8 | data[2] << 16 |
                                                        static_cast<std::uint32_t>(data[3]) << 24);
-        settings.*field.member = field.isSwitch ? (value != 0 ? 1 : 0) : value;
+        settings.*field.member = LoadedValue(field, value);
     }
     RegCloseKey(key);
 }

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plugins/shell/ReplaceInOneStep.h"
+
 namespace tamarack {
 namespace {
 
 constexpr std::size_t kHostPathSize = 1024;
+constexpr LONGLONG kLargestFile = 0x7FFFFFFF;
 // GetTempFileName needs room for its own "tmpXXXX.tmp" within MAX_PATH.
 constexpr DWORD kMaxTemporaryFolder = 239;
 
@@ -48,6 +51,15 @@ ebook::HostFile* Open(void*, const char* path, int mode) {
     if (!path || std::strlen(path) >= kHostPathSize) return nullptr;
     HANDLE handle = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    // A reserved name such as "nul.htm" opens a device, which reads as
+    // empty and swallows what is written: only a file on disk will do.
+    // Positions are 32-bit and signed: a file of 2 GiB or more could not be
+    // read to its end, so it is refused here rather than failing half-way.
+    LARGE_INTEGER size;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size) || size.QuadPart > kLargestFile) {
+        CloseHandle(handle);
+        return nullptr;
+    }
     return Wrap(handle, path, 0);
 }
 
@@ -111,5 +123,13 @@ const ebook::HostIoTable kTable = {nullptr, &Open, &Close, &Seek, &Read, &Write,
 }  // namespace
 
 const ebook::HostIoTable& Win32HostTable() { return kTable; }
+
+ebook::EngineEnvironment Win32Environment() {
+    ebook::EngineEnvironment environment = ebook::DefaultEnvironment();
+    environment.replaceFile = [](void*, const char* from, const char* to) {
+        return plugin_shell::ReplaceInOneStep(from, to);
+    };
+    return environment;
+}
 
 }  // namespace tamarack

@@ -140,10 +140,9 @@ TEST(ConvertDocument, RefusesBinarySourcesWithoutCreatingADestination) {
         {"pdf", BytesOf("%PDF-1.4 and more"), "mem:a.htm"},
         {"compound document", BytesOf("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more"), "mem:a.htm"},
         {"zero byte within the first 256", zeroAt200, "mem:a.htm"},
-        // Not binary, but no conversion of images or HTML is built in yet.
+        // Not binary, but no conversion of images is built in yet.
         {"bitmap", bmp, "mem:a.bmp"},
         {"jfif", jfif, "mem:a.jpg"},
-        {"html", BytesOf("  <html><body>Hello</body></html>"), "mem:a.htm"},
     };
     for (const auto& c : cases) {
         TestHost host;
@@ -325,10 +324,11 @@ TEST(ConvertDocument, InjectedFailuresEndWithTheirResultAndLeaveNoDatabase) {
     }
 }
 
-// Every call of every kind fails once in turn, for a text file on disk, a
-// Doc database with bookmarks and a Leafton database: the conversion either
-// still succeeds (a failed probe only changes what the source is taken for)
-// or ends with an error code and no destination, leaking nothing.
+// Every call of every kind fails once in turn, for a text file and an HTML
+// page on disk, a Doc database with bookmarks and a Leafton database: the
+// conversion either still makes the same book (a failed probe that cannot
+// change what the source is taken for) or ends with an error code and no
+// destination, leaking nothing.
 TEST(ConvertDocument, EveryFailingCallEndsCleanly) {
     DocRecords doc;
     doc.text = {BytesOf(SampleProse(4096, 4)), BytesOf(SampleProse(900, 5))};
@@ -343,6 +343,9 @@ TEST(ConvertDocument, EveryFailingCallEndsCleanly) {
         std::string path;
         Bytes content;
     } sources[] = {{"text", ScratchPath("sweep.htm"), BytesOf(SampleProse(4096 * 9 + 7))},
+                   {"html", ScratchPath("sweep-page.htm"),
+                    BytesOf("<TITLE>t</TITLE><H1>Head</H1><P>" + SampleProse(6000, 6) +
+                            "<HR WIDTH=40%><UL><LI>one<LI>two</UL><TABLE BORDER><TR><TD>a<TD>b</TABLE>end")},
                    {"doc", "mem:doc.pdb", BuildDoc(doc)},
                    {"leafton", "mem:book.pdb", maker.File("mem:book.pdb")}};
     const std::string destination = ScratchPath("sweep.pdb");
@@ -360,6 +363,7 @@ TEST(ConvertDocument, EveryFailingCallEndsCleanly) {
         TestHost clean;
         clean.PutFile(source.path, source.content);
         ASSERT_EQ(Convert(clean, Request(clean, source.path.c_str(), destination.c_str())), kEngineSuccess);
+        const Bytes cleanBook = clean.File(destination);
         for (const auto& kind : kinds) {
             for (int at = 1; at <= clean.calls.*kind.count; ++at) {
                 std::remove(destination.c_str());
@@ -368,8 +372,14 @@ TEST(ConvertDocument, EveryFailingCallEndsCleanly) {
                 host.faults.*kind.member = at;
                 int result = Convert(host, Request(host, source.path.c_str(), destination.c_str()));
                 const std::string where = std::string(source.name) + " " + kind.name + " " + std::to_string(at);
-                if (result == kEngineSuccess) {
-                    EXPECT_FALSE(host.File(destination).empty()) << where;
+                if (result == kEngineSuccess && std::string(source.name) == "doc") {
+                    // A bookmark record that cannot be read ends the list
+                    // of bookmarks; the text stays whole.
+                    EXPECT_EQ(DecodeText(ReadLeaftonBook(host.File(destination)).textRecords),
+                              DecodeText(ReadLeaftonBook(cleanBook).textRecords))
+                        << where;
+                } else if (result == kEngineSuccess) {
+                    EXPECT_EQ(host.File(destination), cleanBook) << where;
                 } else {
                     EXPECT_FALSE(host.Exists(destination)) << where << " gave " << result;
                     // A database whose probe failed is binary data to the next test.

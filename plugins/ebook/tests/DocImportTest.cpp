@@ -71,7 +71,7 @@ TEST(DocImport, DecodesRecordCodes) {
     } cases[] = {
         {"literals and runs", {'A', 0x02, 'x', 'y', 0xC1}, "Axy A"},
         {"back reference repeats bytes", {'a', 'b', 0x80, 0x13}, "abababab"},  // distance 2, length 6
-        {"distance beyond the output is cut", {'q', 0x81, 0x00}, "qqqq"},    // distance 32 cut to 1
+        {"distance beyond the output yields nothing", {'q', 0x81, 0x00, 'r'}, "qr"},  // distance 32, 1 byte made
         {"reference before any output copies nothing", {0x80, 0x0B, 'z'}, "z"},
         {"literal run cut at the record end", {'a', 0x08, 'b'}, "ab"},
         {"zero and high ASCII bytes", {0x00, 0x09, 0x7F}, std::string("\0\t\x7F", 3)},
@@ -104,8 +104,9 @@ TEST(DocImport, BookmarksBecomeADocumentLinkList) {
     doc.compression = 1;
     doc.text = {BytesOf("ab\r\ncdefghijkl"), BytesOf("second record")};
     // Offset 10 lies after a removed CR, so its target moves one byte back;
-    // the 24-byte record ends the bookmarks.
-    doc.extra = {Bookmark("Tens", 10), Bookmark("Start", 0), Bookmark("A very long bookmark name", 16),
+    // one past the text points at its end; the 24-byte record ends the
+    // bookmarks.
+    doc.extra = {Bookmark("Tens", 10), Bookmark("Start", 5000), Bookmark("A very long bookmark name", 16),
                  Bookmark("Ignored", 1, 24), Bookmark("After", 2)};
     Converted out = ConvertDoc(BuildDoc(doc));
     ASSERT_EQ(out.result, kEngineSuccess);
@@ -120,7 +121,7 @@ TEST(DocImport, BookmarksBecomeADocumentLinkList) {
     Bytes expected = {0, 8, 0, 0, 0, 3, 0, 28};
     for (const char* name : {"Tens", "Start", "A very long boo"}) expected.insert(expected.end(), name, name + std::strlen(name) + 1);
     expected.push_back(0);  // names are padded to an even length
-    for (std::uint32_t target : {9u, 0u, 15u}) palmdb::PutU32BE(expected, target);
+    for (std::uint32_t target : {9u, 26u, 15u}) palmdb::PutU32BE(expected, target);
     EXPECT_EQ(out.book.records[listIndex], expected);
 }
 

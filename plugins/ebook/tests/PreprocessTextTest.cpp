@@ -35,6 +35,7 @@ std::string Preprocess(const TextOptions& options, const std::string& input, con
         EXPECT_EQ(PreprocessText(state, reinterpret_cast<const std::uint8_t*>(input.data()) + start, end - start), 1);
         start = end;
     }
+    FinishBookmarks(state);
     std::int32_t length = SeekToEnd(t, out.get());
     std::string text(static_cast<std::size_t>(length), '\0');
     EXPECT_TRUE(ReadAt(t, out.get(), 0, text.data(), text.size()));
@@ -94,7 +95,8 @@ TEST(PreprocessText, MovesBookmarksToTheirOutputPositions) {
         {"held break becomes spaces", Options(0, 0, 3), "ab\r\ncd", {2, 3, 4}, {2, 5, 5}},
         {"tab widened before", Options(1, 0, -1, -1, 4), "\tab", {1, 2}, {4, 5}},
         {"two at one offset", Options(1, 0, -1), "a\rbc", {2, 2}, {1, 1}},
-        {"beyond the text", Options(1, 0, -1), "abc", {1, 50}, {1, 50}},
+        {"beyond the text: clamped to its end", Options(1, 0, -1), "abc", {1, 3, 50}, {1, 3, 3}},
+        {"beyond a held break that is not written", Options(1, 0, 1), "ab\n", {9}, {2}},
     };
     for (const auto& c : cases) {
         for (std::size_t border = 0; border < c.input.size(); ++border) {

@@ -79,6 +79,28 @@ TEST(OptionsFromSettings, TurnsSwitchesAndCountsIntoTheOptionBlock) {
     EXPECT_EQ(OptionsFromSettings(s, true).plainText, 1);
 }
 
+TEST(LoadedValue, ClampsCountsToTheSheetsRangesAndNormalisesSwitches) {
+    auto field = [](const char* name) -> const SettingField& {
+        for (const SettingField& f : kSettingFields)
+            if (std::string(f.valueName) == name) return f;
+        ADD_FAILURE() << name;
+        return kSettingFields[0];
+    };
+    const struct {
+        const char* name;
+        std::int32_t stored;
+        std::int32_t loaded;
+    } cases[] = {
+        {"TabToSPCount", 0x7FFFFFFF, 100}, {"TabToSPCount", 100, 100}, {"TabToSPCount", -5, 0},
+        {"TabToLBCount", 101, 100},        {"SLBtoSPCount", 1000, 100}, {"SLBtoSPCount", 0, 0},
+        {"MaxLinkDepth", 20001, 20000},    {"MaxLinkDepth", 20000, 20000}, {"MaxLinkDepth", -1, 0},
+        {"MaxWidth", 70000, 0xFFFF},       {"MaxWidth", 156, 156},
+        {"TabConvert", 7, 7},  // any value but 1 and 2 leaves tabs alone
+        {"HTMLFiles", -9, 1},              {"Dither", 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LoadedValue(field(c.name), c.stored), c.loaded) << c.name << " " << c.stored;
+}
+
 TEST(HasTextFileName, ComparesTheEndWithoutCase) {
     EXPECT_TRUE(HasTextFileName("C:\\a\\b.TXT"));
     EXPECT_TRUE(HasTextFileName(".txt"));

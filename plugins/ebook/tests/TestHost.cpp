@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "plugins/shell/ScratchFile.h"
+
 namespace ebook::test {
 
 Bytes ReadDiskFile(const std::string& path) {
@@ -60,7 +62,8 @@ TestHost::TestHost() {
 
 EngineEnvironment TestHost::Environment(const ContentConverters* converters) const {
     return {converters, [] { return kTestClock; },
-            [](void* u, const char* path) { return Self(u)->Remove(path); }};
+            [](void* u, const char* path) { return Self(u)->Remove(path); },
+            [](void* u, const char* from, const char* to) { return Self(u)->Replace(from, to); }};
 }
 
 void TestHost::PutFile(const std::string& path, const Bytes& bytes) {
@@ -83,6 +86,16 @@ Bytes TestHost::File(const std::string& path) const {
 bool TestHost::Remove(const std::string& path) {
     if (IsMemoryPath(path)) return memoryFiles_.erase(path) != 0;
     return std::remove(path.c_str()) == 0;
+}
+
+bool TestHost::Replace(const std::string& from, const std::string& to) {
+    if (Hit(calls.replace, faults.replace)) return false;
+    if (!IsMemoryPath(from)) return plugin_shell::ReplaceWithCLibrary(from, to);
+    auto found = memoryFiles_.find(from);
+    if (found == memoryFiles_.end()) return false;
+    memoryFiles_[to] = found->second;
+    memoryFiles_.erase(from);
+    return true;
 }
 
 TestHost::Handle* TestHost::Open(const char* path, int mode) {

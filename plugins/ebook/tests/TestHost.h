@@ -29,13 +29,14 @@ struct Faults {
     int write = 0;
     int seek = 0;
     int allocate = 0;
+    int replace = 0;  // moving the finished database into place
     // The n-th report of this stage answers "cancel"; -1: never.
     int cancelStage = -1;
     int cancelAt = 1;
 };
 
 struct CallCounts {
-    int open = 0, temporaryFile = 0, read = 0, write = 0, seek = 0, allocate = 0;
+    int open = 0, temporaryFile = 0, read = 0, write = 0, seek = 0, allocate = 0, replace = 0;
 };
 
 struct ProgressReport {
@@ -74,6 +75,7 @@ public:
     void* Allocate(std::uint32_t size);
     int Progress(int stage, void* argument);
     bool Remove(const std::string& path);
+    bool Replace(const std::string& from, const std::string& to);
 
 private:
     std::map<std::string, std::shared_ptr<Bytes>> memoryFiles_;

@@ -107,7 +107,7 @@ TEST(PluginShell, OptionsFileLivesBesideTheLibraryAndRoundTrips) {
     EXPECT_STREQ(message, "C:\\in\\x.csv|D:\\out\\x.PDB|x|1280");
 }
 
-TEST(PluginShell, RenamedLibraryKeepsItsOptionsBesideTheProgram) {
+TEST(PluginShell, RenamedLibraryKeepsItsOptionsBesideItself) {
     testkit::TempFolder temp;
     const std::string besideProgram = ProgramFolder() + "shelltest.opt";
     DeleteFileA(besideProgram.c_str());
@@ -117,8 +117,8 @@ TEST(PluginShell, RenamedLibraryKeepsItsOptionsBesideTheProgram) {
         ASSERT_NE(configure, nullptr);
         configure();
     }
-    EXPECT_FALSE(testkit::FileExists(temp / "lsplugins\\shelltest.opt"));
-    EXPECT_EQ(testkit::ReadFileBytes(besideProgram), std::string("\x01\x00\x01", 3));
+    EXPECT_EQ(testkit::ReadFileBytes(temp / "lsplugins\\shelltest.opt"), std::string("\x01\x00\x01", 3));
+    EXPECT_FALSE(testkit::FileExists(besideProgram));
     DeleteFileA(besideProgram.c_str());
 }
 

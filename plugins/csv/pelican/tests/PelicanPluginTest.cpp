@@ -121,7 +121,7 @@ TEST_F(PelicanTest, FailureLeavesNoFileAndNamesTheCause) {
     std::string tooManyRows;
     for (std::size_t i = 0; i <= csvcore::kHanDBaseMaxDataRows; ++i) tooManyRows += "\r\n";
     EXPECT_EQ(Convert("big.csv", tooManyRows, message), 1);
-    EXPECT_EQ(message, "HandBase plugin error: ERROR:More than 65504 records!");
+    EXPECT_EQ(message, "HandBase plugin error: ERROR:More than 65504 records at line 65505!");
     EXPECT_TRUE(DestinationFiles().empty());
 }
 
@@ -158,6 +158,30 @@ TEST_F(PelicanTest, ConfigureShowsAndSavesOptions) {
     dialogThread.join();
     const char saved[12] = {1, 0, 0, 0, 1, 0, 0, 0, ',', 0, 0, 0};
     EXPECT_EQ(testkit::ReadFileBytes(plugins_ / "hb.opt"), std::string(saved, sizeof saved));
+}
+
+TEST_F(PelicanTest, AQuoteSeparatorIsNeitherShownNorSavedNorUsed) {
+    const char options[12] = {1, 0, 0, 0, 0, 0, 0, 0, '"', 0, 0, 0};
+    ASSERT_TRUE(testkit::WriteFileBytes(plugins_ / "hb.opt", std::string(options, sizeof options)));
+    const std::string csv = "\"x,y\",z\r\nx\"y\"z,2\r\n";
+    std::string message;
+    ASSERT_EQ(Convert("q.csv", csv, message), 0) << message;
+    const std::string withQuote = testkit::ReadFileBytes(destination_ / "q.PDB");
+    ASSERT_TRUE(DeleteFileA((plugins_ / "hb.opt").c_str()));
+    ASSERT_EQ(Convert("q.csv", csv, message), 0) << message;
+    EXPECT_EQ(withQuote, testkit::ReadFileBytes(destination_ / "q.PDB")) << "read as with the comma";
+    ASSERT_TRUE(testkit::WriteFileBytes(plugins_ / "hb.opt", std::string(options, sizeof options)));
+
+    std::thread dialogThread(Export<ConfigureFn>("Configure"));
+    HWND dialog = testkit::WaitForWindow("HandBase Plugin Configuration");
+    ASSERT_NE(dialog, nullptr);
+    char text[8] = "";
+    GetDlgItemTextA(dialog, 1001, text, sizeof text);
+    EXPECT_STREQ(text, ",");
+    SetDlgItemTextA(dialog, 1001, "\"");
+    EXPECT_TRUE(testkit::PressButton(dialog, "OK"));
+    dialogThread.join();
+    EXPECT_EQ(testkit::ReadFileBytes(plugins_ / "hb.opt")[8], ',');
 }
 
 TEST_F(PelicanTest, ConfigureCancelKeepsOptions) {

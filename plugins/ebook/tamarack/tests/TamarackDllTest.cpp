@@ -103,13 +103,18 @@ TEST_F(Tamarack, IdentityAndExtensionsFollowTheSettings) {
     EXPECT_TRUE(canConvert(".TXT") & 0xFF);
     EXPECT_EQ(ConversionList(), (std::vector<std::string>{".htm", ".html", ".txt"}));
 
-    const BYTE zeros[4] = {0, 0, 0, 0};
-    SetValue("HTMLFiles", REG_BINARY, zeros, sizeof zeros);  // four bytes of any type count
+    SetDword("HTMLFiles", 0);
     SetDword("TextFiles", 0);
     EXPECT_FALSE(canConvert(".htm") & 0xFF);
     EXPECT_EQ(ConversionList(), std::vector<std::string>{});
 
-    SetValue("HTMLFiles", REG_SZ, "0000000", 8);  // longer than four bytes: the default stays
+    // Only a whole REG_DWORD counts; anything else leaves the default.
+    const BYTE zeros[4] = {0, 0, 0, 0};
+    SetValue("HTMLFiles", REG_BINARY, zeros, sizeof zeros);
+    EXPECT_TRUE(canConvert(".htm") & 0xFF);
+    SetValue("HTMLFiles", REG_DWORD, zeros, 1);
+    EXPECT_TRUE(canConvert(".htm") & 0xFF);
+    SetValue("HTMLFiles", REG_SZ, "0000000", 8);
     EXPECT_TRUE(canConvert(".htm") & 0xFF);
 }
 
@@ -152,7 +157,10 @@ TEST_F(Tamarack, TextSettingsApplyToTheNextConversion) {
     } cases[] = {{"defaults", {}, 13},
                  {"keep CR", {{"RemoveCR", 0}}, 14},
                  {"single break to spaces", {{"ConvertSLBtoSP", 1}, {"SLBtoSPCount", 3}}, 15},
-                 {"tab to spaces", {{"TabConvert", 2}, {"TabToSPCount", 4}}, 16}};
+                 {"tab to spaces", {{"TabConvert", 2}, {"TabToSPCount", 4}}, 16},
+                 // Counts beyond what the sheet offers are clamped to its highest.
+                 {"tab to very many spaces", {{"TabConvert", 2}, {"TabToSPCount", 0x7FFFFFFF}}, 112},
+                 {"single break to very many spaces", {{"ConvertSLBtoSP", 1}, {"SLBtoSPCount", 5000}}, 112}};
     for (const auto& c : cases) {
         RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
         for (auto [name, value] : c.values) SetDword(name, value);
@@ -165,14 +173,14 @@ TEST_F(Tamarack, TextSettingsApplyToTheNextConversion) {
 
 TEST_F(Tamarack, FailuresGiveTheirMessagesAndLeaveNoDatabase) {
     testkit::TempFolder folder;
-    ASSERT_TRUE(testkit::WriteFileBytes(folder / "page.htm", "<html><body>Hi</body></html>"));
     ASSERT_TRUE(testkit::WriteFileBytes(folder / "words.txt", "some words"));
     std::string message;
     EXPECT_EQ(Convert(folder, "missing.htm", message), 1);
     EXPECT_EQ(message, "Error opening source file.");
-    EXPECT_EQ(Convert(folder, "page.htm", message), 1);
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "archive.htm", std::string("PK\x03\x04 an archive")));
+    EXPECT_EQ(Convert(folder, "archive.htm", message), 1);
     EXPECT_EQ(message, "Source file is not a supported type.");
-    EXPECT_FALSE(testkit::FileExists(folder / "page.PDB"));
+    EXPECT_FALSE(testkit::FileExists(folder / "archive.PDB"));
 
     char saved[MAX_PATH] = "";
     DWORD had = GetEnvironmentVariableA("TMP", saved, sizeof saved);
@@ -181,6 +189,47 @@ TEST_F(Tamarack, FailuresGiveTheirMessagesAndLeaveNoDatabase) {
     SetEnvironmentVariableA("TMP", had ? saved : nullptr);
     EXPECT_EQ(message, "Error opening temporary file.");
     EXPECT_FALSE(testkit::FileExists(folder / "words.PDB"));
+}
+
+TEST_F(Tamarack, ConvertsHtmlPagesNamedByTheirTitle) {
+    testkit::TempFolder folder;
+    const std::string page = "<HTML><HEAD><TITLE>  A page whose title runs past thirty-one letters </TITLE></HEAD>"
+                             "<BODY><H1>Head</H1>Some <B>bold</B> text.<IMG SRC=pic.gif ALT=\"[picture]\"><HR>"
+                             "<P>End.</BODY></HTML>";
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "titled.htm", page));
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "untitled.html", "<p>No title &amp; no head.</p>"));
+    const struct {
+        const char* file;
+        const char* database;
+        DWORD altText;
+        std::string name;
+    } cases[] = {
+        {"titled.htm", "titled.PDB", 1, "A page whose title runs past th"},
+        {"untitled.html", "untitled.PDB", 1, "untitled"},
+        {"titled.htm", "titled.PDB", 0, "A page whose title runs past th"},
+    };
+    for (const auto& c : cases) {
+        SetDword("IncludeAltText", c.altText);
+        Progress::calls.clear();
+        std::string message;
+        ASSERT_EQ(Convert(folder, c.file, message, &Progress::Record), 0) << c.file;
+        EXPECT_EQ(message, "Conversion successfully completed.");
+        std::string database = testkit::ReadFileBytes(folder / c.database);
+        ASSERT_GT(database.size(), 78u);
+        EXPECT_EQ(std::string(database.c_str()), c.name);
+        // The text itself is checked by the native tests; here its length.
+        std::string text = std::string(c.file) == "untitled.html" ? "\n\nNo title & no head.\n\n"
+                           : c.altText ? "\nHead\n\nSome bold text.[picture]\n\n\nEnd.\n"
+                                       : "\nHead\n\nSome bold text.\n\n\nEnd.\n";
+        EXPECT_EQ(BigEndian32(database, BigEndian32(database, 78) + 12), text.size()) << c.file;
+        // Progress rises from the start to the end, except where the
+        // record groups begin again at their own range.
+        ASSERT_GE(Progress::calls.size(), 4u);
+        EXPECT_EQ(Progress::calls.back().first, 100);
+        bool sawRecordGroups = false;
+        for (const auto& call : Progress::calls) sawRecordGroups |= call.first == 50;
+        EXPECT_TRUE(sawRecordGroups);
+    }
 }
 
 TEST_F(Tamarack, ADocSourceKeepsItsDatabaseName) {
@@ -204,6 +253,62 @@ TEST_F(Tamarack, ADocSourceKeepsItsDatabaseName) {
     std::string database = testkit::ReadFileBytes(folder / "novel.PDB");
     EXPECT_STREQ(database.c_str(), "Doc inside!!");
     EXPECT_EQ(BigEndian32(database, BigEndian32(database, 78) + 12), text.size());
+}
+
+TEST_F(Tamarack, AFailedConversionKeepsTheOlderBook) {
+    testkit::TempFolder folder;
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "book.txt", "A good book.\r\n"));
+    std::string message;
+    ASSERT_EQ(Convert(folder, "book.txt", message), 0) << message;
+    const std::string good = testkit::ReadFileBytes(folder / "book.PDB");
+
+    // A Doc header that claims more text records than the file holds.
+    std::string bad(78, '\0');
+    bad.replace(60, 8, "TEXtREAd");
+    bad[77] = 1;
+    bad += std::string{0, 0, 0, 78 + 8 + 2, 0, 0, 0, 0} + std::string(2, '\0');
+    bad += std::string{0, 2, 0, 0, 0, 0, 0, 9, 0, 9, 0x10, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "book.htm", bad));
+    EXPECT_EQ(Convert(folder, "book.htm", message), 1);
+    EXPECT_EQ(message, "Error during preprocessing.");
+    EXPECT_EQ(testkit::ReadFileBytes(folder / "book.PDB"), good);
+    EXPECT_FALSE(testkit::FileExists(folder / "book.PDB.tmp"));
+}
+
+TEST_F(Tamarack, AShortTextWithNulBytesConverts) {
+    testkit::TempFolder folder;
+    const std::string zeros("a\0b\0\0c\nd\n\0", 10);
+    for (const char* name : {"zeros.htm", "zeros.txt"}) {
+        ASSERT_TRUE(testkit::WriteFileBytes(folder / name, zeros));
+        std::string message;
+        EXPECT_EQ(Convert(folder, name, message), 0) << name;
+        EXPECT_EQ(message, "Conversion successfully completed.") << name;
+        std::string database = testkit::ReadFileBytes(folder / "zeros.PDB");
+        ASSERT_GT(database.size(), 78u + 8 + 16) << name;
+        EXPECT_EQ(BigEndian32(database, BigEndian32(database, 78) + 12), 6u) << name;  // "abc\nd\n"
+    }
+    // A reserved device name is no file: refused at open, not converted
+    // from an empty device into a device.
+    std::string message;
+    EXPECT_EQ(Convert(folder, "nul.htm", message), 1);
+    EXPECT_EQ(message, "Error opening source file.");
+}
+
+TEST_F(Tamarack, AnInputOfTwoGibibytesIsRefusedAtOpen) {
+    testkit::TempFolder folder;
+    const std::string path = folder / "huge.txt";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 0x80000000LL;  // sparse on the test machine's file systems
+    const bool sized = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    ASSERT_TRUE(sized);
+    std::string message;
+    EXPECT_EQ(Convert(folder, "huge.txt", message), 1);
+    EXPECT_EQ(message, "Error opening source file.");
+    EXPECT_FALSE(testkit::FileExists(folder / "huge.PDB"));
+    DeleteFileA(path.c_str());
 }
 
 }  // namespace

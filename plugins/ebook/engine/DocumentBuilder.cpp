@@ -1,0 +1,432 @@
+#include "DocumentBuilder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "HostCalls.h"
+#include "HtmlTokenizer.h"
+#include "palmdb/ByteOrder.h"
+
+namespace ebook {
+namespace {
+
+constexpr std::uint16_t kMaxCount16 = 0xFFFF;
+
+std::uint16_t AddSaturated(std::uint16_t value, std::size_t n) {
+    return static_cast<std::uint16_t>(std::min<std::size_t>(std::size_t{value} + n, kMaxCount16));
+}
+
+// Every write of the builder goes through here, so one failure is kept
+// and fails the conversion even when the handler that saw it goes on.
+bool Written(DocumentBuilder& b, bool ok) {
+    if (!ok) b.outputFailed = true;
+    return ok;
+}
+
+std::int32_t StreamEnd(const DocumentBuilder& b, HostFile* stream) {
+    return stream ? SeekToEnd(*b.host, stream) : 0;
+}
+
+}  // namespace
+
+void EncodeObject(const DocumentObject& o, std::uint8_t out[kObjectEntrySize]) {
+    using palmdb::SetU16LE;
+    using palmdb::SetU32LE;
+    std::memset(out, 0, kObjectEntrySize);
+    SetU32LE(out, o.textOffset);
+    SetU32LE(out + 4, o.kind);
+    switch (o.kind) {
+    case kObjectRule:
+        SetU32LE(out + 12, static_cast<std::uint32_t>(o.alignment));
+        SetU32LE(out + 16, static_cast<std::uint32_t>(o.noShade));
+        SetU32LE(out + 20, static_cast<std::uint32_t>(o.size));
+        SetU32LE(out + 24, static_cast<std::uint32_t>(o.ruleWidth));
+        break;
+    case kObjectImageRef:
+        SetU32LE(out + 8, o.sourceLength);
+        SetU32LE(out + 12, static_cast<std::uint32_t>(o.alignment));
+        SetU32LE(out + 16, static_cast<std::uint32_t>(o.border));
+        SetU16LE(out + 20, o.sourceLength);
+        SetU32LE(out + 24, o.bitmapPosition);
+        SetU32LE(out + 28, o.byteCount);
+        SetU16LE(out + 32, o.width);
+        SetU16LE(out + 34, o.height);
+        SetU16LE(out + 36, o.imageNumber);
+        SetU32LE(out + 40, static_cast<std::uint32_t>(o.firstReference));
+        break;
+    case kObjectBitmap:
+        SetU32LE(out + 8, o.byteCount);
+        SetU16LE(out + 12, o.width);
+        SetU16LE(out + 14, o.height);
+        SetU16LE(out + 16, o.imageNumber);
+        SetU32LE(out + 20, o.byteCount);
+        break;
+    default:
+        break;
+    }
+}
+
+DocumentObject DecodeObject(const std::uint8_t in[kObjectEntrySize]) {
+    using palmdb::GetU16LE;
+    using palmdb::GetU32LE;
+    DocumentObject o;
+    o.textOffset = GetU32LE(in);
+    o.kind = GetU32LE(in + 4);
+    switch (o.kind) {
+    case kObjectRule:
+        o.alignment = static_cast<std::int32_t>(GetU32LE(in + 12));
+        o.noShade = static_cast<std::int32_t>(GetU32LE(in + 16));
+        o.size = static_cast<std::int32_t>(GetU32LE(in + 20));
+        o.ruleWidth = static_cast<std::int32_t>(GetU32LE(in + 24));
+        break;
+    case kObjectImageRef:
+        o.sourceLength = GetU32LE(in + 8);
+        o.alignment = static_cast<std::int32_t>(GetU32LE(in + 12));
+        o.border = static_cast<std::int32_t>(GetU32LE(in + 16));
+        o.bitmapPosition = GetU32LE(in + 24);
+        o.byteCount = GetU32LE(in + 28);
+        o.width = GetU16LE(in + 32);
+        o.height = GetU16LE(in + 34);
+        o.imageNumber = GetU16LE(in + 36);
+        o.firstReference = static_cast<std::int32_t>(GetU32LE(in + 40));
+        break;
+    case kObjectBitmap:
+        o.byteCount = GetU32LE(in + 8);
+        o.width = GetU16LE(in + 12);
+        o.height = GetU16LE(in + 14);
+        o.imageNumber = GetU16LE(in + 16);
+        break;
+    default:
+        break;
+    }
+    return o;
+}
+
+void EncodeStyleEntry(std::uint32_t textOffset, const TextStyle& s, std::uint8_t out[kStyleEntrySize]) {
+    const std::int32_t fields[] = {s.alignment, s.heading, s.size,        s.fixed,  s.bold,
+                                   s.underline, s.italic,  s.strike,      s.subscript, s.superscript,
+                                   s.indent,    s.marker,  s.listType};
+    palmdb::SetU32LE(out, textOffset);
+    std::uint8_t* at = out + 4;
+    for (std::int32_t field : fields) {
+        palmdb::SetU32LE(at, static_cast<std::uint32_t>(field));
+        at += 4;
+    }
+    palmdb::SetU16LE(at, s.itemNumber);
+    palmdb::SetU16LE(at + 2, 0);
+}
+
+TextStyle DecodeStyle(const std::uint8_t in[kStyleEntrySize - 4]) {
+    TextStyle s;
+    std::int32_t* fields[] = {&s.alignment, &s.heading, &s.size,   &s.fixed,  &s.bold,
+                              &s.underline, &s.italic,  &s.strike, &s.subscript, &s.superscript,
+                              &s.indent,    &s.marker,  &s.listType};
+    const std::uint8_t* at = in;
+    for (std::int32_t* field : fields) {
+        *field = static_cast<std::int32_t>(palmdb::GetU32LE(at));
+        at += 4;
+    }
+    s.itemNumber = palmdb::GetU16LE(at);
+    return s;
+}
+
+DocumentBuilder* CreateBuilder(const HostIoTable& host) {
+    void* block = host.allocate(host.userData, sizeof(DocumentBuilder));
+    if (!block) return nullptr;
+    void* stackBlock = host.allocate(host.userData, sizeof(StyleStack));
+    if (!stackBlock) {
+        host.free(host.userData, block);
+        return nullptr;
+    }
+    auto* b = new (block) DocumentBuilder;
+    b->styles = new (stackBlock) StyleStack;
+    b->host = &host;
+    return b;
+}
+
+void FreeBuilder(const HostIoTable& host, DocumentBuilder* b) {
+    if (!b) return;
+    if (b->savedFromUrl) host.free(host.userData, b->savedFromUrl);
+    host.free(host.userData, b->styles);
+    host.free(host.userData, b);
+}
+
+bool InitBuilder(DocumentBuilder& b, const HostIoTable& host, HostFile* input) {
+    StyleStack* styles = b.styles;
+    char* savedFrom = b.savedFromUrl;
+    b.~DocumentBuilder();
+    new (&b) DocumentBuilder;
+    b.host = &host;
+    b.steps = &BuiltInHtmlSteps();
+    b.styles = styles;
+    b.savedFromUrl = savedFrom;
+    ResetStyleStack(*styles);
+    b.title[0] = b.baseUrl[0] = b.documentUrl[0] = b.linkUrl[0] = b.tagName[0] = 0;
+    std::memset(b.tableState, 0, sizeof b.tableState);
+    std::memset(b.tableBorder, 0, sizeof b.tableBorder);
+    b.input = input;
+    if (input) {
+        std::int32_t length = SeekToEnd(host, input);
+        if (length < 0) return false;
+        b.inputLength = static_cast<std::uint32_t>(length);
+    }
+    return true;
+}
+
+bool ResetDocument(DocumentBuilder& b) {
+    b.input = nullptr;
+    b.inputLength = 0;
+    b.baseUrl[0] = 0;
+    ResetInput(b);
+    ResetStyleStack(*b.styles);
+    b.spaceFlag = 1;
+    b.breakFlag = 0;
+    b.pendingBreaks = 0;
+    b.trailingLineFeeds = 1;
+    b.firstLinkPosition = 0;
+    b.linkCount = 0;
+    b.linkStart = -1;
+    b.documentDepth = 0;
+    b.documentTextStart = b.textOffset;
+    b.pendingAnchorOffset = -1;
+    b.tableDepth = 0;
+    b.outputFill = 0;
+    return true;
+}
+
+bool BeginDocument(DocumentBuilder& b, std::uint16_t depth, HostFile* input) {
+    ResetDocument(b);
+    b.input = input;
+    b.baseUrl[0] = 0;
+    std::int32_t length = SeekToEnd(*b.host, input);
+    if (length < 0) return false;
+    b.inputLength = static_cast<std::uint32_t>(length);
+    b.documentDepth = depth;
+    return true;
+}
+
+bool StartDocumentLinks(DocumentBuilder& b, std::int32_t entry) {
+    std::int32_t links = StreamEnd(b, b.linkStream);
+    std::int32_t anchors = StreamEnd(b, b.documentStream);
+    if (links < 0 || anchors < 0) return false;
+    b.currentDocumentEntry = entry;
+    b.firstLinkPosition = links;
+    b.linkCount = 0;
+    b.firstAnchorPosition = anchors;
+    b.anchorCount = 0;
+    return true;
+}
+
+void BreakLine(DocumentBuilder& b) {
+    b.spaceFlag = 1;
+    if (b.breakFlag) return;
+    b.breakFlag = 1;
+    if (b.trailingLineFeeds == 0 && b.pendingBreaks == 0) b.pendingBreaks = 1;
+}
+
+void AddLineBreak(DocumentBuilder& b) {
+    b.spaceFlag = 1;
+    b.breakFlag = 1;
+    if (b.pendingBreaks < INT32_MAX) ++b.pendingBreaks;
+}
+
+void ParagraphBreak(DocumentBuilder& b) {
+    b.spaceFlag = 1;
+    b.breakFlag = 1;
+    std::int64_t have = std::int64_t{b.trailingLineFeeds} + b.pendingBreaks;
+    if (have < 2) b.pendingBreaks += static_cast<std::int32_t>(2 - have);
+}
+
+void LineBreakOnce(DocumentBuilder& b) {
+    b.spaceFlag = 1;
+    if (b.breakFlag) return;
+    b.breakFlag = 1;
+    ++b.pendingBreaks;
+}
+
+void BlankLine(DocumentBuilder& b) {
+    b.spaceFlag = 1;
+    b.breakFlag = 1;
+    b.pendingBreaks = std::max(b.pendingBreaks, 2);
+}
+
+bool FlushBreaks(DocumentBuilder& b) {
+    if (b.pendingBreaks <= 0) return true;
+    bool ok = PutChars(b, '\n', static_cast<std::size_t>(b.pendingBreaks));
+    b.breakFlag = 0;
+    b.pendingBreaks = 0;
+    return ok;
+}
+
+bool WriteStyleEntry(DocumentBuilder& b, const TextStyle& style) {
+    if (!b.styleStream) return true;
+    std::uint8_t entry[kStyleEntrySize];
+    EncodeStyleEntry(b.textOffset, style, entry);
+    return Written(b, WriteAll(*b.host, b.styleStream, entry, sizeof entry));
+}
+
+bool MoveAnchor(DocumentBuilder& b, std::int32_t position, std::uint32_t textOffset) {
+    if (!b.documentStream) return true;
+    std::uint8_t field[4];
+    palmdb::SetU32LE(field, textOffset);
+    bool ok = WriteAt(*b.host, b.documentStream, position, field, sizeof field) &&
+              SeekToEnd(*b.host, b.documentStream) >= 0;
+    return Written(b, ok);
+}
+
+bool EmitStyle(DocumentBuilder& b, TextStyle& style) {
+    bool changed = UpdateStyle(*b.styles, style);
+    bool ok = true;
+    if (b.pendingBreaks > 0) {
+        // The breaks must not carry the list item's marker.
+        if (changed && style.marker == 0 && b.lastMarker == 1) {
+            b.lastMarker = 0;
+            ok = WriteStyleEntry(b, style) && ok;
+            changed = false;
+        }
+        if (b.pendingAnchorOffset != -1 && static_cast<std::uint32_t>(b.pendingAnchorOffset) == b.textOffset) {
+            ok = MoveAnchor(b, b.pendingAnchorPosition, b.textOffset + static_cast<std::uint32_t>(b.pendingBreaks)) &&
+                 ok;
+            b.pendingAnchorOffset = -1;
+        }
+        ok = FlushBreaks(b) && ok;
+        if (b.linkStart != -1 && b.linkStart != b.lastImageTextOffset)
+            b.linkStart = static_cast<std::int32_t>(b.textOffset);
+    }
+    if (changed) {
+        b.lastMarker = style.marker;
+        ok = WriteStyleEntry(b, style) && ok;
+    }
+    return ok;
+}
+
+bool FlushOutput(DocumentBuilder& b) {
+    if (b.outputFill == 0) return true;
+    bool ok = !b.textStream || WriteAll(*b.host, b.textStream, b.outputBuffer, b.outputFill);
+    b.outputFill = 0;
+    return Written(b, ok);
+}
+
+bool AppendText(DocumentBuilder& b, std::size_t n) {
+    bool ok = true;
+    if (b.outputFill + n > kTextBufferSize) ok = FlushOutput(b);
+    std::memcpy(b.outputBuffer + b.outputFill, b.textBuffer, n);
+    b.outputFill = static_cast<std::uint16_t>(b.outputFill + n);
+    b.textOffset += static_cast<std::uint32_t>(n);
+    std::size_t feeds = 0;
+    while (feeds < n && b.textBuffer[n - 1 - feeds] == '\n') ++feeds;
+    if (feeds == n)
+        b.trailingLineFeeds = AddSaturated(b.trailingLineFeeds, feeds);
+    else
+        b.trailingLineFeeds = static_cast<std::uint16_t>(feeds);
+    return ok;
+}
+
+bool PutChars(DocumentBuilder& b, std::uint8_t c, std::size_t n) {
+    bool ok = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (b.outputFill == kTextBufferSize) ok = FlushOutput(b) && ok;
+        b.outputBuffer[b.outputFill++] = c;
+        ++b.textOffset;
+    }
+    if (n > 0) b.trailingLineFeeds = c == '\n' ? AddSaturated(b.trailingLineFeeds, n) : 0;
+    return ok;
+}
+
+bool InsertText(DocumentBuilder& b, const char* text) {
+    const auto length = static_cast<std::uint32_t>(std::strlen(text));
+    BeginStringInput(b, text, length);
+    b.spaceFlag = 1;
+    bool ok = true;
+    for (int i = 0; i < 1024; ++i) {
+        if (b.outputFill == kTextBufferSize) ok = FlushOutput(b) && ok;
+        std::size_t room = kTextBufferSize - b.outputFill;
+        std::size_t max = std::min<std::size_t>(std::max<std::uint32_t>(length, 1), room);
+        std::size_t got = 0;
+        RunEnd end = ReadText(b, b.spaceFlag, b.outputBuffer + b.outputFill, max, got);
+        b.outputFill = static_cast<std::uint16_t>(b.outputFill + got);
+        b.textOffset += static_cast<std::uint32_t>(got);
+        if (end == RunEnd::kEnd) break;
+    }
+    EndStringInput(b);
+    return ok;
+}
+
+bool FinishDocumentText(DocumentBuilder& b, TextStyle& style, std::size_t pending) {
+    EmitStyle(b, style);
+    AppendText(b, pending);
+    if (b.trailingLineFeeds == 0) PutChars(b, '\n', 1);
+    FlushOutput(b);
+    AddDocumentEndEntry(b, b.textOffset);
+    WriteStyleEntry(b, TextStyle{});
+    return true;
+}
+
+bool AppendDocumentObject(DocumentBuilder& b, const DocumentObject& object) {
+    ++b.objectCount;
+    if (!b.objectStream) return true;
+    std::uint8_t entry[kObjectEntrySize];
+    EncodeObject(object, entry);
+    bool ok = WriteAt(*b.host, b.objectStream, b.objectStreamEnd, entry, sizeof entry);
+    b.objectStreamEnd += kObjectEntrySize;
+    return Written(b, ok);
+}
+
+bool WriteObjectAt(DocumentBuilder& b, std::uint32_t position, const DocumentObject& object) {
+    if (!b.objectStream) return true;
+    std::uint8_t entry[kObjectEntrySize];
+    EncodeObject(object, entry);
+    return Written(b, WriteAt(*b.host, b.objectStream, position, entry, sizeof entry));
+}
+
+bool AddRuleEntry(DocumentBuilder& b, std::uint32_t textOffset, std::int32_t alignment, std::int32_t noShade,
+                  std::int32_t size, std::int32_t width) {
+    DocumentObject rule;
+    rule.textOffset = textOffset;
+    rule.kind = kObjectRule;
+    rule.alignment = alignment;
+    rule.noShade = noShade;
+    rule.size = size;
+    rule.ruleWidth = width;
+    return AppendDocumentObject(b, rule);
+}
+
+bool AddDocumentEndEntry(DocumentBuilder& b, std::uint32_t textOffset) {
+    DocumentObject end;
+    end.textOffset = textOffset;
+    end.kind = kObjectDocumentEnd;
+    return AppendDocumentObject(b, end);
+}
+
+bool AddImageRefEntry(DocumentBuilder& b, std::uint32_t textOffset, std::int32_t alignment, std::int32_t border,
+                      const char* sourceUrl) {
+    DocumentObject image;
+    image.textOffset = textOffset;
+    image.kind = kObjectImageRef;
+    image.alignment = alignment;
+    image.border = border;
+    image.sourceLength = static_cast<std::uint32_t>(std::min<std::size_t>(std::strlen(sourceUrl), kUrlSize - 1));
+    ++b.imageRefCount;
+    if (!b.objectStream) return true;
+    if (b.firstImageRef == -1) b.firstImageRef = static_cast<std::int32_t>(b.objectStreamEnd);
+    b.lastImageRef = static_cast<std::int32_t>(b.objectStreamEnd);
+    bool ok = AppendDocumentObject(b, image);
+    ok = Written(b, WriteAt(*b.host, b.objectStream, b.objectStreamEnd, sourceUrl, image.sourceLength)) && ok;
+    b.objectStreamEnd += image.sourceLength;
+    return ok;
+}
+
+bool AddBitmapEntry(DocumentBuilder& b, std::uint16_t width, std::uint16_t height, std::uint16_t imageNumber,
+                    std::uint32_t byteCount) {
+    if (b.firstBitmapObject == -1) b.firstBitmapObject = static_cast<std::int32_t>(b.objectStreamEnd);
+    DocumentObject bitmap;
+    bitmap.kind = kObjectBitmap;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.imageNumber = imageNumber;
+    bitmap.byteCount = byteCount;
+    return AppendDocumentObject(b, bitmap);
+}
+
+}  // namespace ebook

@@ -1,0 +1,205 @@
+#pragma once
+// The state of one HTML conversion, in one host allocation: the tokenizer's
+// input, the element handlers' bookkeeping, the hyperlink and image state,
+// and the output side that turns the handlers' requests into the text,
+// style and object streams.
+#include <cstddef>
+#include <cstdint>
+
+#include "ConversionRequest.h"
+#include "HostIo.h"
+#include "HtmlSteps.h"
+#include "TextStyle.h"
+#include "Url.h"
+
+namespace ebook {
+
+constexpr std::size_t kWindowSize = 1024;
+constexpr std::size_t kTitleSize = 256;
+constexpr std::size_t kTextBufferSize = 4096;
+constexpr std::size_t kTagNameSize = 32;
+constexpr std::size_t kAttributeStoreSize = 4096;
+constexpr int kMaxAttributes = 32;
+constexpr int kTrackedTables = 16;
+constexpr std::size_t kStyleEntrySize = 60;
+constexpr std::size_t kObjectEntrySize = 44;
+
+// The tokenizer's report of progress: a percentage of the input read. A
+// nonzero answer cancels and is kept as the builder's progress result.
+using HtmlProgress = int (*)(void* user, std::int32_t percent);
+
+struct AttributePair {
+    const char* name;   // never null: an absent value is ""
+    const char* value;
+};
+
+enum TableState : std::uint8_t { kTableStarted = 0, kRowStarted = 1, kInCell = 2, kTableEnded = 3 };
+
+enum ObjectKind : std::uint32_t { kObjectRule = 1, kObjectDocumentEnd = 2, kObjectImageRef = 3, kObjectBitmap = 4 };
+
+// One entry of the object stream, decoded; which fields count depends on
+// the kind (see EncodeObject).
+struct DocumentObject {
+    std::uint32_t textOffset = 0;
+    std::uint32_t kind = 0;
+    std::int32_t alignment = 0;   // rule: 0 centre, 1 right, 2 left; image: 0 left, 1 right, 2 centre
+    std::int32_t noShade = 0;     // rule
+    std::int32_t size = 0;        // rule, pixels
+    std::int32_t ruleWidth = 0;   // rule: pixels, or minus a percentage
+    std::int32_t border = 0;      // image reference
+    std::uint32_t sourceLength = 0;    // image reference: the URL after the entry
+    std::uint32_t bitmapPosition = 0;  // image reference: its bitmap object's data
+    std::uint32_t byteCount = 0;       // image reference and bitmap
+    std::uint16_t width = 0, height = 0, imageNumber = 0;
+    std::int32_t firstReference = -1;  // image reference: first one of the same URL
+};
+
+void EncodeObject(const DocumentObject& object, std::uint8_t out[kObjectEntrySize]);
+DocumentObject DecodeObject(const std::uint8_t in[kObjectEntrySize]);
+void EncodeStyleEntry(std::uint32_t textOffset, const TextStyle& style, std::uint8_t out[kStyleEntrySize]);
+TextStyle DecodeStyle(const std::uint8_t in[kStyleEntrySize - 4]);
+
+struct DocumentBuilder {
+    const HostIoTable* host = nullptr;
+    const HtmlSteps* steps = nullptr;
+
+    // Input (the tokenizer).
+    HostFile* input = nullptr;
+    std::uint32_t inputLength = 0;
+    std::uint32_t windowStart = 0;
+    const std::uint8_t* stringSource = nullptr;
+    std::uint32_t stringLength = 0;
+    std::uint32_t stringOffset = 0;
+    std::int32_t readIndex = 0;
+    std::int32_t windowFill = 0;
+    std::uint8_t window[kWindowSize];
+    // A failed seek or read ends the input; kept so the conversion fails.
+    bool inputFailed = false;
+
+    std::int32_t lastMarker = 0;
+    HtmlProgress progress = nullptr;
+    void* progressUser = nullptr;
+    std::int32_t progressResult = 0;
+    OptionBlock options;
+    char title[kTitleSize];
+    char baseUrl[kUrlSize];
+    char documentUrl[kUrlSize];
+    char* savedFromUrl = nullptr;  // a host allocation or none
+
+    HostFile* styleStream = nullptr;
+    StyleStack* styles = nullptr;  // a host allocation of its own
+    std::int32_t spaceFlag = 1;
+    std::int32_t breakFlag = 0;
+    std::int32_t pendingBreaks = 0;
+    std::uint16_t trailingLineFeeds = 1;
+
+    // Hyperlinks.
+    HostFile* linkStream = nullptr;
+    std::int32_t firstLinkPosition = 0;
+    std::uint32_t linkCount = 0;
+    char linkUrl[kUrlSize];
+    std::int32_t linkStart = -1;
+    std::uint16_t documentDepth = 0;
+    HostFile* documentStream = nullptr;
+    std::int32_t currentDocumentEntry = -1;
+    std::int32_t firstAnchorPosition = 0;
+    std::uint32_t anchorCount = 0;
+    std::uint32_t documentTextStart = 0;
+    std::int32_t lastDocumentEntry = -1;
+    std::uint32_t documentEntryCount = 0;
+    std::uint32_t documentsConverted = 0;
+    std::int32_t pendingAnchorOffset = -1;
+    std::int32_t pendingAnchorPosition = 0;
+
+    // Objects.
+    HostFile* objectStream = nullptr;
+    std::uint32_t objectStreamEnd = 0;
+    std::uint32_t objectCount = 0;
+    std::uint32_t imageRefCount = 0;
+    std::int32_t firstImageRef = -1;
+    std::int32_t lastImageRef = 0;
+
+    std::uint16_t tableDepth = 0;
+    std::uint8_t tableState[kTrackedTables];
+    std::uint8_t tableBorder[kTrackedTables];
+
+    // Text.
+    HostFile* textStream = nullptr;
+    std::uint32_t textOffset = 0;
+    std::uint8_t textBuffer[kTextBufferSize];
+    std::uint8_t outputBuffer[kTextBufferSize];
+    std::uint16_t outputFill = 0;
+    // A failed write of text, a style or an object; kept so the conversion fails.
+    bool outputFailed = false;
+
+    // The last tag read.
+    char tagName[kTagNameSize];
+    std::int32_t attributeCount = 0;
+    std::int32_t storeFill = 0;
+    char attributeStore[kAttributeStoreSize];
+    AttributePair attributes[kMaxAttributes];
+
+    std::uint32_t globalCount = 0;
+    std::uint32_t documentListCount = 0;
+    std::uint32_t specialCount = 0;
+    std::uint16_t imageCount = 0;
+    std::int32_t firstBitmapObject = -1;
+    std::int32_t lastImageTextOffset = -1;
+};
+
+// Allocates the builder and its style stack through the host; none when
+// either allocation fails.
+DocumentBuilder* CreateBuilder(const HostIoTable& host);
+void FreeBuilder(const HostIoTable& host, DocumentBuilder* builder);
+// The start state; with an input its length is taken by seeking to its end.
+bool InitBuilder(DocumentBuilder& b, const HostIoTable& host, HostFile* input);
+bool ResetDocument(DocumentBuilder& b);
+bool BeginDocument(DocumentBuilder& b, std::uint16_t depth, HostFile* input);
+// The link and anchor positions of the document about to be converted.
+bool StartDocumentLinks(DocumentBuilder& b, std::int32_t entry);
+
+// Owns a builder for one scope.
+class ScopedBuilder {
+public:
+    explicit ScopedBuilder(const HostIoTable& host) : host_(&host), builder_(CreateBuilder(host)) {}
+    ScopedBuilder(const ScopedBuilder&) = delete;
+    ScopedBuilder& operator=(const ScopedBuilder&) = delete;
+    ~ScopedBuilder() { FreeBuilder(*host_, builder_); }
+    DocumentBuilder* get() const { return builder_; }
+
+private:
+    const HostIoTable* host_;
+    DocumentBuilder* builder_;
+};
+
+// Line breaks are collected and written before the next text.
+void BreakLine(DocumentBuilder& b);
+void AddLineBreak(DocumentBuilder& b);
+void ParagraphBreak(DocumentBuilder& b);
+void LineBreakOnce(DocumentBuilder& b);
+void BlankLine(DocumentBuilder& b);
+bool FlushBreaks(DocumentBuilder& b);
+
+// Before every run of text: the pending breaks and a style entry when the
+// computed style changed.
+bool EmitStyle(DocumentBuilder& b, TextStyle& style);
+bool WriteStyleEntry(DocumentBuilder& b, const TextStyle& style);
+bool AppendText(DocumentBuilder& b, std::size_t n);
+bool PutChars(DocumentBuilder& b, std::uint8_t c, std::size_t n);
+// Attribute text, with its entities decoded and its white space collapsed.
+bool InsertText(DocumentBuilder& b, const char* text);
+bool FlushOutput(DocumentBuilder& b);
+bool FinishDocumentText(DocumentBuilder& b, TextStyle& style, std::size_t pending);
+bool MoveAnchor(DocumentBuilder& b, std::int32_t position, std::uint32_t textOffset);
+
+bool AppendDocumentObject(DocumentBuilder& b, const DocumentObject& object);
+bool WriteObjectAt(DocumentBuilder& b, std::uint32_t position, const DocumentObject& object);
+bool AddRuleEntry(DocumentBuilder& b, std::uint32_t textOffset, std::int32_t alignment, std::int32_t noShade,
+                  std::int32_t size, std::int32_t width);
+bool AddDocumentEndEntry(DocumentBuilder& b, std::uint32_t textOffset);
+bool AddImageRefEntry(DocumentBuilder& b, std::uint32_t textOffset, std::int32_t alignment, std::int32_t border,
+                      const char* sourceUrl);
+bool AddBitmapEntry(DocumentBuilder& b, std::uint16_t width, std::uint16_t height, std::uint16_t imageNumber,
+                    std::uint32_t byteCount);
+
+}  // namespace ebook

@@ -1,0 +1,408 @@
+#include "HtmlTokenizer.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cstring>
+
+#include "HostCalls.h"
+#include "HtmlVocabulary.h"
+
+namespace ebook {
+namespace {
+
+constexpr int kNoByte = -2;
+constexpr std::size_t kMaxNameLength = 31;
+constexpr std::size_t kMaxValueLength = 2047;
+constexpr std::size_t kMaxEntityBytes = 32;
+constexpr int kMaxLeadingZeros = 1024;
+constexpr int kMaxSignificantDigits = 4;
+
+// At the end the window is left as it is, so the bytes just read can
+// still be given back.
+bool FillWindow(DocumentBuilder& b) {
+    const auto fill = static_cast<std::uint32_t>(b.windowFill);
+    if (b.stringSource) {
+        if (b.stringOffset + fill >= b.stringLength) return false;
+        b.stringOffset += fill;
+        std::uint32_t n = std::min<std::uint32_t>(kWindowSize, b.stringLength - b.stringOffset);
+        std::memcpy(b.window, b.stringSource + b.stringOffset, n);
+        b.windowFill = static_cast<std::int32_t>(n);
+        b.readIndex = 0;
+        return true;
+    }
+    if (!b.input || b.inputFailed || b.progressResult != 0 || b.windowStart + fill >= b.inputLength) return false;
+    b.windowStart += fill;
+    b.windowFill = 0;
+    b.readIndex = 0;
+    const HostIoTable& host = *b.host;
+    if (!SeekTo(host, b.input, b.windowStart)) {
+        b.inputFailed = true;
+        return false;
+    }
+    if (b.progress) {
+        // In 64 bits: a large input would overflow the product.
+        auto percent = static_cast<std::int32_t>(std::uint64_t{b.windowStart} * 100 / b.inputLength);
+        b.progressResult = b.progress(b.progressUser, percent);
+        if (b.progressResult != 0) return false;
+    }
+    std::uint32_t n = std::min<std::uint32_t>(kWindowSize, b.inputLength - b.windowStart);
+    if (!ReadExact(host, b.input, b.window, n)) {
+        b.inputFailed = true;
+        return false;
+    }
+    b.windowFill = static_cast<std::int32_t>(n);
+    return true;
+}
+
+inline int Next(DocumentBuilder& b) {
+    if (b.readIndex >= b.windowFill && !FillWindow(b)) return -1;
+    return b.window[b.readIndex++];
+}
+
+bool InSet(int c, const char* set) { return c != 0 && set && std::strchr(set, c) != nullptr; }
+
+int Fail(DocumentBuilder& b, int read) {
+    UngetInputBytes(b, read);
+    return '&';
+}
+
+// After "&#".
+int DecodeNumericEntity(DocumentBuilder& b) {
+    int read = 1;
+    int c = Next(b);
+    for (int zeros = 0; c == '0'; c = Next(b)) {
+        ++read;
+        if (++zeros == kMaxLeadingZeros) return Fail(b, read);
+    }
+    if (c < '1' || c > '9') return Fail(b, c >= 0 ? read + 1 : read);
+    ++read;
+    std::uint32_t value = static_cast<std::uint32_t>(c - '0');
+    int digits = 1;
+    for (;;) {
+        c = Next(b);
+        if (c < 0) break;
+        ++read;
+        if (c < '0' || c > '9') break;
+        if (++digits > kMaxSignificantDigits) return Fail(b, read);
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value > 255) {
+        int code = LookupCodePoint(value);
+        if (code < 0) return Fail(b, read);
+        value = static_cast<std::uint32_t>(code);
+    }
+    if (c >= 0 && c != ';') UngetInputBytes(b, 1);
+    return static_cast<int>(value);
+}
+
+// With the first byte after '&'. No name is a prefix of another, so the
+// first complete match is the only one.
+int DecodeNamedEntity(DocumentBuilder& b, int first) {
+    char name[kMaxEntityBytes + 1];
+    std::size_t n = 0;
+    int read = 1;
+    int c = first;
+    auto begin = std::begin(NamedEntityTable), end = std::end(NamedEntityTable);
+    for (;;) {
+        if (c == ';' || c == 0) return Fail(b, read);
+        name[n++] = static_cast<char>(c);
+        name[n] = 0;
+        auto it = std::lower_bound(begin, end, name, [](const NamedEntity& entry, const char* text) {
+            return std::strcmp(entry.name, text) < 0;
+        });
+        if (it == end || std::strncmp(it->name, name, n) != 0) return Fail(b, read);
+        if (it->name[n] == 0) {
+            c = Next(b);
+            if (c >= 0 && c != ';') UngetInputBytes(b, 1);
+            return it->code;
+        }
+        if (n == kMaxEntityBytes) return Fail(b, read);
+        c = Next(b);
+        if (c < 0) return Fail(b, read);
+        ++read;
+    }
+}
+
+// Copies bytes up to white space or a byte of the stop set (or, with a
+// quote, up to the quote alone); at most max are kept. `first`, when given,
+// is the token's first byte and is kept without a stop test.
+int ReadInto(DocumentBuilder& b, int first, const char* stopSet, int quote, bool decode, char* buffer,
+             std::size_t max) {
+    std::size_t n = 0;
+    int c = first != kNoByte ? first : Next(b);
+    bool isFirst = first != kNoByte;
+    for (;; c = Next(b), isFirst = false) {
+        if (c < 0) break;
+        if (!isFirst) {
+            bool stop = quote >= 0 ? c == quote : (IsHtmlSpace(c) || InSet(c, stopSet));
+            if (stop) {
+                buffer[n] = 0;
+                return c;
+            }
+        }
+        int character = (decode && c == '&') ? DecodeEntity(b) : c;
+        if (n < max) buffer[n++] = static_cast<char>(character);
+    }
+    buffer[n] = 0;
+    return -1;
+}
+
+const char* StoreString(DocumentBuilder& b, const char* text) {
+    std::size_t length = std::strlen(text);
+    std::size_t room = kAttributeStoreSize - static_cast<std::size_t>(b.storeFill);
+    if (length == 0 || room < 2) return "";
+    std::size_t n = std::min(length, room - 1);
+    char* at = b.attributeStore + b.storeFill;
+    std::memcpy(at, text, n);
+    at[n] = 0;
+    b.storeFill += static_cast<std::int32_t>(n + 1);
+    return at;
+}
+
+void StoreAttribute(DocumentBuilder& b, const char* name, const char* value) {
+    if (name[0] == 0 || b.attributeCount >= kMaxAttributes) return;
+    AttributePair& pair = b.attributes[b.attributeCount++];
+    pair.name = StoreString(b, name);
+    pair.value = StoreString(b, value);
+}
+
+void TrimTrailingBlanks(char* text) {
+    std::size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = 0;
+}
+
+// After "<!--" and one white-space byte.
+void ReadComment(DocumentBuilder& b) {
+    std::size_t n = 0;
+    bool quoted = false;
+    int dashes = 0;
+    for (int c = Next(b); c >= 0; c = Next(b)) {
+        if (c == '>' && !quoted && dashes >= 2) break;
+        if (c == '"') quoted = !quoted;
+        dashes = c == '-' ? dashes + 1 : 0;
+        if (n < kAttributeStoreSize - 1) b.attributeStore[n++] = static_cast<char>(c);
+    }
+    b.attributeStore[n] = 0;
+    b.storeFill = static_cast<std::int32_t>(n + 1);
+    b.attributes[0] = {"", b.attributeStore};
+    b.attributeCount = 1;
+}
+
+bool IsQuote(int c) { return c == '"' || c == '\''; }
+
+}  // namespace
+
+bool IsHtmlSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+void ResetInput(DocumentBuilder& b) {
+    b.stringSource = nullptr;
+    b.windowStart = 0;
+    b.readIndex = 0;
+    b.windowFill = 0;
+}
+
+int NextInputByte(DocumentBuilder& b) { return Next(b); }
+
+int UngetInputBytes(DocumentBuilder& b, int n) {
+    if (n <= b.readIndex) {
+        b.readIndex -= n;
+        return n;
+    }
+    std::uint32_t shortfall = static_cast<std::uint32_t>(n - b.readIndex);
+    std::uint32_t& base = b.stringSource ? b.stringOffset : b.windowStart;
+    if (shortfall > base) return -1;
+    base -= shortfall;
+    b.readIndex = 0;
+    b.windowFill = 0;
+    return n;
+}
+
+std::uint32_t GetInputPosition(const DocumentBuilder& b) {
+    return (b.stringSource ? b.stringOffset : b.windowStart) + static_cast<std::uint32_t>(b.readIndex);
+}
+
+void SetInputPosition(DocumentBuilder& b, std::uint32_t position) {
+    std::uint32_t& base = b.stringSource ? b.stringOffset : b.windowStart;
+    // Inside the loaded window only the read index moves: no new read.
+    if (position >= base && position - base <= static_cast<std::uint32_t>(b.windowFill)) {
+        b.readIndex = static_cast<std::int32_t>(position - base);
+        return;
+    }
+    base = position;
+    b.readIndex = 0;
+    b.windowFill = 0;
+}
+
+void BeginStringInput(DocumentBuilder& b, const char* text, std::uint32_t length) {
+    b.windowStart += static_cast<std::uint32_t>(b.readIndex);
+    b.stringSource = reinterpret_cast<const std::uint8_t*>(text);
+    b.stringLength = length;
+    b.stringOffset = 0;
+    b.readIndex = 0;
+    b.windowFill = 0;
+}
+
+void EndStringInput(DocumentBuilder& b) {
+    b.stringSource = nullptr;
+    b.readIndex = 0;
+    b.windowFill = 0;
+}
+
+int SkipInputSpace(DocumentBuilder& b) {
+    int c;
+    do c = Next(b);
+    while (IsHtmlSpace(c));
+    return c;
+}
+
+int ReadTokenUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max) {
+    return ReadInto(b, kNoByte, stopSet, -1, false, buffer, max);
+}
+
+int ReadTokenToQuote(DocumentBuilder& b, int quote, char* buffer, std::size_t max) {
+    return ReadInto(b, kNoByte, nullptr, quote, false, buffer, max);
+}
+
+int ReadValueUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max) {
+    return ReadInto(b, kNoByte, stopSet, -1, true, buffer, max);
+}
+
+int ReadValueToQuote(DocumentBuilder& b, int quote, char* buffer, std::size_t max) {
+    return ReadInto(b, kNoByte, nullptr, quote, true, buffer, max);
+}
+
+int DecodeEntity(DocumentBuilder& b) {
+    int c = Next(b);
+    if (c < 0) return '&';
+    if (c == '#') return DecodeNumericEntity(b);
+    return DecodeNamedEntity(b, c);
+}
+
+RunEnd ReadText(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffer, std::size_t max,
+                std::size_t& length) {
+    length = 0;
+    for (;;) {
+        int c = spaceFlag ? SkipInputSpace(b) : Next(b);
+        if (c < 0) return RunEnd::kEnd;
+        if (c == '<') return RunEnd::kTag;
+        if (c == '&') c = DecodeEntity(b);
+        if (IsHtmlSpace(c)) c = ' ';
+        if (c != 0 && !(c == ' ' && spaceFlag)) buffer[length++] = static_cast<std::uint8_t>(c);
+        spaceFlag = c == ' ';
+        if (length >= max) return RunEnd::kFull;
+    }
+}
+
+RunEnd ReadPreformattedText(DocumentBuilder& b, std::uint8_t* buffer, std::size_t max, std::size_t& length) {
+    length = 0;
+    for (;;) {
+        int c = Next(b);
+        if (c < 0) return RunEnd::kEnd;
+        if (c == '<') return RunEnd::kTag;
+        if (c == '&') c = DecodeEntity(b);
+        if (c != 0 && c != '\r') buffer[length++] = static_cast<std::uint8_t>(c);
+        if (length >= max) return RunEnd::kFull;
+    }
+}
+
+int ReadTag(DocumentBuilder& b) {
+    b.attributeCount = 0;
+    b.storeFill = 0;
+    b.tagName[0] = 0;
+    int c = SkipInputSpace(b);
+    if (c < 0 || c == '>') return 1;
+    int stop = ReadInto(b, c, ">", -1, false, b.tagName, kMaxNameLength);
+    if (stop < 0 || stop == '>') return 1;
+    if (std::strcmp(b.tagName, "!--") == 0) {
+        ReadComment(b);
+        return 1;
+    }
+    char name[kMaxNameLength + 1];
+    char value[kMaxValueLength + 1];
+    for (;;) {
+        c = SkipInputSpace(b);
+        if (c < 0 || c == '>') return 1;
+        name[0] = 0;
+        value[0] = 0;
+        int after;
+        if (IsQuote(c)) {
+            int first = SkipInputSpace(b);
+            if (first < 0) return 1;
+            if (first != c && ReadInto(b, first, nullptr, c, false, name, kMaxNameLength) < 0) {
+                StoreAttribute(b, name, "");
+                return 1;
+            }
+            after = Next(b);
+        } else {
+            after = ReadInto(b, c, "=>", -1, false, name, kMaxNameLength);
+        }
+        if (IsHtmlSpace(after)) after = SkipInputSpace(b);
+        if (after != '=') {
+            StoreAttribute(b, name, "");
+            if (after < 0 || after == '>') return 1;
+            UngetInputBytes(b, 1);
+            continue;
+        }
+        c = SkipInputSpace(b);
+        if (c < 0 || c == '>') {
+            StoreAttribute(b, name, "");
+            return 1;
+        }
+        bool complete = false;
+        if (IsQuote(c)) {
+            int first = SkipInputSpace(b);
+            if (first < 0) {
+                complete = true;
+            } else if (first != c && ReadInto(b, first, nullptr, c, true, value, kMaxValueLength) < 0) {
+                complete = true;
+            } else {
+                int next = Next(b);
+                if (next < 0 || next == '>')
+                    complete = true;
+                else if (!IsHtmlSpace(next))
+                    UngetInputBytes(b, 1);
+            }
+        } else {
+            int end = ReadInto(b, c, ">", -1, true, value, kMaxValueLength);
+            complete = end < 0 || end == '>';
+        }
+        TrimTrailingBlanks(value);
+        StoreAttribute(b, name, value);
+        if (complete) return 1;
+    }
+}
+
+bool MatchEndTag(DocumentBuilder& b, int tagId) {
+    b.attributeCount = 0;
+    b.storeFill = 0;
+    b.tagName[0] = 0;
+    std::uint32_t position = GetInputPosition(b);
+    if (SkipInputSpace(b) == '/') {
+        char name[kMaxNameLength + 2] = "/";
+        int stop = ReadInto(b, kNoByte, ">", -1, false, name + 1, kMaxNameLength);
+        bool isEndTag = false;
+        if (LookupTag(name, isEndTag) == tagId) {
+            for (int c = stop; c >= 0 && c != '>';) c = Next(b);
+            return true;
+        }
+    }
+    SetInputPosition(b, position);
+    return false;
+}
+
+const char* GetAttribute(const DocumentBuilder& b, int attributeId) {
+    for (int i = 0; i < b.attributeCount; ++i)
+        if (LookupAttribute(b.attributes[i].name) == attributeId) return b.attributes[i].value;
+    return nullptr;
+}
+
+int GetAlignAttribute(const DocumentBuilder& b) {
+    const char* align = GetAttribute(b, kAttrAlign);
+    if (!align) return -1;
+    if (EqualsIgnoringCase(align, "LEFT")) return 0;
+    if (EqualsIgnoringCase(align, "CENTER")) return 1;
+    if (EqualsIgnoringCase(align, "RIGHT")) return 2;
+    return -1;
+}
+
+}  // namespace ebook

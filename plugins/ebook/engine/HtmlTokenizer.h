@@ -1,0 +1,45 @@
+#pragma once
+// The input side of the HTML conversion: one document read byte by byte
+// through a 1024-byte window (or, for a moment, a string in memory), cut
+// into text runs, tags, attributes and comments.
+#include <cstddef>
+#include <cstdint>
+
+#include "DocumentBuilder.h"
+
+namespace ebook {
+
+// Why a text reader stopped. A full buffer is told apart from a '<', so a
+// run that fills up with a decoded "&lt;" is not taken for a tag.
+enum class RunEnd { kFull, kTag, kEnd };
+
+void ResetInput(DocumentBuilder& b);
+int NextInputByte(DocumentBuilder& b);
+int UngetInputBytes(DocumentBuilder& b, int n);
+std::uint32_t GetInputPosition(const DocumentBuilder& b);
+void SetInputPosition(DocumentBuilder& b, std::uint32_t position);
+void BeginStringInput(DocumentBuilder& b, const char* text, std::uint32_t length);
+void EndStringInput(DocumentBuilder& b);
+int SkipInputSpace(DocumentBuilder& b);
+bool IsHtmlSpace(int c);
+
+int ReadTokenUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max);
+int ReadTokenToQuote(DocumentBuilder& b, int quote, char* buffer, std::size_t max);
+int ReadValueUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max);
+int ReadValueToQuote(DocumentBuilder& b, int quote, char* buffer, std::size_t max);
+int DecodeEntity(DocumentBuilder& b);
+
+RunEnd ReadText(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffer, std::size_t max,
+                std::size_t& length);
+RunEnd ReadPreformattedText(DocumentBuilder& b, std::uint8_t* buffer, std::size_t max, std::size_t& length);
+
+// After a '<': the tag's name and attributes, or a whole comment.
+int ReadTag(DocumentBuilder& b);
+// Whether "</" and the element's name follow; consumed only when they do.
+bool MatchEndTag(DocumentBuilder& b, int tagId);
+
+const char* GetAttribute(const DocumentBuilder& b, int attributeId);
+// 0 LEFT, 1 CENTER, 2 RIGHT; -1 absent or anything else.
+int GetAlignAttribute(const DocumentBuilder& b);
+
+}  // namespace ebook
