@@ -1,10 +1,16 @@
 #include "HtmlSteps.h"
 
+#include "LinkedDocuments.h"
+
 namespace ebook {
 
 const HtmlSteps& BuiltInHtmlSteps() {
-    // Hyperlinks and images are not part of this engine yet.
-    static const HtmlSteps steps = {};
+    // The image steps are not part of this engine yet.
+    static const HtmlSteps steps = [] {
+        HtmlSteps s{};
+        FillLinkSteps(s);
+        return s;
+    }();
     return steps;
 }
 

@@ -23,19 +23,6 @@ constexpr std::uint32_t kMaxListNameBytes = 32000;
 // The work list never holds more entries than the conversion visits.
 constexpr std::uint32_t kMaxWorkListVisits = 32000;
 
-// Registers a record at the data stream's end; the stream is left there.
-bool StartRecord(const HostIoTable& host, HostFile* data, HostFile* offsets, std::int32_t& start) {
-    start = SeekToEnd(host, data);
-    return start >= 0 && SeekToEnd(host, offsets) >= 0 && WriteHostU32(host, offsets, static_cast<std::uint32_t>(start)) &&
-           SeekToEnd(host, data) == start;
-}
-
-bool AppendRecord(const HostIoTable& host, HostFile* data, HostFile* offsets, const std::uint8_t* bytes,
-                  std::size_t size) {
-    std::int32_t start = 0;
-    return StartRecord(host, data, offsets, start) && WriteAll(host, data, bytes, size);
-}
-
 void PutNameHeader(std::uint8_t* at, std::uint32_t count, std::uint32_t nameBytes) {
     palmdb::SetU16BE(at, kNameHeaderSize);
     palmdb::SetU16BE(at + 2, 0);
@@ -54,9 +41,8 @@ bool ReadFragment(const HostIoTable& host, HostFile* links, std::int64_t positio
 // them, numbered from 1 across the group's records.
 class SpecialNames {
 public:
-    SpecialNames(const HostIoTable& host, HostFile* data, HostFile* offsets, std::uint8_t* record,
-                 std::uint8_t* scratch)
-        : host_(host), data_(data), offsets_(offsets), record_(record), scratch_(scratch) {}
+    SpecialNames(const RecordSink& sink, std::uint8_t* record, std::uint8_t* scratch)
+        : sink_(sink), host_(*sink.host), data_(sink.data), record_(record), scratch_(scratch) {}
 
     bool Begin() {
         groupStart_ = SeekToEnd(host_, data_);
@@ -95,7 +81,7 @@ public:
     bool Flush() {
         if (count_ == 0) return true;
         PutNameHeader(record_, count_, bytes_);
-        if (!AppendRecord(host_, data_, offsets_, record_, kNameHeaderSize + bytes_)) return false;
+        if (!RegisterRecord(sink_, record_, kNameHeaderSize + bytes_)) return false;
         flushed_ += kNameHeaderSize + bytes_;
         ++records_;
         count_ = 0;
@@ -118,9 +104,9 @@ private:
         return false;
     }
 
+    const RecordSink& sink_;
     const HostIoTable& host_;
     HostFile* data_;
-    HostFile* offsets_;
     std::uint8_t* record_;
     std::uint8_t* scratch_;
     std::int64_t groupStart_ = 0;
@@ -216,8 +202,7 @@ bool ResolveLinksToReaderPages(const HostIoTable& host, HostFile* documents, Hos
 // One link record being filled: segments of text that lead to a target.
 class LinkRecordBuilder {
 public:
-    LinkRecordBuilder(const HostIoTable& host, HostFile* data, HostFile* offsets)
-        : host_(host), data_(data), offsets_(offsets) {}
+    explicit LinkRecordBuilder(const RecordSink& sink) : sink_(sink) {}
 
     std::uint32_t records() const { return records_; }
 
@@ -252,7 +237,7 @@ public:
         for (std::uint32_t i = 0; i < count_; ++i) *at++ = lengths_[i];
         for (std::uint32_t i = 0; i < count_; ++i) *at++ = 0;
         for (std::uint32_t i = 0; i < count_; ++i, at += 4) palmdb::SetU32BE(at, targets_[i]);
-        if (!AppendRecord(host_, data_, offsets_, bytes, static_cast<std::size_t>(at - bytes))) return false;
+        if (!RegisterRecord(sink_, bytes, static_cast<std::size_t>(at - bytes))) return false;
         ++records_;
         count_ = 0;
         return true;
@@ -270,9 +255,7 @@ private:
         return count_ < kMaxLinksPerRecord || Flush();
     }
 
-    const HostIoTable& host_;
-    HostFile* data_;
-    HostFile* offsets_;
+    const RecordSink& sink_;
     std::uint32_t firstHi_ = 0;
     std::uint32_t end_ = 0;
     std::uint32_t lastStart_ = 0;
@@ -287,15 +270,15 @@ bool IsListEntry(const LinkEntry& link, std::uint8_t flag) {
     return (link.flags & kLinkResolved) && (link.flags & flag) && link.target != kNoTarget;
 }
 
-bool WriteLinkList(const HostIoTable& host, HostFile* links, HostFile* data, HostFile* offsets,
-                   std::uint8_t flag) {
-    std::int32_t recordStart = 0;
+bool WriteLinkList(const RecordSink& sink, HostFile* links, std::uint8_t flag) {
+    const HostIoTable& host = *sink.host;
+    HostFile* data = sink.data;
     std::uint8_t header[kNameHeaderSize];
     PutNameHeader(header, 0, 0);
     const std::int32_t linksEnd = SeekToEnd(host, links);
-    if (linksEnd < 0 || !StartRecord(host, data, offsets, recordStart) ||
-        !WriteAll(host, data, header, sizeof header))
-        return false;
+    const std::int32_t recordStart = SeekToEnd(host, data);
+    // The names and targets follow the header; its counts are known last.
+    if (linksEnd < 0 || recordStart < 0 || !RegisterRecord(sink, header, sizeof header)) return false;
     std::uint32_t names = 0, nameBytes = 0;
     std::int64_t first = -1, last = -1;
     for (std::int64_t at = 0; at < linksEnd && names < kMaxListNames && nameBytes < kMaxListNameBytes;) {
@@ -332,14 +315,14 @@ bool WriteLinkList(const HostIoTable& host, HostFile* links, HostFile* data, Hos
 
 }  // namespace
 
-bool WriteSpecialLinkNames(const HostIoTable& host, HostFile* documentStream, HostFile* linkStream,
-                           HostFile* recordDataStream, HostFile* recordOffsetStream, std::uint32_t& records) {
+bool WriteSpecialLinkNames(const RecordSink& sink, HostFile* documentStream, HostFile* linkStream,
+                           std::uint32_t& records) {
     records = 0;
+    const HostIoTable& host = *sink.host;
     ScopedBlock record(host, kNameHeaderSize + kMaxSpecialNameBytes);
     ScopedBlock scratch(host, kMaxSpecialNameBytes);
     if (!record || !scratch) return false;
-    SpecialNames names(host, recordDataStream, recordOffsetStream, record.as<std::uint8_t>(),
-                       scratch.as<std::uint8_t>());
+    SpecialNames names(sink, record.as<std::uint8_t>(), scratch.as<std::uint8_t>());
     if (!names.Begin() || !NameReaderPages(host, documentStream, names) ||
         !ResolveLinksToReaderPages(host, documentStream, linkStream, names) || !names.Flush())
         return false;
@@ -347,12 +330,12 @@ bool WriteSpecialLinkNames(const HostIoTable& host, HostFile* documentStream, Ho
     return true;
 }
 
-bool WriteLinkRecords(const HostIoTable& host, HostFile* linkStream, HostFile* recordDataStream,
-                      HostFile* recordOffsetStream, std::uint32_t& records) {
+bool WriteLinkRecords(const RecordSink& sink, HostFile* linkStream, std::uint32_t& records) {
     records = 0;
+    const HostIoTable& host = *sink.host;
     const std::int32_t end = SeekToEnd(host, linkStream);
     if (end < 0) return false;
-    LinkRecordBuilder builder(host, recordDataStream, recordOffsetStream);
+    LinkRecordBuilder builder(sink);
     for (std::int64_t at = 0; at < end;) {
         LinkEntry link;
         if (!ReadLinkEntry(host, linkStream, at, link)) return false;
@@ -366,17 +349,15 @@ bool WriteLinkRecords(const HostIoTable& host, HostFile* linkStream, HostFile* r
     return true;
 }
 
-bool WriteLinkLists(const HostIoTable& host, HostFile* linkStream, HostFile* recordDataStream,
-                    HostFile* recordOffsetStream, std::uint32_t globalEntries, std::uint32_t documentEntries,
-                    std::uint16_t& globalPresent, std::uint16_t& documentPresent) {
+bool WriteLinkLists(const RecordSink& sink, HostFile* linkStream, std::uint32_t globalEntries,
+                    std::uint32_t documentEntries, std::uint16_t& globalPresent, std::uint16_t& documentPresent) {
     globalPresent = documentPresent = 0;
     if (globalEntries > 0) {
-        if (!WriteLinkList(host, linkStream, recordDataStream, recordOffsetStream, kLinkGlobalList)) return false;
+        if (!WriteLinkList(sink, linkStream, kLinkGlobalList)) return false;
         globalPresent = 1;
     }
     if (documentEntries > 0) {
-        if (!WriteLinkList(host, linkStream, recordDataStream, recordOffsetStream, kLinkDocumentList))
-            return false;
+        if (!WriteLinkList(sink, linkStream, kLinkDocumentList)) return false;
         documentPresent = 1;
     }
     return true;

@@ -6,6 +6,7 @@
 // stream; each returns false on any failed seek, read or write.
 #include <cstdint>
 
+#include "ExtraRecords.h"
 #include "HostIo.h"
 
 namespace ebook {
@@ -15,16 +16,14 @@ namespace ebook {
 // number) and the resolved flag written back into the link stream. Only
 // the first 1024 such documents have a page number; links to later ones
 // stay unresolved.
-bool WriteSpecialLinkNames(const HostIoTable& host, HostFile* documentStream, HostFile* linkStream,
-                           HostFile* recordDataStream, HostFile* recordOffsetStream, std::uint32_t& records);
+bool WriteSpecialLinkNames(const RecordSink& sink, HostFile* documentStream, HostFile* linkStream,
+                           std::uint32_t& records);
 
 // Resolved links of the text, cut into segments of at most 255 bytes.
-bool WriteLinkRecords(const HostIoTable& host, HostFile* linkStream, HostFile* recordDataStream,
-                      HostFile* recordOffsetStream, std::uint32_t& records);
+bool WriteLinkRecords(const RecordSink& sink, HostFile* linkStream, std::uint32_t& records);
 
 // One record per list that has entries counted by the conversion.
-bool WriteLinkLists(const HostIoTable& host, HostFile* linkStream, HostFile* recordDataStream,
-                    HostFile* recordOffsetStream, std::uint32_t globalEntries, std::uint32_t documentEntries,
-                    std::uint16_t& globalPresent, std::uint16_t& documentPresent);
+bool WriteLinkLists(const RecordSink& sink, HostFile* linkStream, std::uint32_t globalEntries,
+                    std::uint32_t documentEntries, std::uint16_t& globalPresent, std::uint16_t& documentPresent);
 
 }  // namespace ebook

@@ -348,15 +348,6 @@ bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* na
            WriteAll(*s.host, s.documents, name, length);
 }
 
-bool MoveAnchor(const LinkStore& s, std::int32_t position, std::uint32_t textOffset) {
-    AnchorEntry anchor;
-    if (!ReadAnchorEntry(*s.host, s.documents, position, anchor)) return false;
-    anchor.textOffset = textOffset;
-    std::uint8_t bytes[kAnchorEntrySize];
-    EncodeAnchorEntry(anchor, bytes);
-    return WriteAt(*s.host, s.documents, position, bytes, sizeof bytes);
-}
-
 bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
                   std::uint8_t flags, const char* url, const char* fragment) {
     const std::size_t urlLength = url ? CutLength(std::strlen(url)) : 0;

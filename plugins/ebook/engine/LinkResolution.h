@@ -45,7 +45,6 @@ bool SetFrameRedirect(const LinkStore& store, std::int32_t entry, std::int32_t f
 bool LowerDocumentDepth(const LinkStore& store, std::int32_t entry, std::uint16_t depth);
 
 bool AddAnchorEntry(const LinkStore& store, std::uint32_t textOffset, const char* name, std::int32_t& position);
-bool MoveAnchor(const LinkStore& store, std::int32_t position, std::uint32_t textOffset);
 
 // Appends a link; an empty fragment is none.
 bool AddLinkEntry(const LinkStore& store, std::uint8_t depth, std::uint32_t start, std::uint32_t end,

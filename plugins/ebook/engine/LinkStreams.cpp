@@ -2,22 +2,23 @@
 
 #include "HostCalls.h"
 #include "Url.h"
+#include "palmdb/ByteOrder.h"
 
 namespace ebook {
 namespace {
 
-// Little-endian fields, byte by byte, whatever the build's own byte order.
+// Little-endian fields in order, whatever the build's own byte order.
 class FieldWriter {
 public:
     explicit FieldWriter(std::uint8_t* out) : out_(out) {}
     void U8(std::uint32_t value) { *out_++ = static_cast<std::uint8_t>(value); }
     void U16(std::uint32_t value) {
-        U8(value);
-        U8(value >> 8);
+        palmdb::SetU16LE(out_, value);
+        out_ += 2;
     }
     void U32(std::uint32_t value) {
-        U16(value);
-        U16(value >> 16);
+        palmdb::SetU32LE(out_, value);
+        out_ += 4;
     }
     void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
 
@@ -30,12 +31,12 @@ public:
     explicit FieldReader(const std::uint8_t* in) : in_(in) {}
     std::uint8_t U8() { return *in_++; }
     std::uint16_t U16() {
-        std::uint16_t low = U8();
-        return static_cast<std::uint16_t>(low | (U8() << 8));
+        in_ += 2;
+        return palmdb::GetU16LE(in_ - 2);
     }
     std::uint32_t U32() {
-        std::uint32_t low = U16();
-        return low | (static_cast<std::uint32_t>(U16()) << 16);
+        in_ += 4;
+        return palmdb::GetU32LE(in_ - 4);
     }
     std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
 

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "Url.h"
+#include "host/PathString.h"
 
 namespace ebook {
 namespace {
@@ -13,27 +15,6 @@ bool HasControlByte(const char* path) {
         const unsigned char c = static_cast<unsigned char>(*path);
         if (c < 0x20 || c == 0x7F) return true;
     }
-    return false;
-}
-
-bool EqualsIgnoringCase(const char* text, std::size_t length, const char* word) {
-    std::size_t i = 0;
-    for (; i < length && word[i]; ++i)
-        if (LowerAscii(text[i]) != LowerAscii(word[i])) return false;
-    return i == length && word[i] == '\0';
-}
-
-// Windows opens a device for these names whatever their extension, and
-// whatever folder they appear to be in.
-bool IsDeviceName(const char* name, std::size_t length) {
-    std::size_t base = 0;
-    while (base < length && name[base] != '.') ++base;
-    while (base > 0 && name[base - 1] == ' ') --base;
-    static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
-    for (const char* device : kDevices)
-        if (EqualsIgnoringCase(name, base, device)) return true;
-    if (base == 4 && name[3] >= '1' && name[3] <= '9')
-        return EqualsIgnoringCase(name, 3, "com") || EqualsIgnoringCase(name, 3, "lpt");
     return false;
 }
 
@@ -48,7 +29,7 @@ bool HasSafeComponents(const char* rest, bool mayClimbAboveRoot) {
         while (*p && !IsUrlSeparator(*p)) ++p;
         const std::size_t length = static_cast<std::size_t>(p - start);
         if (length == 0) break;
-        if (std::memchr(start, ':', length) || IsDeviceName(start, length)) return false;
+        if (std::memchr(start, ':', length) || IsDeviceName(std::string(start, length))) return false;
         if (length == 2 && start[0] == '.' && start[1] == '.') {
             if (--depth < 0 && !mayClimbAboveRoot) return false;
             if (depth < 0) depth = 0;

@@ -56,8 +56,8 @@ struct SpinRange {
     std::int32_t high;
 };
 constexpr SpinRange kLinkDepthPosition{0, 999};
-constexpr SpinRange kLinkDepthSteps{0, 20000};
-constexpr SpinRange kCountRange{0, 100};
+constexpr SpinRange kLinkDepthSteps{0, kHighestLinkDepth};
+constexpr SpinRange kCountRange{0, kHighestBreakCount};
 
 void LoadFromSettings(const ConversionSettings& settings, SourcePageValues& page);
 void LoadFromSettings(const ConversionSettings& settings, HtmlPageValues& page);

@@ -90,6 +90,8 @@ public:
         return at;
     }
 
+    RecordSink Sink() { return {&host.table(), data, offsets}; }
+
     DocumentEntry Document(std::int32_t at) {
         DocumentEntry entry;
         EXPECT_TRUE(ReadDocumentEntry(host.table(), documents, at, entry));
@@ -204,7 +206,7 @@ TEST(LinkRecords, LongLinksAreCutAndFarLinksPrecededByFillers) {
     stage.AddLink(Resolved(200520, 200530, 0x99), "c:\\d.htm", "top");
 
     std::uint32_t records = 0;
-    ASSERT_TRUE(WriteLinkRecords(stage.host.table(), stage.links, stage.data, stage.offsets, records));
+    ASSERT_TRUE(WriteLinkRecords(stage.Sink(), stage.links, records));
     ASSERT_EQ(1u, records);
     const std::vector<Bytes> written = stage.Records();
     ASSERT_EQ(1u, written.size());
@@ -228,7 +230,7 @@ TEST(LinkRecords, The257thSegmentStartsARecordOfItsOwn) {
         expected.push_back({start, 7, i});
     }
     std::uint32_t records = 0;
-    ASSERT_TRUE(WriteLinkRecords(stage.host.table(), stage.links, stage.data, stage.offsets, records));
+    ASSERT_TRUE(WriteLinkRecords(stage.Sink(), stage.links, records));
     ASSERT_EQ(2u, records);
     const std::vector<Bytes> written = stage.Records();
     ASSERT_EQ(2u, written.size());
@@ -249,8 +251,7 @@ TEST(LinkRecords, ReaderPagesAreNamedAndTheirLinksTargeted) {
     const std::int32_t plain = stage.AddLink(LinkEntry{}, "c:\\site\\other.htm", "frag");
 
     std::uint32_t records = 0;
-    ASSERT_TRUE(WriteSpecialLinkNames(stage.host.table(), stage.documents, stage.links, stage.data, stage.offsets,
-                                      records));
+    ASSERT_TRUE(WriteSpecialLinkNames(stage.Sink(), stage.documents, stage.links, records));
     ASSERT_EQ(1u, records);
     const std::vector<Bytes> written = stage.Records();
     ASSERT_EQ(1u, written.size());
@@ -272,8 +273,7 @@ TEST(LinkRecords, OnlyTheFirst1024ReaderPagesHaveNumbers) {
     const std::int32_t toLast = stage.AddLink(LinkEntry{}, "leafton:page1023", "", stage.documentAt[1023]);
     const std::int32_t toBeyond = stage.AddLink(LinkEntry{}, "leafton:page1024", "", stage.documentAt[1024]);
     std::uint32_t records = 0;
-    ASSERT_TRUE(WriteSpecialLinkNames(stage.host.table(), stage.documents, stage.links, stage.data, stage.offsets,
-                                      records));
+    ASSERT_TRUE(WriteSpecialLinkNames(stage.Sink(), stage.documents, stage.links, records));
     const std::vector<std::string> names = test::DecodeSpecialNames(stage.Records());
     ASSERT_EQ(1025u, names.size());
     EXPECT_EQ("page0", names[1]);
@@ -294,7 +294,7 @@ TEST(LinkRecords, ListsHoldTheirResolvedNamesWithAPadAfterOddNameBytes) {
     stage.AddLink(unresolved, "c:\\c.htm", "zz");
 
     std::uint16_t global = 0, document = 0;
-    ASSERT_TRUE(WriteLinkLists(stage.host.table(), stage.links, stage.data, stage.offsets, 3, 1, global, document));
+    ASSERT_TRUE(WriteLinkLists(stage.Sink(), stage.links, 3, 1, global, document));
     EXPECT_EQ(1, global);
     EXPECT_EQ(1, document);
     const std::vector<Bytes> written = stage.Records();
@@ -305,7 +305,7 @@ TEST(LinkRecords, ListsHoldTheirResolvedNamesWithAPadAfterOddNameBytes) {
     EXPECT_EQ((std::vector<std::string>{"a", "bc"}), list.names);
 
     LinkStage none;
-    ASSERT_TRUE(WriteLinkLists(none.host.table(), none.links, none.data, none.offsets, 0, 0, global, document));
+    ASSERT_TRUE(WriteLinkLists(none.Sink(), none.links, 0, 0, global, document));
     EXPECT_EQ(0, global + document);
     EXPECT_TRUE(none.Records().empty());
 }
@@ -319,17 +319,17 @@ TEST(LinkRecords, EveryFailedStreamCallFailsTheWriter) {
         {"links",
          [](LinkStage& s) {
              std::uint32_t n = 0;
-             return WriteLinkRecords(s.host.table(), s.links, s.data, s.offsets, n);
+             return WriteLinkRecords(s.Sink(), s.links, n);
          }},
         {"names",
          [](LinkStage& s) {
              std::uint32_t n = 0;
-             return WriteSpecialLinkNames(s.host.table(), s.documents, s.links, s.data, s.offsets, n);
+             return WriteSpecialLinkNames(s.Sink(), s.documents, s.links, n);
          }},
         {"lists",
          [](LinkStage& s) {
              std::uint16_t g = 0, d = 0;
-             return WriteLinkLists(s.host.table(), s.links, s.data, s.offsets, 1, 1, g, d);
+             return WriteLinkLists(s.Sink(), s.links, 1, 1, g, d);
          }},
     };
     for (const auto& writer : writers) {

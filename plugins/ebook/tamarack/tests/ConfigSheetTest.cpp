@@ -288,13 +288,13 @@ TEST_F(ConfigSheet, StoredValuesAsThePagesShowAndKeepThem) {
         std::function<void(HWND sheet)> actions;
         std::map<std::string, std::int32_t> expected;
     } cases[] = {
-        {"negative numbers are shown empty and stored as 0",
-         {{"MaxLinkDepth", -1}, {"TabToLBCount", -5}},
+        {"numbers out of the sheet's ranges are loaded clamped, and stored so",
+         {{"MaxLinkDepth", -1}, {"TabToLBCount", 500}},
          [](HWND sheet) {
-             EXPECT_EQ("", Text(ShowPage(sheet, kHtml), IDC_MAX_LINK_DEPTH));
-             EXPECT_EQ("", Text(ShowPage(sheet, kText), IDC_TAB_TO_LB_COUNT));
+             EXPECT_EQ("0", Text(ShowPage(sheet, kHtml), IDC_MAX_LINK_DEPTH));
+             EXPECT_EQ("100", Text(ShowPage(sheet, kText), IDC_TAB_TO_LB_COUNT));
          },
-         {{"MaxLinkDepth", 0}, {"TabToLBCount", 0}}},
+         {{"MaxLinkDepth", 0}, {"TabToLBCount", 100}}},
         {"pages never shown keep their values",
          {{"IncludeImages", 1}, {"MaxWidth", 300}, {"Dither", 0}, {"SoftPageBounds", 1}},
          [](HWND) {},
