@@ -168,6 +168,7 @@ bool DocumentUrlEquals(const LinkStore& s, std::int32_t at, const char* url, std
 // Working memory of QueueLinkedDocuments, in one host allocation.
 struct QueueScratch {
     DocumentIndex index;
+    std::uint32_t indexedEntries;  // the work list's length when the index was made
     char url[kUrlSize];
     char lowerUrl[kUrlSize];
     char compare[kUrlSize];
@@ -213,6 +214,7 @@ bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, std
         std::memmove(at + 1, at, static_cast<std::size_t>(index.items + index.count - at) * sizeof *at);
         *at = {link.urlCrc, target};
         ++index.count;
+        w.indexedEntries = list.entryCount;
     }
     return ChainLink(s, target, linkAt, depth);
 }
@@ -400,15 +402,39 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
 
 bool QueueLinkedDocuments(const LinkStore& s, WorkListState& list, std::uint16_t depth, std::int32_t firstLink,
                           std::uint32_t linkCount) {
+    LinkQueue queue(s);
+    return queue.Queue(list, depth, firstLink, linkCount);
+}
+
+struct LinkQueue::Memory : QueueScratch {};
+
+LinkQueue::LinkQueue(const LinkStore& store)
+    : store_(store), memory_(static_cast<Memory*>(store.host->allocate(store.host->userData, sizeof(Memory)))) {
+    if (memory_) memory_->indexedEntries = UINT32_MAX;
+}
+
+LinkQueue::~LinkQueue() {
+    if (memory_) store_.host->free(store_.host->userData, memory_);
+}
+
+bool LinkQueue::Queue(WorkListState& list, std::uint16_t depth, std::int32_t firstLink, std::uint32_t linkCount) {
     if (linkCount == 0) return true;
-    ScopedBlock block(*s.host, sizeof(QueueScratch));
-    if (!block) return false;
-    QueueScratch& scratch = *block.as<QueueScratch>();
-    if (!BuildDocumentIndex(s, list, scratch.index)) return false;
+    if (!memory_) return false;
+    QueueScratch& scratch = *memory_;
+    // Frames add entries between the calls; then the index is made anew.
+    if (scratch.indexedEntries != list.entryCount) {
+        if (!BuildDocumentIndex(store_, list, scratch.index)) {
+            scratch.indexedEntries = UINT32_MAX;
+            return false;
+        }
+        scratch.indexedEntries = list.entryCount;
+    }
     const std::uint16_t targetDepth = depth < 0xFFFF ? static_cast<std::uint16_t>(depth + 1) : depth;
-    return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, const LinkEntry& link) {
-        return (link.flags & kLinkResolved) || AddLinkTarget(s, list, scratch, targetDepth, at, link);
+    const bool ok = ForEachLink(store_, firstLink, linkCount, [&](std::int32_t at, const LinkEntry& link) {
+        return (link.flags & kLinkResolved) || AddLinkTarget(store_, list, scratch, targetDepth, at, link);
     });
+    if (!ok) scratch.indexedEntries = UINT32_MAX;
+    return ok;
 }
 
 bool NextUnconvertedDocument(const LinkStore& s, std::int32_t& current, DocumentEntry& entry) {

@@ -62,6 +62,23 @@ bool ResolveLocalLinks(const LinkStore& store, std::int32_t entry, std::int32_t 
 bool QueueLinkedDocuments(const LinkStore& store, WorkListState& list, std::uint16_t depth, std::int32_t firstLink,
                           std::uint32_t linkCount);
 
+// The same for document after document: the index of the work list is kept
+// between calls and built again only when entries were added elsewhere.
+class LinkQueue {
+public:
+    explicit LinkQueue(const LinkStore& store);
+    ~LinkQueue();
+    LinkQueue(const LinkQueue&) = delete;
+    LinkQueue& operator=(const LinkQueue&) = delete;
+
+    bool Queue(WorkListState& list, std::uint16_t depth, std::int32_t firstLink, std::uint32_t linkCount);
+
+private:
+    LinkStore store_;
+    struct Memory;
+    Memory* memory_;
+};
+
 // The entries still to be given a place: text start -1, in work-list order.
 // Visits at most 32000 entries per call; current as for GetNextDocument.
 bool NextUnconvertedDocument(const LinkStore& store, std::int32_t& current, DocumentEntry& entry);

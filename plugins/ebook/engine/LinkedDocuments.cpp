@@ -190,6 +190,7 @@ int ConvertLinkedDocumentsStep(HtmlConversionContext& context, DocumentBuilder& 
     }
     char siteKey[kSiteKeySize] = "";
     if (!b.options.offSiteLinks) GetSiteKey(url, siteKey);
+    LinkQueue queue(store);
     std::int32_t current = kNoEntry;
     for (std::uint32_t n = 0; n < kMaxWorkListEntries; ++n) {
         std::uint16_t depth = 0;
@@ -209,7 +210,7 @@ int ConvertLinkedDocumentsStep(HtmlConversionContext& context, DocumentBuilder& 
         if (!FinishDocumentEntry(store, current, b.anchorCount, b.firstAnchorPosition,
                                  static_cast<std::int32_t>(b.documentTextStart)) ||
             !ResolveLocalLinks(store, current, b.firstLinkPosition, b.linkCount) ||
-            !QueueLinkedDocuments(store, list.get(), depth, b.firstLinkPosition, b.linkCount))
+            !queue.Queue(list.get(), depth, b.firstLinkPosition, b.linkCount))
             return kHtmlFailed;
     }
     return kHtmlDone;
