@@ -73,7 +73,15 @@ Book ConvertSite(const std::map<std::string, std::string>& pages, const std::str
     EXPECT_EQ(0, host.liveBlocks);
     book.opened = host.openedPaths;
     if (book.result != kEngineSuccess) return book;
-    const LeaftonBook read = ReadLeaftonBook(host.File("mem:book.pdb"));
+    const Bytes database = host.File("mem:book.pdb");
+    const LeaftonBook read = ReadLeaftonBook(database);
+    // Palm::PDB reads the same records as the reader of our own.
+    const std::string path = ScratchPath("linked-site.pdb");
+    WriteDiskFile(path, database);
+    EXPECT_EQ("Site ToGo ToGo " + std::to_string(read.records.size()) + "\n",
+              RunCommand("perl -MPalm::PDB -MPalm::Raw -e '$p = Palm::PDB->new; $p->Load($ARGV[0]); "
+                         "print join(\" \", $p->{name}, $p->{type}, $p->{creator}, scalar @{$p->{records}}), \"\\n\"' " +
+                         path));
     book.text = DecodeText(read.textRecords);
     book.links = DecodeLinkRecords(Group(read, 24));
     book.pages = palmdb::GetU16BE(read.recordZero.data() + 36);
