@@ -209,14 +209,22 @@ TEST(LinkedSite, AFrameOfAPageAlreadyListedIsConvertedOnce) {
 }
 
 TEST(LinkedSite, PagesDeeperThanALinkEntryHoldAreConvertedWithoutTheirLinks) {
+    // Each page leaves a link open, so the next HREF closes it before the
+    // tag's NAME is read: at depth 256 that closing is skipped, and the
+    // anchor is still recorded.
     std::map<std::string, std::string> site;
-    for (int i = 0; i < 258; ++i)
-        site["d" + std::to_string(i) + ".htm"] =
-            "<P>doc " + std::to_string(i) + "; <A NAME=n HREF=d" + std::to_string(i + 1) + ".htm>next</A>";
+    for (int i = 0; i < 258; ++i) {
+        const std::string n = std::to_string(i);
+        site["d" + n + ".htm"] = "doc " + n + "; <A HREF=d" + std::to_string(i + 1) + ".htm#deep>next " + n +
+                                 "</A> <A HREF=open.htm>open <A HREF=other.htm NAME=deep>deep " + n + "</A>";
+    }
     const Book book = ConvertSite(site, "d0.htm", [](OptionBlock& o) { o.maxLinkDepth = -1; });
     ASSERT_EQ(kEngineSuccess, book.result);
     EXPECT_GE(book.Find("doc 256;"), 0);
     EXPECT_EQ(-1, book.Find("doc 257;"));
+    EXPECT_EQ(book.Find("deep 1"), book.TargetOf("next 0"));
+    EXPECT_EQ(book.Find("deep 256"), book.TargetOf("next 255"));
+    EXPECT_EQ(-1, book.TargetOf("next 256"));
 }
 
 TEST(LinkedSite, AnEmptyLinkWritesNoSegmentButItsPageIsConverted) {
