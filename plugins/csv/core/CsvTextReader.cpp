@@ -1,5 +1,6 @@
 #include "CsvTextReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace csvcore {
@@ -11,7 +12,9 @@ constexpr char kCtrlZ = 0x1A;
 CsvTextReader::CsvTextReader(InputFile& input) : input_(input) {}
 
 // Keeps at least `wanted` translated characters ahead of pos_ unless the
-// file ends first.
+// file ends first. The buffer is sized once, for one read, and grows only when
+// a line longer than it is wanted: a reader made per pass and per file then
+// costs one small block, not a new large one at every fill.
 void CsvTextReader::Fill(std::size_t wanted) {
     while (end_ - pos_ < wanted && !atEnd_) {
         if (pos_ > 0) {
@@ -19,13 +22,15 @@ void CsvTextReader::Fill(std::size_t wanted) {
             end_ -= pos_;
             pos_ = 0;
         }
+        // Room for a CR held back from the last read and at least one more.
+        if (buffer_.size() < end_ + 2) buffer_.resize(buffer_.empty() ? kChunk + 1 : 2 * buffer_.size());
         std::size_t at = end_;
-        if (buffer_.size() < at + 1 + kChunk) buffer_.resize(at + 1 + kChunk);
         if (pendingCr_) {
             buffer_[at++] = '\r';
             pendingCr_ = false;
         }
-        std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(buffer_.data() + at), kChunk);
+        const std::size_t room = std::min(kChunk, buffer_.size() - at);
+        std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(buffer_.data() + at), room);
         if (got == 0) {
             failed_ = input_.Failed();
             atEnd_ = true;
