@@ -5,11 +5,8 @@
 #include <ole2.h>
 
 // wParam kDroppedText or kDroppedFile; lParam a new[] string the receiver
-// deletes. A macro, as window messages are, so that the receiver's header
-// may name it too.
-#ifndef WM_DROPPED_ITEM
+// deletes. A macro, as window messages are.
 #define WM_DROPPED_ITEM (WM_USER + 5)
-#endif
 constexpr WPARAM kDroppedText = 0;
 constexpr WPARAM kDroppedFile = 1;
 

@@ -31,8 +31,9 @@ BOOL CALLBACK CloseThreadWindow(HWND window, LPARAM) {
 
 }  // namespace
 
-HotSyncWatcher::HotSyncWatcher(HWND window, std::function<void()> refresh, DWORD pollMs)
-    : window_(window), refresh_(std::move(refresh)), pollMs_(pollMs) {}
+HotSyncWatcher::HotSyncWatcher(HWND window, std::function<void()> refresh, std::function<bool()> mayEnable,
+                               DWORD pollMs)
+    : window_(window), refresh_(std::move(refresh)), mayEnable_(std::move(mayEnable)), pollMs_(pollMs) {}
 
 HotSyncWatcher::~HotSyncWatcher() {
     Stop();
@@ -89,7 +90,9 @@ void HotSyncWatcher::Loop() {
         }
         if (seen) {
             refresh_();
-            EnableWindow(window_, TRUE);
+            if (!mayEnable_ || mayEnable_()) {
+                EnableWindow(window_, TRUE);
+            }
             seen = false;
         }
     }

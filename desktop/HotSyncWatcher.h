@@ -9,7 +9,11 @@
 class HotSyncWatcher {
 public:
     // refresh runs on the watcher thread, with the window still disabled.
-    HotSyncWatcher(HWND window, std::function<void()> refresh, DWORD pollMs = 500);
+    // mayEnable, asked on that thread when the operation is over, says
+    // whether the window may be enabled again: not while it runs a modal
+    // dialog of its own, which needs it disabled until the dialog ends.
+    HotSyncWatcher(HWND window, std::function<void()> refresh, std::function<bool()> mayEnable,
+                   DWORD pollMs = 500);
     ~HotSyncWatcher();
     HotSyncWatcher(const HotSyncWatcher&) = delete;
     HotSyncWatcher& operator=(const HotSyncWatcher&) = delete;
@@ -27,6 +31,7 @@ private:
 
     HWND window_;
     std::function<void()> refresh_;
+    std::function<bool()> mayEnable_;
     DWORD pollMs_;
     HANDLE stopEvent_ = nullptr;
     HANDLE thread_ = nullptr;

@@ -54,6 +54,16 @@ int CopyPalmFile(const char* path, const UserRecord& user, const char* baseName,
     return 0;
 }
 
+// Without a user there is no install folder and no id to mark: the file is
+// refused, and the person told why.
+const UserRecord* UserOrRefusal(int userIndex) {
+    const UserRecord* user = GetUserRecord(userIndex);
+    if (!user) {
+        ui::ShowMessage("Please select a user before adding files.", "Lodestow Error", MB_OK | MB_ICONWARNING);
+    }
+    return user;
+}
+
 int ReadTranslationMode(const UserRecord& user) {
     std::string userFolder = ui::Format("%s%s", RootFolder(), user.subfolder);
     std::unique_ptr<CLSPrefs> prefs(LoadPrefs(userFolder.c_str()));
@@ -79,8 +89,7 @@ int QueueFileForUser(const char* path, int userIndex) {
     if (lstrcmpiA(extension, ".dll") == 0) {
         return InstallPlugin(longPath, baseName, extension);
     }
-    // Without a user there is no install folder and no id to mark.
-    const UserRecord* user = GetUserRecord(userIndex);
+    const UserRecord* user = UserOrRefusal(userIndex);
     if (!user) {
         return 1;
     }
@@ -120,9 +129,9 @@ int QueueFilesForUser(const std::vector<std::string>& paths, int userIndex) {
 }
 
 int DeferTranslation(int userIndex, const char* baseName, const char* documentPath) {
-    const UserRecord* user = GetUserRecord(userIndex);
+    const UserRecord* user = UserOrRefusal(userIndex);
     if (!user) {
-        return 0;
+        return 1;
     }
     // The document's own extension is dropped: two documents with one base
     // name share a link, and the later one wins.
@@ -136,7 +145,7 @@ int DeferTranslation(int userIndex, const char* baseName, const char* documentPa
 
 int TranslateNow(int userIndex, HMODULE plugin, const char* baseName, const char* extension, const char* drive,
                  const char* folder) {
-    const UserRecord* user = GetUserRecord(userIndex);
+    const UserRecord* user = UserOrRefusal(userIndex);
     if (!user) {
         return 1;
     }

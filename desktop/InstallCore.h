@@ -11,6 +11,8 @@
 // again), 1 when nothing was or a plug-in library was installed instead.
 int QueueFileForUser(const char* path, int userIndex);
 int QueueFilesForUser(const std::vector<std::string>& paths, int userIndex);
+// Both 0 when done and 1 when not: a user index outside the table is
+// refused with a message, and a failed conversion reports its own.
 int DeferTranslation(int userIndex, const char* baseName, const char* documentPath);
 int TranslateNow(int userIndex, HMODULE plugin, const char* baseName, const char* extension, const char* drive,
                  const char* folder);

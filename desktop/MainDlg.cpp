@@ -19,14 +19,10 @@
 #include <cstring>
 #include <vector>
 
-// The dialogs the main window opens, and the receiver of dropped links.
-#if defined(LS_HAVE_DIALOGS) && __has_include("dialogs/PluginsDlg.h")
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PluginsDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "dialogs/WebDownload.h"
-#define LS_DIALOGS_WIRED 1
-#endif
 
 namespace {
 
@@ -136,9 +132,11 @@ void CLSMainDlg::SaveCurrentPrefs() {
 }
 
 void CLSMainDlg::AddFileForCurrentUser(const char* path) {
-    if (QueueFileForUser(path, currentUser_) == 0) {
-        RefreshInstallList();
-    }
+    WhileQueueing([&] {
+        if (QueueFileForUser(path, currentUser_) == 0) {
+            RefreshInstallList();
+        }
+    });
 }
 
 void CLSMainDlg::RefreshInstallList() {
@@ -186,7 +184,8 @@ bool CLSMainDlg::OnInit() {
                         reinterpret_cast<WPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(32514))), 0);
     AddToolTips();
 
-    watcher_ = std::make_unique<HotSyncWatcher>(Handle(), [this] { RefreshInstallList(); });
+    watcher_ = std::make_unique<HotSyncWatcher>(
+        Handle(), [this] { RefreshInstallList(); }, [this] { return openDialogs_ == 0; });
     watcher_->Start();
     RestorePosition();
     return true;
@@ -335,10 +334,8 @@ bool CLSMainDlg::OnCommand(int id, int code, HWND) {
         return false;
     case IDC_PLUGINS:
         if (code == BN_CLICKED) {
-#ifdef LS_DIALOGS_WIRED
             CLSPluginsDlg plugins;
-            plugins.DoModal(nullptr);
-#endif
+            RunOwnedDialog(plugins);
         }
         return true;
     case IDC_PRODUCT_LINK:
@@ -355,6 +352,31 @@ bool CLSMainDlg::OnCommand(int id, int code, HWND) {
     default:
         return false;
     }
+}
+
+INT_PTR CLSMainDlg::RunOwnedDialog(ui::Dialog& dialog) {
+    ++openDialogs_;
+    INT_PTR result = dialog.DoModal(Handle());
+    --openDialogs_;
+    return result;
+}
+
+void CLSMainDlg::WhileQueueing(const std::function<void()>& work) {
+    // Undone on every way out, a failure included.
+    struct Disabled {
+        CLSMainDlg& window;
+        explicit Disabled(CLSMainDlg& w) : window(w) {
+            ++window.openDialogs_;
+            EnableWindow(window.Handle(), FALSE);
+        }
+        ~Disabled() {
+            // As a modal dialog's end does; a HotSync operation still running
+            // has the watcher disable the window again at its next look.
+            EnableWindow(window.Handle(), TRUE);
+            --window.openDialogs_;
+        }
+    } disabled(*this);
+    work();
 }
 
 void CLSMainDlg::OnAddFiles() {
@@ -378,7 +400,10 @@ void CLSMainDlg::OnAddFiles() {
     dialog.nMaxFile = static_cast<DWORD>(names.size());
     dialog.lpstrInitialDir = start.c_str();
     dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT | OFN_EXPLORER;
-    if (!GetOpenFileNameA(&dialog)) {
+    ++openDialogs_;
+    BOOL chosen = GetOpenFileNameA(&dialog);
+    --openDialogs_;
+    if (!chosen) {
         return;
     }
     for (const std::string& path : SelectedPaths(names.data())) {
@@ -420,23 +445,14 @@ void CLSMainDlg::OnDropFiles(HDROP drop) {
 
 void CLSMainDlg::DownloadDroppedLink(WPARAM kind, LPARAM lParam) {
     char* text = reinterpret_cast<char*>(lParam);
-#ifdef LS_DIALOGS_WIRED
-    HandleDroppedItem(Handle(), kind, text, currentUser_);
-#else
-    if (kind == kDroppedFile && text) {
-        AddFileForCurrentUser(text);
-    }
-    delete[] text;
-#endif
+    WhileQueueing([&] { HandleDroppedItem(Handle(), kind, text, currentUser_); });
 }
 
 void CLSMainDlg::OnSysCommand(WPARAM command) {
     switch (command & 0xFFF0) {
     case kSysAbout: {
-#ifdef LS_DIALOGS_WIRED
         CLSAboutDlg about;
-        about.DoModal(Handle());
-#endif
+        RunOwnedDialog(about);
         break;
     }
     case kSysPluginFolder: {
@@ -453,11 +469,9 @@ void CLSMainDlg::OnSysCommand(WPARAM command) {
         break;
     case kSysPreferences:
         if (currentUser_ != -1 && prefs_) {
-#ifdef LS_DIALOGS_WIRED
-            CLSPrefsDlg dialog;
+            CLSPrefsDlg dialog(Handle());
             dialog.SetPrefs(prefs_);
-            dialog.DoModal(nullptr);
-#endif
+            RunOwnedDialog(dialog);
             SaveCurrentPrefs();
         }
         break;

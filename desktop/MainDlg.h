@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +60,13 @@ private:
     bool OnPaint();
     void OnDestroy();
     void SavePosition();
+    // Runs a dialog modally, owned by this window: the window stays
+    // disabled under it, so nothing here can free what the dialog uses.
+    INT_PTR RunOwnedDialog(ui::Dialog& dialog);
+    // Queues files with the window disabled: the install core's questions
+    // and reports have no owner, yet the plug-in a file goes to, found
+    // before its question, must not be removed while the question waits.
+    void WhileQueueing(const std::function<void()>& work);
 
     HICON icon_ = nullptr;
     char rootFolder_[MAX_PATH] = {};
@@ -68,6 +77,8 @@ private:
     CLSDropTarget dropTarget_;
     CLSPrefs* prefs_ = nullptr;
     ui::ToolTip toolTip_;
+    // Modal windows this window runs right now; read by the watcher thread.
+    std::atomic<int> openDialogs_{0};
 };
 
 // Reads the main window's install list again (for code that has only the

@@ -66,10 +66,11 @@ Bytes StoredZlib(const Bytes& data) {
 
 }  // namespace
 
-bool SaveWindowPng(HWND window, const std::string& path) {
+ScreenPixels CaptureWindow(HWND window) {
+    ScreenPixels image;
     RECT rect{};
-    if (!GetWindowRect(window, &rect)) {
-        return false;
+    if (!GetWindowRect(window, &rect) || rect.right <= rect.left || rect.bottom <= rect.top) {
+        return image;
     }
     int width = rect.right - rect.left;
     int height = rect.bottom - rect.top;
@@ -82,25 +83,38 @@ bool SaveWindowPng(HWND window, const std::string& path) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top row first, as PNG wants
+    info.bmiHeader.biHeight = -height;  // top row first
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    Bytes pixels(static_cast<size_t>(width) * height * 4);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     int rows = GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    if (rows != height) {
+    if (rows == height) {
+        image.width = width;
+        image.height = height;
+        image.pixels = std::move(pixels);
+    }
+    return image;
+}
+
+bool SaveWindowPng(HWND window, const std::string& path) {
+    ScreenPixels image = CaptureWindow(window);
+    if (image.pixels.empty()) {
         return false;
     }
+    const int width = image.width;
+    const int height = image.height;
 
     Bytes scanlines;
     for (int y = 0; y < height; ++y) {
         scanlines.push_back(0);  // no filter
         for (int x = 0; x < width; ++x) {
-            const uint8_t* bgra = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-            scanlines.insert(scanlines.end(), {bgra[2], bgra[1], bgra[0]});
+            uint32_t rgb = image.At(x, y);
+            scanlines.insert(scanlines.end(), {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                               static_cast<uint8_t>(rgb)});
         }
     }
     Bytes header;

@@ -96,6 +96,20 @@ void Dialog::CenterOver(HWND other) {
     SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void Dialog::CenterOnOwner() {
+    if (HWND owner = GetWindow(window_, GW_OWNER)) {
+        CenterOver(owner);
+        return;
+    }
+    RECT mine{}, area{};
+    if (!GetWindowRect(window_, &mine) || !SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
+        return;
+    }
+    int left = area.left + ((area.right - area.left) - (mine.right - mine.left)) / 2;
+    int top = area.top + ((area.bottom - area.top) - (mine.bottom - mine.top)) / 2;
+    SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Dialog::SetIcons(int iconId) {
     HINSTANCE module = ResourceModule();
     auto load = [&](int metricX, int metricY) {

@@ -41,6 +41,9 @@ public:
     void EnableItem(int id, bool enable);
     // Centres the dialog over another window.
     void CenterOver(HWND other);
+    // Centres the dialog over its owner, or over the screen's working area
+    // when it has none.
+    void CenterOnOwner();
     // Big and small window icon from an icon resource of the program.
     void SetIcons(int iconId);
 

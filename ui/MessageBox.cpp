@@ -27,7 +27,11 @@ std::string Format(const char* format, ...) {
 }
 
 int ShowMessage(const std::string& text, const std::string& title, UINT flags) {
-    return MessageBoxA(nullptr, text.c_str(), title.c_str(), flags);
+    return ShowMessage(nullptr, text, title, flags);
+}
+
+int ShowMessage(HWND owner, const std::string& text, const std::string& title, UINT flags) {
+    return MessageBoxA(owner, text.c_str(), title.c_str(), flags);
 }
 
 int ShowMessage(const std::string& text, UINT flags) {

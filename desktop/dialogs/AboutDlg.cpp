@@ -6,6 +6,7 @@
 CLSAboutDlg::CLSAboutDlg() : Dialog(IDD_ABOUT), version_("1.51") {}
 
 bool CLSAboutDlg::OnInit() {
+    CenterOnOwner();
     SetText(IDC_ABOUT_VERSION, version_);
     return true;
 }

@@ -70,6 +70,7 @@ bool CLSPluginsDlg::OnInit() {
         AppendMenuA(menu, MF_STRING, kViewPluginFolderCommand, menuText);
     }
     SetIcons(IDI_LODESTOW);
+    CenterOnOwner();
     DragAcceptFiles(Handle(), TRUE);
 
     HWND list = Item(IDC_PLUGINS_LIST);
@@ -144,12 +145,23 @@ int CLSPluginsDlg::SelectedPluginIndex() const {
 void CLSPluginsDlg::OnConfigure() {
     int index = SelectedPluginIndex();
     if (index < 0) {
-        ui::ShowMessage("You need to select a plugin first!", "Lodestow Message", MB_OK | MB_ICONINFORMATION);
+        ui::ShowMessage(Handle(), "You need to select a plugin first!", "Lodestow Message",
+                        MB_OK | MB_ICONINFORMATION);
         return;
     }
     HMODULE plugin = PluginAt(index);
-    if (plugin && ConfigurePlugin(plugin)) {
-        ui::ShowMessage("This plugin is not configurable.", "Lodestow Message", MB_OK | MB_ICONINFORMATION);
+    if (!plugin) {
+        return;
+    }
+    // The plug-in's own settings window knows nothing of this one. While it
+    // is open nothing here may unload the plug-in whose code runs it.
+    EnableWindow(Handle(), FALSE);
+    bool notConfigurable = ConfigurePlugin(plugin);
+    EnableWindow(Handle(), TRUE);
+    SetForegroundWindow(Handle());
+    if (notConfigurable) {
+        ui::ShowMessage(Handle(), "This plugin is not configurable.", "Lodestow Message",
+                        MB_OK | MB_ICONINFORMATION);
     }
 }
 
@@ -165,7 +177,7 @@ void CLSPluginsDlg::OnRemovePlugin() {
     char name[kPluginNameSize] = {};
     QueryPluginName(plugin, name);
     name[kPluginNameSize - 1] = '\0';
-    if (ui::ShowMessage(ui::Format("Are you sure you want to permanently remove the %s plugin?", name),
+    if (ui::ShowMessage(Handle(), ui::Format("Are you sure you want to permanently remove the %s plugin?", name),
                         "Lodestow Confirmation", MB_YESNO | MB_ICONINFORMATION) == IDYES) {
         UnloadPlugins();
         if (pathWhole) {
@@ -217,6 +229,12 @@ bool CLSPluginsDlg::OnCommand(int id, int code, HWND) {
             return true;
         case IDC_PLUGINS_ADD:
             OnAddPlugin();
+            return true;
+        case IDC_PLUGINS_HELP:
+            OnHelpButton();
+            return true;
+        case IDC_PLUGINS_LINK:
+            OpenLinkButton(Handle(), IDC_PLUGINS_LINK);
             return true;
         default:
             return false;

@@ -150,9 +150,11 @@ public:
         InternetHandle connection(
             Checked(InternetConnectA(session, parts.server.c_str(), parts.port, nullptr, nullptr, INTERNET_SERVICE_HTTP,
                                      INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY, kContext)));
+        // A redirect comes back to us as it is: its headers must name a zip
+        // archive before it is followed, once.
         InternetHandle request(
             Checked(HttpOpenRequestA(connection.get(), "GET", parts.object.c_str(), nullptr, "Lodestow", nullptr,
-                                     INTERNET_FLAG_EXISTING_CONNECT, kContext)));
+                                     INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT, kContext)));
         HttpAddRequestHeadersA(request.get(), "User-Agent: Lodestow\r\n", static_cast<DWORD>(-1),
                                HTTP_ADDREQ_FLAG_ADD_IF_NEW);
         if (!HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) {

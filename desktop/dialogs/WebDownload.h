@@ -9,12 +9,9 @@
 #include <cstdint>
 #include <functional>
 
-// The main window's private message: wParam 0 with dropped text, 1 with one
-// dropped file path; lParam is a string made by NewDroppedItemString, which
-// the receiver frees.
-#ifndef WM_DROPPED_ITEM
-#define WM_DROPPED_ITEM (WM_USER + 5)
-#endif
+// WM_DROPPED_ITEM: its lParam is a string made by NewDroppedItemString,
+// which the receiver frees.
+#include "DropTarget.h"
 
 // What the download needs of the main window.
 struct DropReceiver {

@@ -11,18 +11,20 @@
 namespace {
 
 // With no user table (no users in Palm Desktop, or a caller with index -1)
-// there is no install folder: nothing is queued and nothing is asked.
-TEST(InstallCore, FileForNoUserIsRefusedQuietly) {
+// there is no install folder: nothing is queued or asked, and each refusal
+// says why.
+TEST(InstallCore, FileForNoUserIsRefusedWithAMessage) {
     FreeUsers();
-    testkit::WindowAnswerer errors("Lodestow Error", "OK");
-    testkit::WindowAnswerer questions("Lodestow Question", "Yes");
+    testkit::WindowAnswerer errors("Lodestow Error", "OK", testkit::WindowAnswerer::ThisProcess());
+    testkit::WindowAnswerer questions("Lodestow Question", "Yes", testkit::WindowAnswerer::ThisProcess());
     for (const char* path : {"C:\\nowhere\\app.prc", "C:\\nowhere\\letter.tdoc", "C:\\nowhere\\photo.xyz"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(1, QueueFileForUser(path, -1));
         EXPECT_EQ(1, QueueFileForUser(path, 0));
     }
     EXPECT_EQ(1, TranslateNow(-1, nullptr, "letter", ".tdoc", "C:", "\\nowhere\\"));
-    EXPECT_EQ(0u, errors.Count());
+    EXPECT_EQ(1, DeferTranslation(-1, "letter", "C:\\nowhere\\letter.tdoc"));
+    EXPECT_EQ(std::vector<std::string>(8, "Please select a user before adding files."), errors.Texts());
     EXPECT_EQ(0u, questions.Count());
 }
 

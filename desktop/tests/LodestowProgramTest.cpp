@@ -7,16 +7,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DesktopSetup.h"
+#include "DialogDriver.h"
 #include "FileUtils.h"
 #include "PalmDesktopNames.h"
 #include "PrefsFile.h"
+#include "Screenshot.h"
 #include "ShellLink.h"
 #include "SimControl.h"
 #include "TempFolder.h"
+#include "WindowChecks.h"
 #include "WindowDriver.h"
 
 namespace {
@@ -83,14 +87,15 @@ protected:
         return palmsim::InstallFolderOf(user) + name;
     }
 
-    // Starts the program from its own folder.
-    HANDLE Start(const std::string& arguments) {
+    // Starts the program from its own folder, or with another current folder.
+    HANDLE Start(const std::string& arguments, const std::string& currentFolder = "") {
         std::string command = "\"" + (program_ / "Lodestow.exe") + "\" " + arguments;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, program_.Path().c_str(),
-                            &startup, &process)) {
+        std::string folder = currentFolder.empty() ? program_.Path() : currentFolder;
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                            &process)) {
             ADD_FAILURE() << "Lodestow.exe did not start";
             return nullptr;
         }
@@ -388,6 +393,38 @@ TEST_F(LodestowProgram, RegistrationRepairTellsTheUserAndRestartsHotSync) {
     }
 }
 
+// Both registrations name files of the current folder, not of the
+// program's own: started from a command prompt elsewhere, the conduit is
+// registered only when that folder holds one.
+TEST_F(LodestowProgram, RepairFromAnotherFolderNamesThatFolder) {
+    struct Case {
+        const char* name;
+        bool conduitThere;
+        size_t boxes;
+    } cases[] = {
+        {"no conduit there", false, 1},
+        {"conduit there", true, 2},
+    };
+    ASSERT_TRUE(WriteFileBytes(program_ / "gannet.dll", "conduit"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempFolder elsewhere;
+        if (c.conduitThere) {
+            ASSERT_TRUE(WriteFileBytes(elsewhere / "gannet.dll", "conduit"));
+        }
+        SetUpDesktop({kAda}, "C:\\Palm\\inscn20.dll", "C:\\Palm\\InstApp.exe");
+        testkit::WindowAnswerer boxes("Auto-Repair", "OK");
+        EXPECT_EQ(0u, Finish(Start("/q", elsewhere.Path())));
+        EXPECT_EQ(c.boxes, boxes.Count());
+
+        std::string folder = elsewhere.Path().substr(0, elsewhere.Path().size() - 1);
+        EXPECT_EQ(c.conduitThere ? folder + "\\gannet.dll" : std::string("C:\\Palm\\inscn20.dll"),
+                  *palmsim::ReadRegistryString(PALM_KEY_INSTALL_CONDUIT, PALM_VALUE_MODULE));
+        EXPECT_EQ(folder + "\\Lodestow.exe", *palmsim::ReadRegistryString(PALM_KEY_INSTALL_TOOL, PALM_VALUE_MODULE));
+        EXPECT_EQ(c.conduitThere, Restarted());
+    }
+}
+
 TEST_F(LodestowProgram, HotSyncManagerRestartsOnlyAfterTheFirstBoxIsClosed) {
     SetUpDesktop({kAda}, "C:\\Palm\\inscn20.dll", "C:\\Palm\\InstApp.exe");
     ASSERT_TRUE(WriteFileBytes(program_ / "gannet.dll", "conduit"));
@@ -433,6 +470,59 @@ TEST_F(LodestowProgram, MainWindowOpensOnTheLastUser) {
     DWORD x = 0;
     size = sizeof x;
     EXPECT_EQ(ERROR_SUCCESS, SHGetValueA(HKEY_CURRENT_USER, "Software\\Lodestow", "X", nullptr, &x, &size));
+}
+
+int WindowsTitled(const char* title) {
+    int count = 0;
+    for (HWND window = FindWindowExA(nullptr, nullptr, nullptr, title); window;
+         window = FindWindowExA(nullptr, window, nullptr, title)) {
+        count += IsWindowVisible(window) ? 1 : 0;
+    }
+    return count;
+}
+
+// Tried with the mouse as a person would, on three users: under the open
+// Preferences the main window takes no click (switching the user there
+// once freed what the dialog writes to); OK saves the choice for the user
+// shown; a second click on Plugins while the manager is open opens none.
+TEST_F(LodestowProgram, TriedWithTheMouseOnThreeUsers) {
+    const SimUser cedar{"Cedar", 30, "Cedar"};
+    SetUpDesktop({kAda, kBob, cedar});
+    HANDLE process = Start("");
+    HWND window = testkit::WaitForWindow("Lodestow");
+    ASSERT_NE(nullptr, window);
+    HWND combo = GetDlgItem(window, 1003);
+    HWND pluginsButton = GetDlgItem(window, 1008);
+    EXPECT_EQ("Ada Lovelace", testkit::WindowText(combo));
+
+    PostMessageA(window, WM_SYSCOMMAND, 64, 0);
+    HWND prefs = testkit::WaitForWindow("Lodestow Preferences");
+    ASSERT_NE(nullptr, prefs);
+    MouseClick(combo);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    MouseClick(pluginsButton);
+    EXPECT_EQ(0, WindowsTitled("Lodestow - Plugins"));
+    testkit::SaveScreenshot(GetDesktopWindow(), "program-preferences-open");
+    testkit::PickComboEntry(prefs, 1025, 2);
+    MouseClick(GetDlgItem(prefs, IDOK));
+    EXPECT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
+    std::unique_ptr<CLSPrefs> saved(LoadPrefs((root_ / kAda.folder).c_str()));
+    ASSERT_NE(nullptr, saved);
+    EXPECT_EQ(TranslationMode::Immediate, saved->GetMode());
+    EXPECT_EQ("Ada Lovelace", testkit::WindowText(combo));
+
+    MouseClick(pluginsButton);
+    HWND plugins = testkit::WaitForWindow("Lodestow - Plugins");
+    ASSERT_NE(nullptr, plugins);
+    // Out of the way of the main window's button, as a person would drag it.
+    SetWindowPos(plugins, nullptr, 700, 560, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    MouseClick(pluginsButton);
+    EXPECT_EQ(1, WindowsTitled("Lodestow - Plugins"));
+    testkit::SaveScreenshot(GetDesktopWindow(), "program-plugins-open");
+    EXPECT_TRUE(testkit::PressButton(plugins, "Done"));
+    EXPECT_TRUE(testkit::WaitForWindowGone("Lodestow - Plugins"));
+    EXPECT_TRUE(testkit::PressButton(window, "Done"));
+    EXPECT_EQ(0u, Finish(process));
 }
 
 }  // namespace

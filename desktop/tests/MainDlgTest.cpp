@@ -10,21 +10,28 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <thread>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "AppRegistry.h"
 #include "DesktopSetup.h"
+#include "DialogDriver.h"
 #include "DropHandle.h"
 #include "FileUtils.h"
 #include "MainDlg.h"
+#include "MainWindowRunner.h"
+#include "PluginHost.h"
 #include "PrefsFile.h"
 #include "Screenshot.h"
 #include "ShellLink.h"
+#include "ShellOpens.h"
+#include "SimControl.h"
 #include "TempFolder.h"
 #include "Users.h"
+#include "WindowChecks.h"
 #include "WindowDriver.h"
+#include "dialogs/DialogResources.h"
 #include "resource.h"
 
 namespace {
@@ -55,22 +62,32 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000) {
     return true;
 }
 
+void ExpectCentred(HWND dialog) {
+    POINT mine = WindowCentre(dialog);
+    POINT wanted = CentreOfOwnerOrScreen(dialog);
+    EXPECT_NEAR(wanted.x, mine.x, 1);
+    EXPECT_NEAR(wanted.y, mine.y, 1);
+}
+
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Lodestow");
-        palmsim::DesktopSetup setup;
-        setup.simFolder = sim_.Path();
-        setup.rootFolder = root_.Path();
-        setup.users = {kAda, kBob};
-        std::string error;
-        ASSERT_TRUE(palmsim::SetUpDesktop(setup, error)) << error;
-        ASSERT_EQ(2, LoadUsers());
+        SetUpUsers({kAda, kBob});
         ada_ = FindUserByName(kAda.name.c_str());
         bob_ = FindUserByName(kBob.name.c_str());
     }
+    void SetUpUsers(const std::vector<SimUser>& users) {
+        palmsim::DesktopSetup setup;
+        setup.simFolder = sim_.Path();
+        setup.rootFolder = root_.Path();
+        setup.users = users;
+        std::string error;
+        ASSERT_TRUE(palmsim::SetUpDesktop(setup, error)) << error;
+        ASSERT_EQ(static_cast<short>(users.size()), LoadUsers());
+    }
     void TearDown() override {
-        if (thread_.joinable()) {
+        if (main_.IsOpen()) {
             Close(IDCANCEL);
         }
         FreeUsers();
@@ -78,24 +95,10 @@ protected:
     }
 
     void Open(int userIndex) {
-        thread_ = std::thread([this, userIndex] {
-            OleInitialize(nullptr);
-            {
-                CLSMainDlg dialog;
-                if (userIndex != -1) {
-                    dialog.SetUser(userIndex);
-                }
-                dialog.DoModal(nullptr);
-            }
-            OleUninitialize();
-        });
-        window_ = testkit::WaitForWindow("Lodestow");
+        window_ = main_.Open(userIndex);
         ASSERT_NE(nullptr, window_);
     }
-    void Close(int button) {
-        PostMessageA(window_, WM_COMMAND, button, 0);
-        thread_.join();
-    }
+    void Close(int button) { main_.Close(button); }
 
     HWND Control(int id) const { return GetDlgItem(window_, id); }
     std::string Installed(const SimUser& user, const std::string& name) {
@@ -140,6 +143,28 @@ protected:
         }
     }
     void Click(int id) { SendMessageA(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    // A click whose handler runs a window of its own: the test goes on meanwhile.
+    void Press(HWND dialog, int id) {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    }
+    // A system-menu entry picked as a person would.
+    void SysCommand(UINT command) { PostMessageA(window_, WM_SYSCOMMAND, command, 0); }
+    // Away from the screen's centre, so that a dialog centred on it differs
+    // from one centred on the window.
+    void MoveAside() { SetWindowPos(window_, nullptr, 30, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }
+    // Opens one of the window's modal dialogs and checks how it runs: owned
+    // by the window, which stays disabled under it, and centred on it.
+    HWND OpenOwnedDialog(const char* title, const std::function<void()>& open) {
+        MoveAside();
+        open();
+        HWND dialog = testkit::WaitForWindow(title);
+        if (dialog) {
+            EXPECT_EQ(window_, GetWindow(dialog, GW_OWNER));
+            EXPECT_FALSE(IsWindowEnabled(window_));
+            ExpectCentred(dialog);
+        }
+        return dialog;
+    }
     void ChooseUser(const std::string& name) {
         HWND combo = Control(IDC_USER_COMBO);
         LRESULT entry = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -159,7 +184,7 @@ protected:
     testkit::TempFolder documents_;
     int ada_ = -1;
     int bob_ = -1;
-    std::thread thread_;
+    MainWindowRunner main_;
     HWND window_ = nullptr;
 };
 
@@ -435,6 +460,260 @@ TEST_F(MainWindow, NoUserGivenPicksOneWithMenuTipsAndLayout) {
 
     // A picture of the window for people to look at.
     testkit::SaveScreenshot(window_, "main-window");
+}
+
+std::string PluginFolderBesideTheProgram() {
+    std::string folder = palmsim::BinPath("lsplugins");
+    return folder + "\\";
+}
+
+TEST_F(MainWindow, FolderCommandsOpenThePluginFolderAndTheUsersInstallFolder) {
+    ShellOpens shell;
+    Open(ada_);
+    SysCommand(32);
+    ASSERT_EQ(1u, shell.WaitFor(1).size());
+    SysCommand(48);
+    std::vector<std::string> opened = shell.WaitFor(2);
+    ASSERT_EQ(2u, opened.size());
+    EXPECT_EQ(ComparablePath(PluginFolderBesideTheProgram()), ComparablePath(opened[0]));
+    EXPECT_EQ(ComparablePath(Installed(kAda, "")), ComparablePath(opened[1]));
+}
+
+// A modal dialog of the main window is owned by it: the window stays
+// disabled underneath, and the dialog sits over its middle.
+TEST_F(MainWindow, AboutRunsOwnedByTheWindowAndCentredOnIt) {
+    Open(ada_);
+    HWND about = OpenOwnedDialog("About Lodestow", [&] { SysCommand(16); });
+    ASSERT_NE(nullptr, about);
+    EXPECT_EQ("1.51", testkit::WindowText(GetDlgItem(about, IDC_ABOUT_VERSION)));
+    PostMessageA(about, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(testkit::WaitForWindowGone("About Lodestow"));
+    EXPECT_TRUE(IsWindowEnabled(window_));
+}
+
+TEST_F(MainWindow, PreferencesChangeTheModeOnOkAndAreWrittenBackEitherWay) {
+    struct Case {
+        const char* name;
+        int button;
+        TranslationMode expected;
+    } cases[] = {
+        {"ok", IDOK, TranslationMode::Immediate},
+        {"cancelled", IDCANCEL, TranslationMode::Defer},
+    };
+    std::string adaFolder = root_ / kAda.folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLSPrefs stored;
+        stored.SetMode(TranslationMode::Defer);
+        stored.SetTotalMemory(0, 8 * 1024 * 1024);
+        ASSERT_EQ(0, SavePrefs(&stored, adaFolder.c_str()));
+        Open(ada_);
+        // Written again only by the window, from what it holds.
+        ASSERT_TRUE(DeleteFileA((adaFolder + "\\LS.prf").c_str()));
+
+        HWND prefs = OpenOwnedDialog("Lodestow Preferences", [&] { SysCommand(64); });
+        ASSERT_NE(nullptr, prefs);
+        EXPECT_EQ("Defer", testkit::ComboText(prefs, IDC_PREFS_MODE));
+        testkit::PickComboEntry(prefs, IDC_PREFS_MODE, 2);
+        PostMessageA(prefs, WM_COMMAND, c.button, 0);
+        ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
+        ASSERT_TRUE(WaitUntil([&] { return FileExists(adaFolder + "\\LS.prf"); }));
+        EXPECT_TRUE(IsWindowEnabled(window_));
+        std::unique_ptr<CLSPrefs> saved(LoadPrefs(adaFolder.c_str()));
+        EXPECT_EQ(c.expected, saved->GetMode());
+        EXPECT_EQ(8u * 1024 * 1024, saved->GetTotalMemory(0));
+        Close(IDOK);
+    }
+}
+
+// The preferences dialog edits the window's object for the current user:
+// while it is open, nothing may switch the user and free that object, not
+// even the end of a HotSync operation, which enables the window again.
+TEST_F(MainWindow, NothingUnderTheOpenPreferencesCanSwitchTheUser) {
+    Open(ada_);
+    SysCommand(64);
+    HWND prefs = testkit::WaitForWindow("Lodestow Preferences");
+    ASSERT_NE(nullptr, prefs);
+    EXPECT_FALSE(IsWindowEnabled(window_));
+
+    HWND progress = CreateWindowExA(0, "STATIC", "HotSync Progress", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_NE(nullptr, progress);
+    Sleep(800);
+    DestroyWindow(progress);
+    Sleep(1200);
+    EXPECT_FALSE(IsWindowEnabled(window_));
+
+    testkit::PickComboEntry(prefs, IDC_PREFS_MODE, 2);
+    PostMessageA(prefs, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
+    EXPECT_TRUE(IsWindowEnabled(window_));
+    std::unique_ptr<CLSPrefs> saved(LoadPrefs((root_ / kAda.folder).c_str()));
+    ASSERT_NE(nullptr, saved);
+    EXPECT_EQ(TranslationMode::Immediate, saved->GetMode());
+}
+
+TEST_F(MainWindow, FolderAndPreferencesCommandsDoNothingWithoutAUser) {
+    SetUpUsers({});
+    ShellOpens shell;
+    Open(-1);
+    SysCommand(48);
+    SysCommand(64);
+    SysCommand(32);
+    // The commands run in order: once the folder is open, the others are done.
+    ASSERT_EQ(1u, shell.WaitFor(1).size());
+    Sleep(500);
+    std::vector<std::string> opened = shell.Opened();
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_EQ(ComparablePath(PluginFolderBesideTheProgram()), ComparablePath(opened[0]));
+    EXPECT_FALSE(testkit::WaitForWindow("Lodestow Preferences", 200));
+}
+
+TEST_F(MainWindow, FileForNoUserIsRefusedWithAMessage) {
+    SetUpUsers({});
+    std::string game = Document("Game.prc", 10);
+    std::string letter = Document("letter.tdoc", 10);
+    testkit::WindowAnswerer errors("Lodestow Error", "OK", testkit::WindowAnswerer::ThisProcess());
+    Open(-1);
+    SendMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDropHandle({game, letter})), 0);
+    EXPECT_EQ((std::vector<std::string>{"Please select a user before adding files.",
+                                        "Please select a user before adding files."}),
+              errors.Texts());
+    EXPECT_TRUE(ListRows().empty());
+}
+
+TEST_F(MainWindow, HelpOpensTheManualPageWhenTheHelpFileIsMissing) {
+    std::string chm = palmsim::BinPath("Lodestow.chm");
+    std::string manual = palmsim::BinPath("LSManual.html");
+    DeleteFileA(chm.c_str());
+    ASSERT_TRUE(WriteFileBytes(manual, "<html>manual</html>"));
+    ShellOpens shell;
+    Open(ada_);
+    Press(window_, IDC_HELP_BUTTON);
+    std::vector<std::string> opened = shell.WaitFor(1);
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_EQ(ComparablePath(manual), ComparablePath(opened[0]));
+
+    // The plug-in manager's Help is the same help.
+    Press(window_, IDC_PLUGINS);
+    HWND plugins = testkit::WaitForWindow("Lodestow - Plugins");
+    ASSERT_NE(nullptr, plugins);
+    Press(plugins, IDC_PLUGINS_HELP);
+    opened = shell.WaitFor(2);
+    ASSERT_EQ(2u, opened.size());
+    EXPECT_EQ(ComparablePath(manual), ComparablePath(opened[1]));
+    PostMessageA(plugins, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow - Plugins"));
+    DeleteFileA(manual.c_str());
+}
+
+TEST_F(MainWindow, PluginManagerRunsOwnedByTheWindowAndCentredOnIt) {
+    Open(ada_);
+    HWND plugins = OpenOwnedDialog("Lodestow - Plugins", [&] { Press(window_, IDC_PLUGINS); });
+    ASSERT_NE(nullptr, plugins);
+    PostMessageA(plugins, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow - Plugins"));
+    EXPECT_TRUE(IsWindowEnabled(window_));
+}
+
+// Every link button of the main window and the dialogs it opens: an
+// underlined blue caption, opened in the browser when clicked.
+TEST_F(MainWindow, LinkButtonsAreDrawnAsLinksAndOpenTheirAddress) {
+    ShellOpens shell;
+    Open(ada_);
+    struct Case {
+        const char* name;
+        const char* title;  // null: the main window
+        UINT sysCommand;    // opens the dialog; 0: the Plugins button does
+        int control;
+    } cases[] = {
+        {"main window product link", nullptr, 0, IDC_PRODUCT_LINK},
+        {"main window platform link", nullptr, 0, IDC_PLATFORM_LINK},
+        {"about box", "About Lodestow", 16, IDC_ABOUT_LINK},
+        {"plug-in manager", "Lodestow - Plugins", 0, IDC_PLUGINS_LINK},
+    };
+    size_t expectedOpens = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND dialog = window_;
+        if (c.title) {
+            if (c.sysCommand) {
+                SysCommand(c.sysCommand);
+            } else {
+                Press(window_, IDC_PLUGINS);
+            }
+            dialog = testkit::WaitForWindow(c.title);
+            ASSERT_NE(nullptr, dialog);
+        }
+        HWND control = GetDlgItem(dialog, c.control);
+        std::string address = testkit::WindowText(control);
+        EXPECT_EQ(0u, address.find("http://")) << address;
+        BluePixels blue = BlueOnScreen(control);
+        EXPECT_GT(blue.count, 100);
+        EXPECT_GT(blue.longestRow, 40);
+
+        Press(dialog, c.control);
+        std::vector<std::string> opened = shell.WaitFor(++expectedOpens);
+        ASSERT_EQ(expectedOpens, opened.size());
+        EXPECT_EQ(address, opened.back());
+        if (c.title) {
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            ASSERT_TRUE(testkit::WaitForWindowGone(c.title));
+        }
+    }
+}
+
+// Of two users whose names differ only in case, the name finds the first in
+// the table, and the combo shows the first entry that begins with it.
+TEST_F(MainWindow, UsersWhoseNamesDifferOnlyInCase) {
+    const SimUser upper{"Ash", 10, "AshUpper"};
+    const SimUser lower{"ash", 11, "AshLower"};
+    SetUpUsers({upper, lower});
+    EXPECT_EQ(0, FindUserByName("ash"));
+    EXPECT_EQ(0, FindUserByName("ASH"));
+    EXPECT_EQ(-1, FindUserByName("As"));
+    ASSERT_TRUE(WriteFileBytes(Installed(upper, "Upper.prc"), "u"));
+    ASSERT_TRUE(WriteFileBytes(Installed(lower, "Lower.prc"), "l"));
+
+    Open(1);
+    HWND combo = Control(IDC_USER_COMBO);
+    EXPECT_EQ(0, SendMessageA(combo, CB_GETCURSEL, 0, 0));
+    // The window is on the user it was given, whichever entry shows.
+    EXPECT_EQ((Rows{{"Lower.prc", "1K"}}), ListRows());
+
+    // Picking either entry finds the first of the two.
+    for (int entry : {1, 0}) {
+        SCOPED_TRACE(entry);
+        testkit::PickComboEntry(window_, IDC_USER_COMBO, entry);
+        EXPECT_EQ((Rows{{"Upper.prc", "1K"}}), ListRows());
+    }
+}
+
+// The install core's question has no owner of its own, yet the window
+// stays disabled while it waits: the file's plug-in, found before the
+// question, must not be removed in the plug-in manager meanwhile.
+TEST_F(MainWindow, WindowStaysDisabledWhileAQueuedFileAsks) {
+    std::string plugins = PluginFolderBesideTheProgram();
+    CreateDirectoryA(plugins.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(palmsim::BinPath("testconverter.dll").c_str(), (plugins + "testconverter.dll").c_str(),
+                          FALSE));
+    LoadPlugins(nullptr, false);
+    std::string letter = Document("letter.tdoc", 10);
+    Open(ada_);
+
+    PostMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDropHandle({letter})), 0);
+    HWND question = testkit::WaitForWindow("Lodestow Question");
+    ASSERT_NE(nullptr, question);
+    EXPECT_FALSE(IsWindowEnabled(window_));
+    EXPECT_TRUE(testkit::PressButton(question, "Yes"));
+    ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow Question"));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(window_) != FALSE; }));
+    EXPECT_TRUE(FileExists(Installed(kAda, "letter.lnk")));
+    EXPECT_EQ((Rows{{LongPath(letter), "1K"}}), ListRows());
+
+    Close(IDOK);
+    UnloadPlugins();
+    DeleteFileA((plugins + "testconverter.dll").c_str());
 }
 
 }  // namespace

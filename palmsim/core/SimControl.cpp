@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdlib>
+
+#include "PalmDesktopNames.h"
 #include <sstream>
 
 namespace palmsim {
@@ -122,6 +124,25 @@ std::optional<int32_t> RunHotSync(const std::string& userName, int32_t syncType,
     std::optional<uint32_t> code = RunProgram(command, timeoutMs);
     if (!code) return std::nullopt;
     return static_cast<int32_t>(*code);
+}
+
+int EndHotSyncManagers() {
+    int asked = 0;
+    struct Kind {
+        HWND parent;
+        const char* windowClass;
+    };
+    for (Kind kind : {Kind{nullptr, HOTSYNC_WINDOW_CLASS}, Kind{HWND_MESSAGE, kHiddenManagerClass}}) {
+        while (HWND window = FindWindowExA(kind.parent, nullptr, kind.windowClass, nullptr)) {
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutA(window, HOTSYNC_MSG_QUIT, 1, kEndAlways, SMTO_ABORTIFHUNG, 5000, &answer);
+            ++asked;
+            // The manager closes its window on its own message loop.
+            for (int i = 0; i < 100 && IsWindow(window); ++i) Sleep(50);
+            if (IsWindow(window)) return -1;
+        }
+    }
+    return asked;
 }
 
 }  // namespace palmsim

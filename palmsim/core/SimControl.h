@@ -17,6 +17,16 @@ constexpr int32_t kRunBadArguments = -1000;
 constexpr int32_t kRunNoConduit = -1001;      // the "Module" could not be loaded
 constexpr int32_t kRunNoEntry = -1002;        // it lacks the entry point to call
 
+// lParam of HotSync Manager's quit request that the simulated one always
+// obeys (the real request has 0): tests end every manager they started.
+constexpr intptr_t kEndAlways = 1;
+// The message-only window class of a simulated HotSync Manager scripted
+// never to show its main window.
+constexpr const char* kHiddenManagerClass = "PalmSimHiddenHotSync";
+// Ends every simulated HotSync Manager that is running, shown or hidden,
+// with its quit request; how many were asked, -1 when one did not end.
+int EndHotSyncManagers();
+
 struct LogEntry {
     int32_t activity = 0;
     std::string text;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ConduitManager.h"
+#include "HandheldStore.h"
 #include "SimFolder.h"
 
 namespace {
@@ -18,6 +19,10 @@ HMODULE ThisModule() {
 }
 
 int32_t GiveHotSyncPath(char* buffer, int* size) {
+    if (std::optional<int32_t> fault = palmsim::TakeFault(palmsim::SimFile(palmsim::kFaultsFileName), "GetHotSyncPath")) {
+        palmsim::AppendTrace("condmgr", "GetHotSyncPath -> " + std::to_string(*fault) + " (scripted)");
+        return *fault;
+    }
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(ThisModule(), path, sizeof(path));
     std::string program(path, length);

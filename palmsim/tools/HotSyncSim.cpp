@@ -2,7 +2,11 @@
 //
 //   hotsyncsim [answer]           runs as HotSync Manager: a main window of
 //                                 class "KittyHawk" until asked to quit; the
-//                                 quit request is answered with answer (1)
+//                                 quit request is answered with answer (1).
+//                                 The fault "ShowManagerWindow" keeps the
+//                                 window away, as a HotSync Manager that
+//                                 never comes up; "ManagerReadyDelay" starts
+//                                 its message loop late.
 //   hotsyncsim sync USER [TYPE]   one HotSync operation for a user: the
 //                                 registered install conduit's OpenConduit
 //                                 with sync type TYPE (0), while a window
@@ -22,6 +26,7 @@
 
 #include "ConduitEntry.h"
 #include "DesktopSetup.h"
+#include "HandheldStore.h"
 #include "PalmDesktopNames.h"
 #include "SimControl.h"
 #include "SimFolder.h"
@@ -43,12 +48,15 @@ LRESULT g_quitAnswer = 1;
 
 LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == HOTSYNC_MSG_QUIT) {
+        // lParam kEndAlways is the tests' own: it ends a manager that refuses
+        // the real request, so no test has to kill one.
+        LRESULT answer = lParam == kEndAlways ? 1 : g_quitAnswer;
         char text[96];
         std::snprintf(text, sizeof(text), "quit-request %lu %ld -> %ld", static_cast<unsigned long>(wParam),
-                      static_cast<long>(lParam), static_cast<long>(g_quitAnswer));
+                      static_cast<long>(lParam), static_cast<long>(answer));
         Trace(text);
-        if (g_quitAnswer != 0) PostMessageA(window, WM_CLOSE, 0, 0);
-        return g_quitAnswer;
+        if (answer != 0) PostMessageA(window, WM_CLOSE, 0, 0);
+        return answer;
     }
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
@@ -59,15 +67,25 @@ LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 int RunManager(LRESULT quitAnswer) {
     g_quitAnswer = quitAnswer;
+    // Scripted not to come up, it answers the quit request through a
+    // message-only window of another class: nobody finds HotSync Manager
+    // running, yet the tests can end it like any other.
+    bool hidden = TakeFault(SimFile(kFaultsFileName), "ShowManagerWindow").has_value();
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = ManagerProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = HOTSYNC_WINDOW_CLASS;
+    windowClass.lpszClassName = hidden ? kHiddenManagerClass : HOTSYNC_WINDOW_CLASS;
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowA(HOTSYNC_WINDOW_CLASS, "HotSync Manager", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                                nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowA(windowClass.lpszClassName, "HotSync Manager", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                hidden ? HWND_MESSAGE : nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!window) return 1;
-    Trace("started");
+    Trace(hidden ? "started without a window (scripted)" : "started");
+    // A manager slow to become ready for input: its window is there, but
+    // its message loop starts late.
+    if (std::optional<int32_t> delay = TakeFault(SimFile(kFaultsFileName), "ManagerReadyDelay")) {
+        Trace("ready after " + std::to_string(*delay) + " ms (scripted)");
+        Sleep(static_cast<DWORD>(*delay));
+    }
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
@@ -178,6 +196,7 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 int RunSync(const std::string& userName, int32_t syncType) {
     std::optional<SimUser> user = FindSimUser(userName);
     if (!user) {
+        Trace("no user \"" + userName + "\"");
         std::fprintf(stderr, "hotsyncsim: no user \"%s\"\n", userName.c_str());
         return kRunBadArguments;
     }
@@ -231,6 +250,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && argc <= 4 && std::string(argv[1]) == "sync") return RunSync(argv[2], number(3, 0));
     if (argc >= 2 && argc <= 4 && std::string(argv[1]) == "configure") return RunConfigure(number(2, 0), number(3, 2));
     if (argc == 1 || argc == 2) return RunManager(argc == 2 ? std::strtol(argv[1], nullptr, 0) : 1);
+    Trace("bad arguments");
     std::fprintf(stderr, "usage: hotsyncsim [QUIT-ANSWER] | hotsyncsim sync USER [TYPE] | hotsyncsim configure [TYPE [SCOPE]]\n");
     return kRunBadArguments;
 }

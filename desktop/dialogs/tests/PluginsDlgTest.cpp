@@ -191,6 +191,7 @@ TEST_F(PluginsDialog, DroppedAndAddedLibrariesAreInstalledAndListed) {
     ASSERT_TRUE(testkit::WriteFileBytes(text, "not a plug-in"));
 
     testkit::WindowAnswerer installed("Lodestow", "OK", testkit::WindowAnswerer::ThisProcess());
+    testkit::WindowAnswerer refused("Lodestow Error", "OK", testkit::WindowAnswerer::ThisProcess());
     std::vector<Row> afterDrop, afterAdd;
     Run([&](HWND dialog) {
         SendMessageA(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDropHandle({zip, text})), 0);
@@ -213,7 +214,46 @@ TEST_F(PluginsDialog, DroppedAndAddedLibrariesAreInstalledAndListed) {
     EXPECT_EQ((std::vector<std::string>{"The Lodestow plugin zipplugin.dll was succesfully installed!",
                                         "The Lodestow plugin listplugin_alpha.dll was succesfully installed!"}),
               installed.Texts());
+    // Not a plug-in, and there is no handheld user here to queue it for.
+    EXPECT_EQ((std::vector<std::string>{"Please select a user before adding files."}), refused.Texts());
     EXPECT_FALSE(FileExists(PluginFolder() + "notes.txt"));
+}
+
+// The plug-in's settings window and the manager's own questions are modal
+// to the manager: while one is open nothing in the manager can be clicked,
+// so Remove cannot unload a plug-in whose window is still showing.
+TEST_F(PluginsDialog, ManagerIsDisabledWhileAPluginWindowOrQuestionIsOpen) {
+    struct Case {
+        const char* name;
+        int button;
+        const char* title;
+        const char* answer;
+    } cases[] = {
+        {"plug-in settings", IDC_PLUGINS_CONFIGURE, "Zip Test Setup", "OK"},
+        {"removal question", IDC_PLUGINS_REMOVE, "Lodestow Confirmation", "No"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool enabledMeanwhile = true;
+        bool enabledAfter = false;
+        Run([&](HWND dialog) {
+            SelectRow(dialog, "Zip Test", "2.5");
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, c.button)));
+            HWND window = testkit::WaitForWindow(c.title);
+            ASSERT_NE(nullptr, window);
+            enabledMeanwhile = IsWindowEnabled(dialog) != FALSE;
+            testkit::PressButton(window, c.answer);
+            ASSERT_TRUE(testkit::WaitForWindowGone(c.title));
+            for (int i = 0; i < 50 && !IsWindowEnabled(dialog); ++i) {
+                Sleep(20);
+            }
+            enabledAfter = IsWindowEnabled(dialog) != FALSE;
+        });
+        EXPECT_FALSE(enabledMeanwhile);
+        EXPECT_TRUE(enabledAfter);
+        EXPECT_TRUE(FileExists(PluginFolder() + "zipplugin.dll"));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "PrefsDlg.h"
 #include "PrefsFile.h"
 #include "SelectUserDlg.h"
+#include "WindowChecks.h"
 #include "WindowDriver.h"
 
 #include <memory>
@@ -54,7 +55,11 @@ TEST_F(SmallDialogs, SelectUserPreselectsTheFirstNameAndQueuesForTheChosenUser) 
         }
         CLSSelectUserDlg dialog;
         std::string preselected, version;
+        POINT centre{}, wanted{};
         INT_PTR result = RunSelectUser(dialog, [&](HWND window) {
+            // Start-up runs it without an owner: it sits in the screen's middle.
+            centre = WindowCentre(window);
+            wanted = CentreOfOwnerOrScreen(window);
             preselected = ComboText(window, IDC_SELECT_USER_COMBO);
             version = testkit::WindowText(GetDlgItem(window, IDC_SELECT_USER_VERSION));
             if (c.pickEntry >= 0) {
@@ -67,6 +72,8 @@ TEST_F(SmallDialogs, SelectUserPreselectsTheFirstNameAndQueuesForTheChosenUser) 
 
         EXPECT_EQ("Ash", preselected);
         EXPECT_EQ("1.51", version);
+        EXPECT_NEAR(wanted.x, centre.x, 1);
+        EXPECT_NEAR(wanted.y, centre.y, 1);
         EXPECT_EQ(c.pressOk ? IDOK : IDCANCEL, result);
         EXPECT_EQ(c.selectedUser, dialog.SelectedUser());
         for (const SimUser* user : {&kCedar, &kAsh, &kBirch}) {

@@ -4,13 +4,17 @@
 #include <ws2tcpip.h>
 
 #include "DialogFixture.h"
+#include "MainWindowRunner.h"
 #include "WebDownload.h"
+#include "resource.h"
 
 #include <commctrl.h>
 #include "WindowDriver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace dialogtest {
@@ -20,7 +24,9 @@ using testkit::FileExists;
 using testkit::ReadFileBytes;
 
 // Serves canned answers by path, one connection at a time, and counts the
-// requests it got.
+// requests it got. "$BASE" in an answer stands for the server's own address;
+// at "$PAUSE" the server waits a moment before it sends the rest, so that
+// the transfer can be watched.
 class TinyHttpServer {
 public:
     explicit TinyHttpServer(std::map<std::string, std::string> answers) : answers_(std::move(answers)) {
@@ -69,6 +75,15 @@ private:
             std::string reply = answer != answers_.end()
                                     ? answer->second
                                     : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            for (size_t base = reply.find("$BASE"); base != std::string::npos; base = reply.find("$BASE")) {
+                reply.replace(base, 5, Url(""));
+            }
+            size_t pause = reply.find("$PAUSE");
+            if (pause != std::string::npos) {
+                send(client, reply.data(), static_cast<int>(pause), 0);
+                Sleep(400);
+                reply.erase(0, pause + 6);
+            }
             send(client, reply.data(), static_cast<int>(reply.size()), 0);
             shutdown(client, SD_SEND);
             while (recv(client, buffer, sizeof buffer, 0) > 0) {
@@ -103,6 +118,81 @@ std::string TempZipPath() {
 }
 
 const palmsim::SimUser kAsh{"Ash", 10, "Ash"};
+
+// The download's progress window lives for one transfer only: it is watched
+// from aside for the largest range its bar was given and the texts it
+// showed.
+class ProgressWatch {
+public:
+    ProgressWatch()
+        : thread_([this] {
+              while (!stop_) {
+                  // The download's own window, over the window the link was
+                  // dropped on; not the conversion's afterwards.
+                  HWND progress = nullptr;
+                  do {
+                      progress = FindWindowExA(nullptr, progress, nullptr, "Lodestow Progress");
+                  } while (progress && !GetWindow(progress, GW_OWNER));
+                  HWND file = progress ? GetDlgItem(progress, 1022) : nullptr;
+                  // The transfer's text and bar show once it has started. A
+                  // redirected transfer lets no message through until its
+                  // end: its text is read without asking the window.
+                  if (file && IsWindowVisible(file)) {
+                      wchar_t wide[256] = {};
+                      InternalGetWindowText(file, wide, 256);
+                      char text[256] = {};
+                      WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+                      {
+                          std::lock_guard<std::mutex> lock(mutex_);
+                          if (std::find(texts_.begin(), texts_.end(), text) == texts_.end()) {
+                              texts_.push_back(text);
+                          }
+                      }
+                      DWORD_PTR high = 0;
+                      SendMessageTimeoutA(GetDlgItem(progress, 1021), PBM_GETRANGE, FALSE, 0, SMTO_NORMAL, 50, &high);
+                      std::lock_guard<std::mutex> lock(mutex_);
+                      range_ = std::max(range_, static_cast<int>(high));
+                  }
+                  Sleep(1);
+              }
+          }) {}
+    ~ProgressWatch() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    int Range() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return range_;
+    }
+    // The texts above the bar, each once, in the order they showed.
+    std::vector<std::string> Texts() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return texts_;
+    }
+    bool Showed(const std::string& text) {
+        std::vector<std::string> texts = Texts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    // True when a transfer started: its text names the server.
+    bool TransferShown() {
+        for (const std::string& text : Texts()) {
+            if (text.rfind("from http://", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    int range_ = 0;
+    std::vector<std::string> texts_;
+    std::thread thread_;
+};
 
 class WebDownload : public DialogTest {
 protected:
@@ -139,7 +229,7 @@ TEST_F(WebDownload, AnswersOfTheServer) {
         {"/archive.zip",
          Answer("200 OK", "Content-Type: application/x-zip-compressed\r\nContent-Length: 3000\r\n", archive)},
         {"/page.html", Answer("200 OK", "Content-Type: text/html\r\nContent-Length: 6\r\n", "<html>")},
-        {"/moved", Answer("302 Found", "Location: /archive.zip\r\nContent-Length: 0\r\n", "")},
+        {"/moved", Answer("302 Found", "Location: $BASE/archive.zip\r\nContent-Length: 0\r\n", "")},
         {"/nowhere.zip", Answer("302 Found", "Content-Type: application/zip\r\nContent-Length: 0\r\n", "")},
         {"/short.zip", Answer("200 OK", "Content-Type: application/zip\r\nContent-Length: 5000\r\n", "PK")},
         {"/huge.zip", Answer("200 OK", "Content-Type: application/zip\r\nContent-Length: 99999999999999999\r\n", "PK")},
@@ -184,31 +274,90 @@ TEST_F(WebDownload, AnswersOfTheServer) {
 TEST_F(WebDownload, ProgressCountsKilobytesOfTheDeclaredLength) {
     TinyHttpServer server(
         {{"/big.zip", Answer("200 OK", "Content-Type: application/x-zip-compressed\r\nContent-Length: 5000\r\n",
-                             std::string(5000, 'z'))}});
+                             std::string(2000, 'z') + "$PAUSE" + std::string(3000, 'z'))}});
     SetUpPlugins({"zipplugin.dll"});
-    std::atomic<int> range{0};
-    std::string fileText;
-    std::atomic<bool> stop{false};
-    // The progress window lives for the transfer only: watch it from aside.
-    std::thread watcher([&] {
-        while (!stop) {
-            HWND progress = FindWindowA(nullptr, "Lodestow Progress");
-            if (progress) {
-                int high = static_cast<int>(SendDlgItemMessageA(progress, 1021, PBM_GETRANGE, FALSE, 0));
-                if (high > range) {
-                    range = high;
-                    fileText = testkit::WindowText(GetDlgItem(progress, 1022));
-                }
-            }
-            Sleep(1);
-        }
-    });
+    ProgressWatch progress;
     Drop(server.Url("/big.zip"));
-    stop = true;
-    watcher.join();
+    progress.Stop();
     EXPECT_EQ(5000u, ReadFileBytes(InstallFolder(kAsh) + "lsdownload.pdb").size());
-    EXPECT_EQ(5000 / 1024 + 1, range.load());
-    EXPECT_EQ("from http://127.0.0.1", fileText);
+    EXPECT_EQ(5000 / 1024 + 1, progress.Range());
+    EXPECT_TRUE(progress.Showed("from http://127.0.0.1"));
+}
+
+// A redirect is followed by the program itself, once, and only when its
+// headers name a zip archive; what it then reads has no known size.
+TEST_F(WebDownload, RedirectsAreFollowedByTheProgramWhenTheyNameAZip) {
+    const std::string archive = Archive();
+    TinyHttpServer server({
+        {"/archive.zip", Answer("200 OK", "Content-Type: application/x-zip-compressed\r\nContent-Length: 3000\r\n",
+                                archive.substr(0, 1000) + "$PAUSE" + archive.substr(1000))},
+        {"/page.html", Answer("200 OK", "Content-Type: text/html\r\nContent-Length: 6\r\n", "<html>")},
+        {"/moved", Answer("302 Found", "Location: $BASE/archive.zip\r\nContent-Length: 0\r\n", "")},
+        {"/moved-page", Answer("302 Found", "Location: $BASE/page.html\r\nContent-Length: 0\r\n", "")},
+    });
+    SetUpPlugins({"zipplugin.dll"});
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* error;  // null: none
+        int requests;
+        const char* progressText;  // null: no transfer starts
+    } cases[] = {
+        {"to a zip", "/moved", nullptr, 2, "from http://127.0.0.1 (size unavailable)"},
+        {"to a page", "/moved-page", "Unable to retrieve file - not a zip file", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA((InstallFolder(kAsh) + "lsdownload.pdb").c_str());
+        refreshed_ = 0;
+        int before = server.Requests();
+        testkit::WindowAnswerer errors("Lodestow Error", "OK", testkit::WindowAnswerer::ThisProcess());
+        ProgressWatch progress;
+        Drop(server.Url(c.path));
+        progress.Stop();
+
+        EXPECT_EQ(c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{}, errors.Texts());
+        EXPECT_EQ(c.requests, server.Requests() - before);
+        if (c.progressText) {
+            EXPECT_TRUE(progress.Showed(c.progressText)) << ::testing::PrintToString(progress.Texts());
+        } else {
+            EXPECT_FALSE(progress.TransferShown()) << ::testing::PrintToString(progress.Texts());
+        }
+        EXPECT_EQ(c.error ? "" : archive, ReadFileBytes(InstallFolder(kAsh) + "lsdownload.pdb"));
+        EXPECT_EQ(c.error ? 0 : 1, refreshed_);
+    }
+}
+
+// The whole road on the real main window: the drop target's message, the
+// download, the conversion into the user's install folder, and the list
+// read again.
+TEST_F(WebDownload, LinkDroppedOnTheMainWindowEndsQueuedAndListed) {
+    const std::string archive = Archive();
+    TinyHttpServer server({{"/book.zip", Answer("200 OK", "Content-Type: application/zip\r\nContent-Length: 3000\r\n",
+                                                 archive)}});
+    SetUpPlugins({"zipplugin.dll"});
+    DeleteFileA((InstallFolder(kAsh) + "lsdownload.pdb").c_str());
+    MainWindowRunner main;
+    HWND window = main.Open(0);
+    ASSERT_NE(nullptr, window);
+    HWND list = GetDlgItem(window, IDC_INSTALL_LIST);
+    EXPECT_EQ(0, SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+
+    PostMessageA(window, WM_DROPPED_ITEM, kDroppedText,
+                 reinterpret_cast<LPARAM>(NewDroppedItemString(server.Url("/book.zip").c_str())));
+    char name[MAX_PATH] = {};
+    for (int i = 0; i < 200 && SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 0; ++i) {
+        Sleep(50);
+    }
+    LVITEMA item{};
+    item.pszText = name;
+    item.cchTextMax = sizeof name;
+    SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ("lsdownload.pdb", name);
+    EXPECT_EQ(archive, ReadFileBytes(InstallFolder(kAsh) + "lsdownload.pdb"));
+    EXPECT_FALSE(FileExists(TempZipPath()));
+    EXPECT_EQ(1, server.Requests());
+    main.Close(IDOK);
 }
 
 TEST_F(WebDownload, NothingIsFetchedWithoutAUserAndDroppedFilesGoTheAddWay) {

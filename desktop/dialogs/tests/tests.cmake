@@ -18,8 +18,11 @@ ls_add_test(dialogs_tests GUI LOCKS registry TIMEOUT 600
             ${DIALOG_TESTS_DIR}/PluginsDlgTest.cpp
             ${DIALOG_TESTS_DIR}/WebDownloadTest.cpp
             ${DIALOG_TESTS_DIR}/StartupSelectUserTest.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/ShellOpens.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/MainWindowRunner.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/WindowChecks.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/Lodestow.rc
             ${DIALOG_TESTS_DIR}/../Dialogs.rc
     LIBS desktop_core palmsim_core testkit shlwapi ws2_32 gdi32
-    DEPENDS Lodestow userdata hsapi zipplugin listplugin_alpha listplugin_beta testconverter testnoconvert)
+    DEPENDS Lodestow shellrecorder userdata hsapi zipplugin listplugin_alpha listplugin_beta testconverter testnoconvert)
 target_include_directories(dialogs_tests PRIVATE ${DIALOG_TESTS_DIR}/.. ${CMAKE_CURRENT_SOURCE_DIR}/tests)

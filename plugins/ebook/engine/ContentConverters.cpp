@@ -1,7 +1,7 @@
 #include "ContentConverters.h"
 
-#include "HtmlElements.h"
 #include "ConvertHtml.h"
+#include "HtmlElements.h"
 
 namespace ebook {
 

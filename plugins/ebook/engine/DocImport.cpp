@@ -73,9 +73,13 @@ BookmarkResult ReadBookmarks(const PdbReader& reader, std::uint32_t textRecords,
     for (std::uint32_t index = first; index < reader.recordCount && table.count < kMaxBookmarks; ++index) {
         RecordBounds bounds;
         std::uint8_t record[kBookmarkRecordSize];
-        if (!GetRecordBounds(reader, index, bounds) || bounds.size != kBookmarkRecordSize ||
-            !ReadAt(host, reader.file, bounds.offset, record, sizeof record))
+        bool readFailed = false;
+        if (!GetRecordBounds(reader, index, bounds, &readFailed) || bounds.size != kBookmarkRecordSize) {
+            // A failed read is a failed input, not the end of the bookmarks.
+            if (readFailed) return {false, 0};
             break;
+        }
+        if (!ReadAt(host, reader.file, bounds.offset, record, sizeof record)) return {false, 0};
         record[kBookmarkNameField - 1] = 0;
         std::uint32_t nameLength = static_cast<std::uint32_t>(std::strlen(reinterpret_cast<char*>(record)));
         if (nameBytes + nameLength + 1 > kMaxNameBytes) break;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kNoByte = -2;
 constexpr std::size_t kMaxNameLength = 31;
+constexpr std::size_t kLongestTagName = 10;  // BLOCKQUOTE
 constexpr std::size_t kMaxValueLength = 2047;
 constexpr std::size_t kMaxEntityBytes = 32;
 constexpr int kMaxLeadingZeros = 1024;
@@ -378,11 +379,18 @@ bool MatchEndTag(DocumentBuilder& b, int tagId) {
     b.tagName[0] = 0;
     std::uint32_t position = GetInputPosition(b);
     if (SkipInputSpace(b) == '/') {
-        char name[kMaxNameLength + 2] = "/";
-        int stop = ReadInto(b, kNoByte, ">", -1, false, name + 1, kMaxNameLength);
+        // A name longer than any element's cannot match; reading on to its
+        // end would only be given back, and content full of "</x" would be
+        // read again from every '<'.
+        char name[kLongestTagName + 3] = "/";
+        std::size_t n = 1;
+        int c = Next(b);
+        for (; c >= 0 && c != '>' && !IsHtmlSpace(c) && n <= kLongestTagName + 1; c = Next(b))
+            name[n++] = static_cast<char>(c);
+        name[n] = 0;
         bool isEndTag = false;
-        if (LookupTag(name, isEndTag) == tagId) {
-            for (int c = stop; c >= 0 && c != '>';) c = Next(b);
+        if (n <= kLongestTagName + 1 && LookupTag(name, isEndTag) == tagId) {
+            while (c >= 0 && c != '>') c = Next(b);
             return true;
         }
     }

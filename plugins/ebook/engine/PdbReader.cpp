@@ -26,12 +26,16 @@ static bool ReadEntryOffset(const PdbReader& reader, std::uint32_t index, std::u
     return true;
 }
 
-bool GetRecordBounds(const PdbReader& reader, std::uint32_t index, RecordBounds& bounds) {
+bool GetRecordBounds(const PdbReader& reader, std::uint32_t index, RecordBounds& bounds, bool* readFailed) {
+    if (readFailed) *readFailed = false;
     if (index >= reader.recordCount) return false;
     std::uint32_t start = 0;
     std::uint32_t end = reader.fileLength;
-    if (!ReadEntryOffset(reader, index, start)) return false;
-    if (index + 1 < reader.recordCount && !ReadEntryOffset(reader, index + 1, end)) return false;
+    if (!ReadEntryOffset(reader, index, start) ||
+        (index + 1 < reader.recordCount && !ReadEntryOffset(reader, index + 1, end))) {
+        if (readFailed) *readFailed = true;
+        return false;
+    }
     if (end < start || end > reader.fileLength) return false;
     bounds.offset = start;
     bounds.size = end - start;

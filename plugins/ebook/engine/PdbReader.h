@@ -23,7 +23,9 @@ struct RecordBounds {
 bool OpenPdbReader(PdbReader& reader, const HostIoTable& host, HostFile* file);
 
 // A record's place from the record list: its size runs to the next record's
-// offset, or to the end of the file for the last one.
-bool GetRecordBounds(const PdbReader& reader, std::uint32_t index, RecordBounds& bounds);
+// offset, or to the end of the file for the last one. `readFailed`, when
+// given, tells a failed read of the list from a record that is not there.
+bool GetRecordBounds(const PdbReader& reader, std::uint32_t index, RecordBounds& bounds,
+                     bool* readFailed = nullptr);
 
 }  // namespace ebook

@@ -372,13 +372,7 @@ TEST(ConvertDocument, EveryFailingCallEndsCleanly) {
                 host.faults.*kind.member = at;
                 int result = Convert(host, Request(host, source.path.c_str(), destination.c_str()));
                 const std::string where = std::string(source.name) + " " + kind.name + " " + std::to_string(at);
-                if (result == kEngineSuccess && std::string(source.name) == "doc") {
-                    // A bookmark record that cannot be read ends the list
-                    // of bookmarks; the text stays whole.
-                    EXPECT_EQ(DecodeText(ReadLeaftonBook(host.File(destination)).textRecords),
-                              DecodeText(ReadLeaftonBook(cleanBook).textRecords))
-                        << where;
-                } else if (result == kEngineSuccess) {
+                if (result == kEngineSuccess) {
                     EXPECT_EQ(host.File(destination), cleanBook) << where;
                 } else {
                     EXPECT_FALSE(host.Exists(destination)) << where << " gave " << result;

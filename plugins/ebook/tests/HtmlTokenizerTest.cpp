@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "ConvertDocument.h"
 #include "HostCalls.h"
 #include "HtmlFixture.h"
 #include "HtmlTokenizer.h"
@@ -224,6 +225,22 @@ TEST(HtmlTokenizer, CommentsAndSkippedContent) {
     EXPECT_EQ(NextInputByte(m.b()), '<');
     EXPECT_FALSE(MatchEndTag(m.b(), kTagScript));
     EXPECT_EQ(NextInputByte(m.b()), '/');
+}
+
+// Skipped content full of "</x..." is read once, not again from every '<'.
+TEST(HtmlTokenizer, SkippedContentIsReadOnce) {
+    std::string script = "<SCRIPT>";
+    while (script.size() < 300000) script += "</scriptandmore";
+    script += "</SCRIPT>after";
+    TestHost host;
+    host.PutFile("mem:s.htm", Bytes(script.begin(), script.end()));
+    ConversionRequest request;
+    request.host = &host.table();
+    request.sourcePath = "mem:s.htm";
+    request.destinationPath = "mem:out";
+    ASSERT_EQ(ConvertDocument(request, host.Environment()), kEngineSuccess);
+    EXPECT_LT(host.calls.read, 3 * static_cast<int>(script.size() / kWindowSize) + 50);
+    EXPECT_EQ(DecodeText(ReadLeaftonBook(host.File("mem:out")).textRecords), "after\n");
 }
 
 TEST(HtmlTokenizer, AlignAndUngetAcrossTheWindow) {

@@ -129,6 +129,14 @@ TEST(ChooseDatabaseName, PrefersTheDatabaseNameThenTheTitleThenTheBaseName) {
     EXPECT_EQ(ChooseDatabaseName(host.table(), "mem:page", base, title), "The title of this page, which i");
     EXPECT_EQ(ChooseDatabaseName(host.table(), "mem:page", base, noTitle), "a.base.name.with.dots.that.runs");
     EXPECT_EQ(ChooseDatabaseName(host.table(), "mem:missing", "short", nullptr), "short");
+
+    // The plug-in's reader: the page's TITLE, cut to 31 characters.
+    const std::string page = "<HEAD><TITLE> A  page &amp; its title, forty characters </TITLE>";
+    host.PutFile("mem:titled.htm", ebook::test::Bytes(page.begin(), page.end()));
+    EXPECT_EQ(ChooseDatabaseName(host.table(), "mem:titled.htm", base, &ReadHtmlTitle),
+              "A page & its title, forty chara");
+    EXPECT_EQ(ChooseDatabaseName(host.table(), "mem:page", base, &ReadHtmlTitle), "a.base.name.with.dots.that.runs");
+    EXPECT_EQ(ChooseDatabaseName(host.table(), "mem:missing", "short", &ReadHtmlTitle), "short");
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "WindowChecks.h"
+
+#include <algorithm>
+
+#include "Screenshot.h"
+
+POINT WindowCentre(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+POINT CentreOfOwnerOrScreen(HWND dialog) {
+    if (HWND owner = GetWindow(dialog, GW_OWNER)) {
+        return WindowCentre(owner);
+    }
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    return {(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+}
+
+BluePixels BlueOnScreen(HWND control) {
+    HWND dialog = GetAncestor(control, GA_ROOT);
+    SetForegroundWindow(dialog);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);  // let the repaint reach the screen
+    testkit::ScreenPixels image = testkit::CaptureWindow(control);
+    BluePixels blue;
+    for (int y = 0; y < image.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width; ++x) {
+            bool isBlue = image.At(x, y) == 0x0000FF;
+            run = isBlue ? run + 1 : 0;
+            blue.count += isBlue ? 1 : 0;
+            blue.longestRow = std::max(blue.longestRow, run);
+        }
+    }
+    return blue;
+}
+
+void MouseClick(HWND window) {
+    POINT centre = WindowCentre(window);
+    SetCursorPos(centre.x, centre.y);
+    INPUT press[2] = {};
+    press[0].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].type = INPUT_MOUSE;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, press, sizeof(INPUT));
+    Sleep(300);  // time for the click to be handled
+}
