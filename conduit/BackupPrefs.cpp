@@ -3,9 +3,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
-
-#include "PathString.h"
 
 namespace gannet {
 
@@ -19,28 +16,12 @@ std::string InFolder(const std::string& folder, const char* name) {
 }  // namespace
 
 BackupPrefs ReadBackupPrefFlags(const std::string& userFolder) {
-    BackupPrefs prefs;
-    // Text mode, as the backup product writes it: the path line ends in one
-    // line-end character once CR LF is read.
-    std::FILE* file = std::fopen(InFolder(userFolder, "DW.prf").c_str(), "r");
-    if (!file) return prefs;
-    char pathLine[kPathBufferSize] = "";
-    if (std::fgets(pathLine, sizeof pathLine, file)) {
-        size_t length = std::strlen(pathLine);
-        if (length > 0) pathLine[length - 1] = '\0';
-        int flag = std::fgetc(file);
-        if (flag != EOF) prefs.flags = static_cast<uint8_t>(flag);
-    }
+    std::FILE* file = std::fopen(InFolder(userFolder, "DW.prf").c_str(), "rb");
+    if (!file) return {};
+    uint8_t bytes[kBackupPrefsBytesUsed];
+    const size_t size = std::fread(bytes, 1, sizeof bytes, file);
     std::fclose(file);
-    prefs.backupName = FindLastComponent(pathLine);
-    return prefs;
-}
-
-std::string BackupFolderName(const std::string& backupName) {
-    std::string name = backupName;
-    if (!name.empty() && name.back() == '\\') name.pop_back();
-    if (!IsPlainName(name) || lstrcmpiA(name.c_str(), "newuser") == 0) return "Backup\\";
-    return name + '\\';
+    return DecodeBackupPrefs(bytes, size);
 }
 
 bool ToggleRunMarker(const std::string& userFolder) {

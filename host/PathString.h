@@ -24,8 +24,8 @@ const char* FindLastComponent(const char* path);
 char* TruncateToParent(char* path);
 
 // A name Windows keeps for a device whatever folder it stands in: CON, PRN,
-// AUX, NUL, COM1-COM9, LPT1-LPT9 (any case), alone or before an extension
-// or trailing spaces.
+// AUX, NUL, CONIN$, CONOUT$, COM1-COM9, LPT1-LPT9 (any case), alone or
+// before an extension or trailing spaces.
 bool IsDeviceName(const std::string& name);
 // One name of a file or folder that stays inside the folder it is joined
 // to: not empty, no separator, colon or control character, not made only of

@@ -1,5 +1,7 @@
 #include "Dialog.h"
 
+#include <prsht.h>
+
 namespace ui {
 
 namespace {
@@ -132,9 +134,24 @@ void Dialog::EndDialog(INT_PTR result) {
 }
 
 INT_PTR CALLBACK Dialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Route(message == WM_INITDIALOG ? reinterpret_cast<Dialog*>(lParam) : nullptr, window, message, wParam,
+                 lParam);
+}
+
+INT_PTR CALLBACK Dialog::PageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Dialog* created = nullptr;
+    if (message == WM_INITDIALOG && lParam)
+        created = reinterpret_cast<Dialog*>(reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam);
+    return Route(created, window, message, wParam, lParam);
+}
+
+INT_PTR Dialog::Route(Dialog* created, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Dialog* dialog = nullptr;
     if (message == WM_INITDIALOG) {
-        dialog = reinterpret_cast<Dialog*>(lParam);
+        dialog = created;
+        if (!dialog) {
+            return FALSE;
+        }
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
         dialog->window_ = window;
     } else {

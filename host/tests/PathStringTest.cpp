@@ -196,6 +196,9 @@ TEST(PlainNameTest, OnlyOneNameThatStaysInItsFolderIsPlain) {
         {"nul.tar.gz", false, true},
         {"com1", false, true},
         {"LPT9.x", false, true},
+        {"conin$", false, true},
+        {"CONOUT$.htm", false, true},
+        {"conout", true, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.plain, IsPlainName(c.name)) << c.name;

@@ -1,5 +1,6 @@
 #include "CsvTextReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace csvcore {
@@ -11,21 +12,25 @@ constexpr char kCtrlZ = 0x1A;
 CsvTextReader::CsvTextReader(InputFile& input) : input_(input) {}
 
 // Keeps at least `wanted` translated characters ahead of pos_ unless the
-// file ends first.
+// file ends first. The buffer is sized once, for one read, and grows only when
+// a line longer than it is wanted: a reader made per pass and per file then
+// costs one small block, not a new large one at every fill.
 void CsvTextReader::Fill(std::size_t wanted) {
     while (end_ - pos_ < wanted && !atEnd_) {
         if (pos_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+            std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
             end_ -= pos_;
             pos_ = 0;
         }
+        // Room for a CR held back from the last read and at least one more.
+        if (capacity_ < end_ + 2) Grow();
         std::size_t at = end_;
-        if (buffer_.size() < at + 1 + kChunk) buffer_.resize(at + 1 + kChunk);
         if (pendingCr_) {
             buffer_[at++] = '\r';
             pendingCr_ = false;
         }
-        std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(buffer_.data() + at), kChunk);
+        const std::size_t room = std::min(kChunk, capacity_ - at);
+        std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(buffer_.get() + at), room);
         if (got == 0) {
             failed_ = input_.Failed();
             atEnd_ = true;
@@ -36,9 +41,17 @@ void CsvTextReader::Fill(std::size_t wanted) {
     }
 }
 
+void CsvTextReader::Grow() {
+    const std::size_t capacity = capacity_ == 0 ? kChunk + 1 : 2 * capacity_;
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
+    buffer_ = std::move(bigger);
+    capacity_ = capacity;
+}
+
 // Text-mode translation of buffer_[from, to) in place; returns the new end.
 std::size_t CsvTextReader::Translate(std::size_t from, std::size_t to) {
-    char* data = buffer_.data();
+    char* data = buffer_.get();
     if (const void* ctrlZ = std::memchr(data + from, kCtrlZ, to - from)) {
         atEnd_ = true;
         to = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
@@ -71,7 +84,7 @@ bool CsvTextReader::ReadLine(std::size_t maxChars, std::string_view& line) {
     std::size_t available = end_ - pos_;
     lineCut_ = false;
     if (available == 0) return false;
-    const char* start = buffer_.data() + pos_;
+    const char* start = buffer_.get() + pos_;
     std::size_t scan = available < maxChars + 1 ? available : maxChars + 1;
     const void* lf = std::memchr(start, '\n', scan);
     std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1

@@ -6,8 +6,8 @@
 // turn into a second, empty line.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "CsvConverterIo.h"
 
@@ -29,10 +29,13 @@ public:
 
 private:
     void Fill(std::size_t wanted);
+    void Grow();
     std::size_t Translate(std::size_t from, std::size_t to);
 
     InputFile& input_;
-    std::vector<char> buffer_;
+    // Left uninitialised: only characters read into it are ever looked at.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool pendingCr_ = false;

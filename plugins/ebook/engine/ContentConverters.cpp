@@ -3,11 +3,13 @@
 #include "ConvertHtml.h"
 #include "HtmlElements.h"
 #include "ImageConversion.h"
+#include "LinkedPaths.h"
 
 namespace ebook {
 
 HostFile* OpenLinkedDocument(LinkedDocumentCache& cache, const char* path, int) {
-    if (!cache.cached) cache.cached = cache.request->host->open(cache.request->host->userData, path, kOpenRead);
+    if (!cache.cached && IsOpenableLinkedPath(path, cache.request->sourcePath))
+        cache.cached = cache.request->host->open(cache.request->host->userData, path, kOpenRead);
     return cache.cached;
 }
 

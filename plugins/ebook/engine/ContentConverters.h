@@ -56,8 +56,9 @@ struct HtmlConversionContext {
 };
 
 // The first open yields the already open source, whatever path it names;
-// every later open opens its path anew. The depth of the linked document
-// does not change how it is opened.
+// every later open opens its path anew, when the path is one a link may
+// open (IsOpenableLinkedPath), and otherwise gives null as for a missing
+// file. The depth of the linked document does not change how it is opened.
 HostFile* OpenLinkedDocument(LinkedDocumentCache& cache, const char* path, int depth);
 void CloseLinkedDocument(LinkedDocumentCache& cache, HostFile* file);
 

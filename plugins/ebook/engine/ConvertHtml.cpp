@@ -8,6 +8,7 @@
 #include "HtmlElements.h"
 #include "HtmlTokenizer.h"
 #include "SourceKind.h"
+#include "Url.h"
 
 namespace ebook {
 namespace {
@@ -111,6 +112,8 @@ int ConvertOneDocument(HtmlConversionContext& context, DocumentBuilder& b, const
     if (IsUnsupportedBinary(host, document)) return kHtmlDone;
     if (!BeginDocument(b, depth, document)) return kHtmlFailed;
     std::snprintf(b.documentUrl, sizeof b.documentUrl, "%s", url);
+    // Relative links of the document start from its own folder.
+    MakeBaseUrl(b.documentUrl, b.baseUrl);
     if (!StartDocumentLinks(b, entry)) return kHtmlFailed;
 
     const HtmlSteps& steps = *b.steps;

@@ -10,12 +10,12 @@
 #include "HostIo.h"
 #include "HtmlSteps.h"
 #include "TextStyle.h"
+#include "Url.h"
 
 namespace ebook {
 
 constexpr std::size_t kWindowSize = 1024;
 constexpr std::size_t kTitleSize = 256;
-constexpr std::size_t kUrlSize = 2048;  // 2047 characters and a NUL
 constexpr std::size_t kTextBufferSize = 4096;
 constexpr std::size_t kTagNameSize = 32;
 constexpr std::size_t kAttributeStoreSize = 4096;

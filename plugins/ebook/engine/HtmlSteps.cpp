@@ -1,15 +1,17 @@
 #include "HtmlSteps.h"
 
 #include "ImagePass.h"
+#include "LinkedDocuments.h"
 
 namespace ebook {
 
 const HtmlSteps& BuiltInHtmlSteps() {
-    // Hyperlinks, the IMG handler's step and the image pass (which filters
-    // URLs by kind and site) are not part of this engine yet.
     static const HtmlSteps steps = [] {
         HtmlSteps s{};
+        FillLinkSteps(s);
+        s.addImageReference = &AddImageReference;
         s.addImageDocument = &AddImageDocument;
+        s.convertImageReferences = &ConvertImageReferences;
         s.writeImageRecords = &WriteImageRecords;
         return s;
     }();

@@ -41,21 +41,19 @@ bool ReadUrl(const DocumentBuilder& b, std::uint64_t offset, const DocumentObjec
     return true;
 }
 
-bool IsOffSite(const DocumentBuilder& b, const ImageUrlServices& urls, const char* url) {
-    return !b.options.offSiteLinks && !urls.isSameSite(url, urls.startSiteKey);
+bool IsOffSite(const DocumentBuilder& b, const char* siteKey, const char* url) {
+    return !b.options.offSiteLinks && !IsSameSite(url, siteKey);
 }
 
 // Mail, script and reader links never name an image; ftp:// ones are
 // merged with nothing but still reach the open step.
-bool SkippedInMerge(const DocumentBuilder& b, const ImageUrlServices& urls, const char* url) {
-    const int kind = urls.classifyUrl(url);
-    return kind == kUrlMailto || kind == kUrlJavascript || kind == kUrlLeafton || kind == kUrlFtp ||
-           IsOffSite(b, urls, url);
+bool SkippedInMerge(const DocumentBuilder& b, const char* siteKey, const char* url) {
+    return IsUnfollowedKind(ClassifyUrl(url)) || IsOffSite(b, siteKey, url);
 }
 
-bool SkippedInConversion(const DocumentBuilder& b, const ImageUrlServices& urls, const char* url) {
-    const int kind = urls.classifyUrl(url);
-    return kind == kUrlMailto || kind == kUrlJavascript || kind == kUrlLeafton || IsOffSite(b, urls, url);
+bool SkippedInConversion(const DocumentBuilder& b, const char* siteKey, const char* url) {
+    const int kind = ClassifyUrl(url);
+    return (IsUnfollowedKind(kind) && kind != kUrlFtp) || IsOffSite(b, siteKey, url);
 }
 
 // The merge table: low 16 bits of each URL's CRC register and the offset of
@@ -68,7 +66,7 @@ struct ImageUrlTable {
         : crcs(host, kMaxImages * sizeof(std::uint16_t)), offsets(host, kMaxImages * sizeof(std::uint32_t)) {}
 };
 
-int MergeDuplicateImageReferences(DocumentBuilder& b, const ImageUrlServices& urls) {
+int MergeDuplicateImageReferences(DocumentBuilder& b, const char* siteKey) {
     ImageUrlTable table(*b.host);
     if (!table.crcs || !table.offsets) return kHtmlFailed;
     std::uint16_t* crcs = table.crcs.as<std::uint16_t>();
@@ -82,7 +80,7 @@ int MergeDuplicateImageReferences(DocumentBuilder& b, const ImageUrlServices& ur
         DocumentObject& o = entry.object;
         if (HasUsableUrl(o)) {
             if (!ReadUrl(b, offset, o, url)) return kHtmlFailed;
-            if (!SkippedInMerge(b, urls, url)) {
+            if (!SkippedInMerge(b, siteKey, url)) {
                 const std::uint16_t crc = static_cast<std::uint16_t>(
                     UpdateCrc32(o.sourceLength, reinterpret_cast<const std::uint8_t*>(url), 0xFFFFFFFF));
                 bool matched = false;
@@ -122,7 +120,7 @@ bool CopyFromFirstReference(DocumentBuilder& b, std::uint32_t offset, DocumentOb
     return WriteObjectAt(b, offset, o);
 }
 
-int ConvertReferencedImages(HtmlConversionContext& context, DocumentBuilder& b, const ImageUrlServices& urls) {
+int ConvertReferencedImages(HtmlConversionContext& context, DocumentBuilder& b, const char* siteKey) {
     const HostIoTable& host = *b.host;
     if (!ReportStage(host, kStageImagePass)) return kHtmlCancelled;
     const std::uint64_t last = static_cast<std::uint32_t>(b.lastImageRef);
@@ -140,7 +138,7 @@ int ConvertReferencedImages(HtmlConversionContext& context, DocumentBuilder& b, 
             if (o.firstReference == -1 && HasUsableUrl(o)) {
                 if (!ReadUrl(b, offset, o, url)) return kHtmlFailed;
                 HostFile* image =
-                    SkippedInConversion(b, urls, url) ? nullptr : context.openDocument(context.documents, url, 0);
+                    SkippedInConversion(b, siteKey, url) ? nullptr : context.openDocument(context.documents, url, 0);
                 if (image) {
                     const bool goOn = host.progress(host.userData, kStageImage, url) != 0;
                     const bool converted = goOn && ConvertImage(b, image, at);
@@ -200,13 +198,12 @@ bool ConvertImage(DocumentBuilder& b, HostFile* stream, std::uint32_t referenceO
     return StoreImageBitmap(b, store, referenceOffset);
 }
 
-bool AddImageReference(DocumentBuilder& b, const char* src, int alignment, int border, const ImageUrlServices& urls) {
+bool AddImageReference(DocumentBuilder& b, const char* src, int alignment, int border) {
     EmitStyle(b, b.styles->current);
     BreakLine(b);
     EmitStyle(b, b.styles->current);
     char url[kUrlSize];
-    if (!urls.resolveUrl(b.baseUrl, src, url)) return false;
-    urls.normalizeUrl(url);
+    if (!ResolveLinkUrl(b.baseUrl, src, url)) return false;
     if (!AddImageRefEntry(b, b.textOffset, alignment, border, url)) return false;
     b.lastImageTextOffset = static_cast<std::int32_t>(b.textOffset);
     AddLineBreak(b);
@@ -229,11 +226,20 @@ int AddImageDocument(HtmlConversionContext&, DocumentBuilder& b, HostFile*) {
     return b.outputFailed ? kHtmlFailed : kHtmlDone;
 }
 
-int ConvertImageReferences(HtmlConversionContext& context, DocumentBuilder& b, const ImageUrlServices& urls) {
+int ConvertImageReferences(HtmlConversionContext& context, DocumentBuilder& b) {
     if (b.firstImageRef < 0 || b.imageRefCount == 0 || !b.objectStream) return kHtmlDone;
-    const int merged = MergeDuplicateImageReferences(b, urls);
+    // The start document's site, from its path as the work list holds it.
+    char source[kUrlSize] = "";
+    char siteKey[kSiteKeySize] = "";
+    const char* sourcePath = context.documents.request ? context.documents.request->sourcePath : nullptr;
+    if (sourcePath && std::strlen(sourcePath) < kUrlSize) {
+        std::memcpy(source, sourcePath, std::strlen(sourcePath) + 1);
+        NormalizeUrl(source);
+        GetSiteKey(source, siteKey);
+    }
+    const int merged = MergeDuplicateImageReferences(b, siteKey);
     if (merged != kHtmlDone) return merged;
-    return ConvertReferencedImages(context, b, urls);
+    return ConvertReferencedImages(context, b, siteKey);
 }
 
 bool WriteImageRecords(DocumentBuilder& b, const RecordSink& sink, RecordGroupCounts& counts) {

@@ -10,31 +10,12 @@
 #include "DocumentBuilder.h"
 #include "ExtraRecords.h"
 #include "PixelStore.h"
+#include "Url.h"
 
 namespace ebook {
 
 constexpr std::uint16_t kMaxImages = 16000;
 constexpr std::uint32_t kMaxImageUrl = 2047;
-
-// URL kinds that never name a fetched image.
-enum ImageUrlKind : int { kUrlMailto = 6, kUrlJavascript = 7, kUrlLeafton = 8, kUrlFtp = 9 };
-
-// The URL functions the image side works with, and the start document's
-// site.
-struct ImageUrlServices {
-    int (*classifyUrl)(const char* url);
-    bool (*isSameSite)(const char* url, const char* siteKey);
-    const char* startSiteKey;
-    // The link resolved against the base into out (kUrlSize bytes); false
-    // when it cannot be.
-    bool (*resolveUrl)(const char* base, const char* link, char* out);
-    void (*normalizeUrl)(char* url);
-};
-
-// An IMG element's image while IncludeImages is on: the image begins a
-// line and a line break follows it. False when SRC cannot be resolved, so
-// that the element ends there.
-bool AddImageReference(DocumentBuilder& b, const char* src, int alignment, int border, const ImageUrlServices& urls);
 
 // The next image number, or -1 once 16000 images were numbered.
 std::int32_t NextImageNumber(DocumentBuilder& b);
@@ -43,8 +24,14 @@ std::int32_t NextImageNumber(DocumentBuilder& b);
 // to its own URL (b.documentUrl). An HtmlResult.
 int AddImageDocument(HtmlConversionContext& context, DocumentBuilder& b, HostFile* file);
 
-// The image pass: kHtmlDone, kHtmlCancelled or kHtmlFailed.
-int ConvertImageReferences(HtmlConversionContext& context, DocumentBuilder& b, const ImageUrlServices& urls);
+// An IMG element's image while IncludeImages is on: the image begins a
+// line and a line break follows it. False when SRC cannot be resolved, so
+// that the element ends there.
+bool AddImageReference(DocumentBuilder& b, const char* src, int alignment, int border);
+
+// The image pass: kHtmlDone, kHtmlCancelled or kHtmlFailed. Only images on
+// the source's site are converted (unless off-site links are allowed).
+int ConvertImageReferences(HtmlConversionContext& context, DocumentBuilder& b);
 
 // One referenced image, open on `stream`; false only when the object
 // stream could not be written (an image that cannot be used is left out).

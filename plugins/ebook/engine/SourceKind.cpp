@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "HostCalls.h"
+#include "Url.h"
 #include "palmdb/PdbHeader.h"
 
 namespace ebook {
@@ -24,19 +25,8 @@ bool StartsWith(const std::uint8_t* bytes, std::size_t length, const char* prefi
 
 // The last extension of the path, at most three letters, in lower case.
 bool HasTextExtension(const char* path) {
-    const char* dot = nullptr;
-    for (const char* p = path; *p; ++p) {
-        if (*p == '.')
-            dot = p;
-        else if (*p == '/' || *p == '\\' || *p == ':')
-            dot = nullptr;
-    }
-    if (!dot) return false;
-    char extension[4] = {};
-    for (int i = 0; i < 3 && dot[1 + i]; ++i) {
-        char c = dot[1 + i];
-        extension[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    char extension[4];
+    GetExtension(path, extension, sizeof extension, true);
     return std::strcmp(extension, "txt") == 0;
 }
 

@@ -1,5 +1,6 @@
 // tamarack's identity on the converter plug-in shell: its extensions follow
 // the settings, read again at every export call.
+#include "ConfigSheet.h"
 #include "ConversionSettings.h"
 #include "RunEngineConversion.h"
 #include "SettingsRegistry.h"
@@ -9,11 +10,16 @@
 
 namespace {
 
-// The configuration sheet is not part of this build yet; the settings are
-// still read, as at every call.
+// The sheet has no owner window: the host does not hand the plug-in one.
 void ShowConfiguration() {
+    ui::SetResourceModule(plugin_shell::PluginModule());
+    tamarack::CPSConfigure sheet;
     tamarack::ConversionSettings settings;
     tamarack::LoadSettings(settings);
+    sheet.LoadFromSettings(settings);
+    if (sheet.DoModal() != IDOK) return;
+    sheet.StoreToSettings(settings);
+    tamarack::SaveSettings(settings);
 }
 
 int ConvertWithEngine(const char* sourceFolder, const char* destinationFolder, const char* fileName, char* message,

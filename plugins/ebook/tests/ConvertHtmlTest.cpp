@@ -27,6 +27,11 @@ const std::string kPage =
 const std::string kPageText =
     "\nChapter\n\nSome bold and italic text. \n\nfirst\nsecond\n\n\nc\nd\n\n\ncell\n\nlink\n\n\n"
     "  pre\n  formatted\n\nThe end.\n";
+// x.htm is not there: its link leads to the note that follows the page.
+const std::string kUnresolvedNote =
+    "Note: The hyperlink does not resolve to any location in this document either because the depth of the link "
+    "was greater than the maximum specified for conversion or because the hyperlink in the source document was "
+    "broken.\n\n";
 
 ConversionRequest Request(TestHost& host, const std::string& source, const std::string& destination) {
     ConversionRequest request;
@@ -82,14 +87,14 @@ TEST(ConvertHtml, APageBecomesABookWithStylesObjectsAndOnePage) {
     Bytes database = host.File(destination);
     LeaftonBook book = ReadLeaftonBook(database);
     const std::string text = DecodeText(book.textRecords);
-    EXPECT_EQ(text, kPageText);
+    EXPECT_EQ(text, kPageText + kUnresolvedNote);
 
     const std::uint8_t* zero = book.recordZero.data();
-    EXPECT_EQ(palmdb::GetU16BE(zero + 36), 1);  // one page
-    EXPECT_EQ(palmdb::GetU16BE(zero + 40), 0);  // no page-bound record for it
+    EXPECT_EQ(palmdb::GetU16BE(zero + 36), 2);  // the page and the note
+    EXPECT_EQ(palmdb::GetU16BE(zero + 40), 1);  // one page-bound record for them
     EXPECT_EQ(palmdb::GetU16BE(zero + 22), 1);  // style records
     EXPECT_EQ(palmdb::GetU16BE(zero + 30), 1);  // object records
-    EXPECT_EQ(palmdb::GetU16BE(zero + 26), 0);  // no links yet
+    EXPECT_EQ(palmdb::GetU16BE(zero + 26), 1);  // the link to the note
     Groups g = DecodeGroups(book);
 
     // The runs cover the text from 0 without gaps.

@@ -248,7 +248,8 @@ TEST(HtmlDocument, StepsAreCalledWithTheirArguments) {
     EXPECT_EQ(StepLog::calls, (std::vector<std::string>{"frame a.htm", "frame b.htm", "redirect 1"}));
 
     // Null steps: the underline stays, the ALT text too.
-    ParsedHtml bare = ParseSnippet("<A HREF=u>cd</A><IMG SRC=x ALT=y>", options);
+    const HtmlSteps none{};
+    ParsedHtml bare = ParseSnippet("<A HREF=u>cd</A><IMG SRC=x ALT=y>", options, &none);
     EXPECT_EQ(bare.text, "cdy\n");
     EXPECT_EQ(StyleAt(bare, 0).underline, kUnderlineLink);
     OptionBlock noAlt;

@@ -23,29 +23,8 @@ std::uint32_t Le32(const Bytes& b, std::size_t at) {
 }
 std::uint16_t Le16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
 
-// Prefix kinds as the URL functions report them; enough for the pass.
-int ClassifyForTest(const char* url) {
-    static const struct {
-        const char* prefix;
-        int kind;
-    } kinds[] = {{"http://", 4}, {"mailto:", 6}, {"javascript:", 7}, {"leafton:", 8}, {"ftp://", 9}};
-    for (const auto& k : kinds)
-        if (std::strncmp(url, k.prefix, std::strlen(k.prefix)) == 0) return k.kind;
-    return 0;
-}
-bool SameSiteForTest(const char* url, const char* key) {
-    return std::strncmp(url, "http://", 7) != 0 || std::strstr(url, key) != nullptr;
-}
-// Base and link joined; a link holding "??" cannot be resolved.
-bool ResolveForTest(const char* base, const char* link, char* out) {
-    if (std::strstr(link, "??")) return false;
-    std::snprintf(out, kUrlSize, "%s%s", base, link);
-    return true;
-}
-void NormalizeForTest(char* url) {
-    for (char* p = url; *p; ++p)
-        if (*p == '\\') *p = '/';
-}
+// The source page and its images live on the test host's memory drive M:.
+constexpr const char* kSourcePage = "M:\\site\\page.htm";
 
 struct PassBench {
     PassBench() : builder(host.table()) {
@@ -53,6 +32,7 @@ struct PassBench {
         EXPECT_TRUE(InitBuilder(b(), t, nullptr));
         b().objectStream = t.temporaryFile(t.userData);
         request.host = &t;
+        request.sourcePath = kSourcePage;
         context.openDocument = &OpenLinkedDocument;
         context.closeDocument = &CloseLinkedDocument;
         context.documents = {&request, nullptr, nullptr};
@@ -84,13 +64,18 @@ struct PassBench {
         EXPECT_TRUE(ReadAt(host.table(), b().objectStream, 0, bytes.data(), bytes.size()));
         return bytes;
     }
-    int Run() { return ConvertImageReferences(context, b(), urls); }
+    int Run() { return ConvertImageReferences(context, b()); }
+    // A fixture image copied to the memory drive; its path there.
+    std::string PutImage(const std::string& name, const std::string& fixture) {
+        const std::string path = std::string("M:\\site\\") + name;
+        host.PutFile(path, ReadDiskFile(ImageFixture(fixture)));
+        return path;
+    }
 
     TestHost host;
     ScopedBuilder builder;
     ConversionRequest request;
     HtmlConversionContext context{};
-    ImageUrlServices urls{&ClassifyForTest, &SameSiteForTest, "home.example", &ResolveForTest, &NormalizeForTest};
     int builderBlocks = 0;  // the builder and its style stack
 };
 
@@ -106,18 +91,19 @@ Reference ReferenceAt(const Bytes& stream, std::uint32_t at) {
 
 TEST(ImagePass, EachUrlIsConvertedOnceAndUnusableImagesAreLeftOut) {
     PassBench bench;
-    const std::string bmp = ImageFixture("pal8.bmp"), gif = ImageFixture("plain.gif");
-    const std::string png = ScratchPath("not-an-image.png");
-    WriteDiskFile(png, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0});
+    const std::string bmp = bench.PutImage("a.bmp", "pal8.bmp"), gif = bench.PutImage("b.gif", "plain.gif");
+    const std::string png = "M:\\site\\c.png";
+    bench.host.PutFile(png, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0});
     const std::uint32_t a1 = bench.AddImage(bmp);
     bench.AddRule();
     const std::uint32_t g1 = bench.AddImage(gif);
     const std::uint32_t a2 = bench.AddImage(bmp);
-    const std::uint32_t missing = bench.AddImage(ScratchPath("no-such-image.gif"));
+    const std::uint32_t missing = bench.AddImage("M:\\site\\no-such-image.gif");
     const std::uint32_t notImage = bench.AddImage(png);
     const std::uint32_t mail = bench.AddImage("mailto:someone@example.com");
     const std::uint32_t offSite = bench.AddImage("http://elsewhere.example/a.gif");
     const std::uint32_t ftp = bench.AddImage("ftp://home.example/a.gif");
+    const std::uint32_t device = bench.AddImage("M:\\site\\nul.gif");  // never opened
     const std::uint32_t a3 = bench.AddImage(bmp);
     ASSERT_EQ(bench.Run(), kHtmlDone);
     const Bytes stream = bench.Stream();
@@ -134,7 +120,7 @@ TEST(ImagePass, EachUrlIsConvertedOnceAndUnusableImagesAreLeftOut) {
         EXPECT_EQ(r.width, 37);
         EXPECT_EQ(r.imageData, 0u);  // only the first reference points at the bitmap
     }
-    for (std::uint32_t skipped : {missing, notImage, mail, offSite, ftp}) {
+    for (std::uint32_t skipped : {missing, notImage, mail, offSite, ftp, device}) {
         const Reference r = ReferenceAt(stream, skipped);
         EXPECT_EQ(r.imageData, 0u);
         EXPECT_EQ(r.source, -1);
@@ -197,7 +183,7 @@ TEST(ImagePass, UrlsSharingTheLow16CrcBitsAreComparedByteForByte) {
     std::map<std::uint16_t, std::string> seen;
     std::string one, two;
     for (int i = 0; one.empty(); ++i) {
-        const std::string name = ScratchPath("crc" + std::to_string(i) + ".bmp");
+        const std::string name = "M:\\site\\crc" + std::to_string(i) + ".bmp";
         const std::uint16_t low = static_cast<std::uint16_t>(
             UpdateCrc32(static_cast<std::uint32_t>(name.size()), reinterpret_cast<const std::uint8_t*>(name.data()), 0xFFFFFFFF));
         auto [it, added] = seen.emplace(low, name);
@@ -206,10 +192,9 @@ TEST(ImagePass, UrlsSharingTheLow16CrcBitsAreComparedByteForByte) {
             two = name;
         }
     }
-    const Bytes bmp = ReadDiskFile(ImageFixture("bw1.bmp"));
-    WriteDiskFile(one, bmp);
-    WriteDiskFile(two, ReadDiskFile(ImageFixture("pal4.bmp")));
     PassBench bench;
+    bench.host.PutFile(one, ReadDiskFile(ImageFixture("bw1.bmp")));
+    bench.host.PutFile(two, ReadDiskFile(ImageFixture("pal4.bmp")));
     const std::uint32_t r1 = bench.AddImage(one), r2 = bench.AddImage(two), r3 = bench.AddImage(one);
     ASSERT_EQ(bench.Run(), kHtmlDone);
     const Bytes stream = bench.Stream();
@@ -221,10 +206,10 @@ TEST(ImagePass, UrlsSharingTheLow16CrcBitsAreComparedByteForByte) {
 }
 
 TEST(ImagePass, CapCancelsAndFailures) {
-    const std::string bmp = ImageFixture("pal8.bmp");
     {
         // 16000 images already numbered: further images are left out.
         PassBench bench;
+        const std::string bmp = bench.PutImage("a.bmp", "pal8.bmp");
         bench.b().imageCount = kMaxImages;
         const std::uint32_t r = bench.AddImage(bmp);
         EXPECT_EQ(bench.Run(), kHtmlDone);
@@ -246,6 +231,7 @@ TEST(ImagePass, CapCancelsAndFailures) {
     };
     for (const auto& c : cases) {
         PassBench bench;
+        const std::string bmp = bench.PutImage("a.bmp", "pal8.bmp");
         bench.AddImage(bmp);
         bench.AddImage(bmp);
         bench.host.faults.cancelStage = c.cancelStage;
@@ -296,16 +282,18 @@ TEST(ImagePass, AnImgElementAddsItsResolvedReferenceOnALineOfItsOwn) {
     PassBench bench;
     bench.OpenTextStreams();
     DocumentBuilder& b = bench.b();
-    std::snprintf(b.baseUrl, sizeof b.baseUrl, "%s", "c:\\site\\");
+    std::snprintf(b.baseUrl, sizeof b.baseUrl, "%s", "M:\\site\\");
     const char words[] = "words";
     std::memcpy(b.textBuffer, words, 5);
     ASSERT_TRUE(AppendText(b, 5));
-    ASSERT_TRUE(AddImageReference(b, "img\\cat.gif", 2, 3, bench.urls));
-    EXPECT_FALSE(AddImageReference(b, "bad??.gif", 0, 0, bench.urls));
+    ASSERT_TRUE(AddImageReference(b, "img/cat%20one.gif", 2, 3));
+    // A result past 2047 characters cannot be resolved.
+    EXPECT_FALSE(AddImageReference(b, std::string(2100, 'x').c_str(), 0, 0));
     FlushOutput(b);
     const Bytes stream = bench.Stream();
-    ASSERT_EQ(stream.size(), kObjectEntrySize + 19);  // one reference: the unresolvable one adds none
-    EXPECT_EQ(std::string(stream.begin() + kObjectEntrySize, stream.end()), "c:/site/img/cat.gif");
+    const std::string resolved = "M:\\site\\img\\cat one.gif";
+    ASSERT_EQ(stream.size(), kObjectEntrySize + resolved.size());  // the unresolvable one adds none
+    EXPECT_EQ(std::string(stream.begin() + kObjectEntrySize, stream.end()), resolved);
     EXPECT_EQ(Le32(stream, 12), 2u);  // alignment
     EXPECT_EQ(Le32(stream, 16), 3u);  // border
     // The image begins a line: its offset is after "words" and a line feed.

@@ -188,6 +188,95 @@ std::string DecodeText(const std::vector<TextRecord>& records) {
     return text;
 }
 
+std::vector<LinkSegment> DecodeLinkRecords(const std::vector<Bytes>& records) {
+    std::vector<LinkSegment> segments;
+    for (const Bytes& r : records) {
+        if (r.size() < 8) {
+            ADD_FAILURE() << "link record too short";
+            continue;
+        }
+        const std::size_t n = palmdb::GetU16BE(r.data() + 4);
+        EXPECT_EQ(8 + 8 * n, r.size()) << "link record size";
+        if (r.size() != 8 + 8 * n || n == 0) continue;
+        std::uint32_t high = palmdb::GetU16BE(r.data());
+        std::uint32_t previousLow = 0;
+        const std::uint8_t* lows = r.data() + 6;
+        const std::uint8_t* lengths = lows + 2 * n + 2;
+        const std::uint8_t* reserved = lengths + n;
+        const std::uint8_t* targets = reserved + n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t low = palmdb::GetU16BE(lows + 2 * i);
+            // Segments start strictly later one after another, and fillers
+            // keep them at most 65536 apart: an equal low half is a wrap.
+            if (i > 0 && low <= previousLow) ++high;
+            previousLow = low;
+            EXPECT_EQ(0, reserved[i]);
+            segments.push_back({high << 16 | low, lengths[i], palmdb::GetU32BE(targets + 4 * i)});
+        }
+        const std::uint32_t end = static_cast<std::uint32_t>(palmdb::GetU16BE(r.data() + 2)) << 16 |
+                                  palmdb::GetU16BE(lows + 2 * n);
+        EXPECT_EQ(end, segments.back().start + segments.back().length) << "end of the link record";
+    }
+    return segments;
+}
+
+std::vector<std::string> DecodeSpecialNames(const std::vector<Bytes>& records) {
+    std::vector<std::string> names{""};
+    for (const Bytes& r : records) {
+        if (r.size() < 8 || palmdb::GetU16BE(r.data()) != 8 || palmdb::GetU16BE(r.data() + 2) != 0) {
+            ADD_FAILURE() << "special-name record header";
+            continue;
+        }
+        const std::size_t count = palmdb::GetU16BE(r.data() + 4);
+        const std::size_t bytes = palmdb::GetU16BE(r.data() + 6);
+        EXPECT_EQ(8 + bytes, r.size());
+        EXPECT_LE(bytes, 4096u);
+        std::size_t at = 8;
+        for (std::size_t i = 0; i < count && at < r.size(); ++i) {
+            const std::size_t length = r[at];
+            if (at + 1 + length > r.size()) {
+                ADD_FAILURE() << "name runs past the record";
+                break;
+            }
+            names.emplace_back(r.begin() + at + 1, r.begin() + at + 1 + length);
+            at += 1 + length;
+        }
+        EXPECT_EQ(8 + bytes, at) << "names fill the record";
+    }
+    return names;
+}
+
+LinkList DecodeLinkList(const Bytes& r, bool nameBytesCountPad) {
+    LinkList list;
+    if (r.size() < 8 || palmdb::GetU16BE(r.data()) != 8) {
+        ADD_FAILURE() << "link list header";
+        return list;
+    }
+    const std::size_t count = palmdb::GetU16BE(r.data() + 4);
+    const std::size_t bytes = palmdb::GetU16BE(r.data() + 6);
+    std::size_t at = 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t end = at;
+        while (end < r.size() && r[end] != 0) ++end;
+        if (end >= r.size()) {
+            ADD_FAILURE() << "list name without its NUL";
+            return list;
+        }
+        list.names.emplace_back(r.begin() + at, r.begin() + end);
+        at = end + 1;
+    }
+    const std::size_t names = at - 8;
+    if (names & 1) {
+        EXPECT_EQ(0, r[at]) << "pad byte";
+        ++at;
+    }
+    EXPECT_EQ(bytes, nameBytesCountPad ? at - 8 : names) << "name bytes";
+    EXPECT_EQ(at + 4 * count, r.size()) << "one target per name";
+    for (std::size_t i = 0; i < count && at + 4 <= r.size(); ++i, at += 4)
+        list.targets.push_back(palmdb::GetU32BE(r.data() + at));
+    return list;
+}
+
 std::string SampleProse(std::size_t length, std::uint32_t seed) {
     static const char* kWords[] = {"the",  "handheld", "reads", "a",     "book",   "of",    "many",
                                    "pages", "while",   "its",   "owner", "waits",  "for",   "the",

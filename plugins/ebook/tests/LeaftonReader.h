@@ -38,6 +38,27 @@ bool InflateBlock(const Bytes& treePayload, const Bytes& blockPayload, std::stri
 // The whole text, coded blocks through zlib and stored blocks as they are.
 std::string DecodeText(const std::vector<TextRecord>& records);
 
+// Link records: text segments and their targets, with every position made
+// whole again by counting the wrap-arounds of its low half.
+struct LinkSegment {
+    std::uint32_t start;
+    std::uint32_t length;
+    std::uint32_t target;
+    bool operator==(const LinkSegment&) const = default;
+};
+std::vector<LinkSegment> DecodeLinkRecords(const std::vector<Bytes>& records);
+
+// Names of the reader's own pages, numbered from 1 across the records
+// (entry 0 of the result is the empty name 0).
+std::vector<std::string> DecodeSpecialNames(const std::vector<Bytes>& records);
+
+// A GLOBAL or DOCUMENT list.
+struct LinkList {
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> targets;
+};
+LinkList DecodeLinkList(const Bytes& record, bool nameBytesCountPad);
+
 // Deterministic text that reads a little like prose.
 std::string SampleProse(std::size_t length, std::uint32_t seed = 1);
 

@@ -31,7 +31,8 @@ struct TestHost::Handle {
 
 namespace {
 
-bool IsMemoryPath(const std::string& path) { return path.rfind("mem:", 0) == 0; }
+// Drive M: is in memory too, so linked sites can have paths a link may open.
+bool IsMemoryPath(const std::string& path) { return path.rfind("mem:", 0) == 0 || path.rfind("M:\\", 0) == 0; }
 
 bool DiskFileExists(const std::string& path) { return std::ifstream(path, std::ios::binary).good(); }
 
@@ -99,6 +100,7 @@ bool TestHost::Replace(const std::string& from, const std::string& to) {
 }
 
 TestHost::Handle* TestHost::Open(const char* path, int mode) {
+    openedPaths.push_back(path);
     if (Hit(calls.open, faults.open) || mode < kOpenRead || mode > kOpenReadWrite) return nullptr;
     auto handle = std::make_unique<Handle>();
     handle->path = path;

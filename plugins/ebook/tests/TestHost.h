@@ -1,6 +1,7 @@
 #pragma once
-// A host table for native tests: files on disk or in memory ("mem:" paths),
-// temporary files in memory, and failures injected at a chosen call.
+// A host table for native tests: files on disk or in memory ("mem:" paths,
+// and paths on drive M: such as M:\site\a.htm), temporary files in memory,
+// and failures injected at a chosen call.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -63,6 +64,7 @@ public:
     // Temporary files cannot grow past this many bytes.
     std::size_t temporaryFileCap = SIZE_MAX;
     std::vector<ProgressReport> reports;
+    std::vector<std::string> openedPaths;  // every path handed to open
     int openHandles = 0;
     int liveBlocks = 0;
 

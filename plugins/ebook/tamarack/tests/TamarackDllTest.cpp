@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,10 +78,14 @@ protected:
 
     int Convert(const testkit::TempFolder& folder, const std::string& fileName, std::string& message,
                 ProgressCallback progress = nullptr) const {
+        return Convert(folder.Path(), folder.Path(), fileName, message, progress);
+    }
+    int Convert(const std::string& sourceFolder, const std::string& destinationFolder, const std::string& fileName,
+                std::string& message, ProgressCallback progress = nullptr) const {
         char buffer[kPluginMessageSize];
         std::memset(buffer, 'x', sizeof buffer);
         buffer[sizeof buffer - 1] = 0;
-        int result = Get<ConvertFn>("Convert")(folder.Path().c_str(), folder.Path().c_str(), fileName.c_str(),
+        int result = Get<ConvertFn>("Convert")(sourceFolder.c_str(), destinationFolder.c_str(), fileName.c_str(),
                                                 buffer, progress);
         message = buffer;
         return result;
@@ -230,6 +236,50 @@ TEST_F(Tamarack, ConvertsHtmlPagesNamedByTheirTitle) {
         for (const auto& call : Progress::calls) sawRecordGroups |= call.first == 50;
         EXPECT_TRUE(sawRecordGroups);
     }
+}
+
+// The length of the text of the book the page and its links made.
+std::uint32_t BookTextLength(const std::string& database) {
+    return database.size() > 94 ? BigEndian32(database, BigEndian32(database, 78) + 12) : 0;
+}
+
+// Each page links one path; a path a link may not open must end like a
+// missing file, with the note, where Windows (and Wine) would open a
+// device, a stream or a share of another machine.
+TEST_F(Tamarack, LinkedPagesComeOnlyFromPathsALinkMayOpen) {
+    testkit::TempFolder folder;
+    const std::string page = std::string(600, 'p');
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "a.htm", page));
+    ASSERT_TRUE(testkit::WriteFileBytes(folder / "b.htm:x", page));
+    // Wine keeps the shares of \\srv\share under the prefix.
+    const char* prefix = std::getenv("WINEPREFIX");
+    ASSERT_NE(nullptr, prefix);
+    const std::string unc = std::string("Z:") + prefix + "\\dosdevices\\unc";
+    for (const std::string& dir : {unc, unc + "\\srv", unc + "\\srv\\share", unc + "\\srv\\share\\site"})
+        CreateDirectoryA(dir.c_str(), nullptr);
+    ASSERT_TRUE(testkit::WriteFileBytes(unc + "\\srv\\share\\c.htm", page));
+    ASSERT_TRUE(testkit::WriteFileBytes("\\\\srv\\share\\site\\index.htm", "<A HREF=../c.htm>c</A>"));
+    ASSERT_EQ(page, testkit::ReadFileBytes("\\\\srv\\share\\c.htm"));
+
+    auto lengthFor = [&](const std::string& href) {
+        const std::string name = "index" + std::to_string(std::hash<std::string>()(href) % 100000) + ".htm";
+        EXPECT_TRUE(testkit::WriteFileBytes(folder / name, "<A HREF=\"" + href + "\">c</A>"));
+        std::string message;
+        EXPECT_EQ(0, Convert(folder, name, message)) << href << ": " << message;
+        return BookTextLength(testkit::ReadFileBytes(folder / (name.substr(0, name.size() - 4) + ".PDB")));
+    };
+    const std::uint32_t missing = lengthFor("missing.htm");
+    const std::uint32_t followed = lengthFor("a.htm");
+    EXPECT_GT(followed, page.size());
+    EXPECT_LT(missing, page.size());
+    for (const char* refused : {"nul.htm", "NUL", "b.htm:x", "\\\\srv\\share\\c.htm", "//srv/share/c.htm",
+                                "file:////srv/share/c.htm"})
+        EXPECT_EQ(missing, lengthFor(refused)) << refused;
+
+    // A page on a share follows its links within that share.
+    std::string message;
+    ASSERT_EQ(0, Convert("\\\\srv\\share\\site\\", folder.Path(), "index.htm", message)) << message;
+    EXPECT_EQ(followed, BookTextLength(testkit::ReadFileBytes(folder / "index.PDB")));
 }
 
 TEST_F(Tamarack, ADocSourceKeepsItsDatabaseName) {

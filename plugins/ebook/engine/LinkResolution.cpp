@@ -1,0 +1,485 @@
+#include "LinkResolution.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "HostCalls.h"
+#include "Url.h"
+
+namespace ebook {
+namespace {
+
+constexpr std::uint32_t kMaxRedirectSteps = 256;
+
+std::uint16_t CutLength(std::size_t length) {
+    return static_cast<std::uint16_t>(length < kUrlSize - 1 ? length : kUrlSize - 1);
+}
+
+bool ReadDocumentUrl(const LinkStore& s, std::int32_t position, const DocumentEntry& entry, char* url) {
+    const std::size_t length = CutLength(entry.urlLength);
+    if (!ReadAt(*s.host, s.documents, position + kDocumentEntrySize, url, length)) return false;
+    url[length] = '\0';
+    return true;
+}
+
+bool ReadLowerDocumentUrl(const LinkStore& s, std::int32_t position, const DocumentEntry& entry, char* url) {
+    std::size_t read = 0;
+    return ReadLowerCaseString(*s.host, s.documents, position + kDocumentEntrySize, entry.urlLength, url, read);
+}
+
+struct AnchorItem {
+    std::uint32_t crc;
+    std::int32_t position;
+    std::uint32_t textOffset;
+};
+
+// The anchors of one document, sorted by CRC; at most 4000 are loaded.
+struct AnchorTable {
+    AnchorItem items[kMaxLoadedAnchors];
+    std::uint32_t loaded;
+    std::uint32_t total;
+    std::int32_t textStart;
+    std::int64_t end;  // just after the last anchor loaded
+    char name[kUrlSize];
+};
+
+bool LoadAnchorTable(const LinkStore& s, std::int32_t entryAt, AnchorTable& table) {
+    DocumentEntry entry;
+    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    table.total = entry.anchorCount;
+    table.loaded = std::min(entry.anchorCount, kMaxLoadedAnchors);
+    table.textStart = entry.textStart;
+    std::int64_t at = entry.firstAnchor;
+    for (std::uint32_t i = 0; i < table.loaded; ++i) {
+        AnchorEntry anchor;
+        if (!ReadAnchorEntry(*s.host, s.documents, at, anchor)) return false;
+        table.items[i] = {anchor.nameCrc, static_cast<std::int32_t>(at), anchor.textOffset};
+        at += kAnchorEntrySize + anchor.nameLength;
+    }
+    table.end = at;
+    std::sort(table.items, table.items + table.loaded,
+              [](const AnchorItem& a, const AnchorItem& b) { return a.crc < b.crc; });
+    return true;
+}
+
+// Whether the anchor at `at` has this name (lower case) and CRC; `next`
+// receives the position after it.
+bool MatchAnchorAt(const LinkStore& s, std::int64_t at, std::uint32_t crc, const char* name, std::size_t length,
+                   char* scratch, bool& match, std::int64_t& next, std::uint32_t& textOffset) {
+    AnchorEntry anchor;
+    if (!ReadAnchorEntry(*s.host, s.documents, at, anchor)) return false;
+    next = at + kAnchorEntrySize + anchor.nameLength;
+    textOffset = anchor.textOffset;
+    match = false;
+    if (anchor.nameCrc != crc || anchor.nameLength != length) return true;
+    std::size_t read = 0;
+    if (!ReadLowerCaseString(*s.host, s.documents, at + kAnchorEntrySize, anchor.nameLength, scratch, read))
+        return false;
+    match = std::memcmp(scratch, name, length) == 0;
+    return true;
+}
+
+bool ResolveFragment(const LinkStore& s, AnchorTable& table, std::int32_t linkAt, LinkEntry& link) {
+    bool resolved = false;
+    if (link.fragmentLength > 0) {
+        char fragment[kUrlSize];
+        bool fragmentRead = false;
+        std::size_t length = 0;
+        auto readFragment = [&] {
+            fragmentRead = fragmentRead ||
+                           ReadLowerCaseString(*s.host, s.links, LinkFragmentAt(linkAt, link), link.fragmentLength,
+                                               fragment, length);
+            return fragmentRead;
+        };
+        const auto run = std::equal_range(table.items, table.items + table.loaded, AnchorItem{link.fragmentCrc, 0, 0},
+                                          [](const AnchorItem& a, const AnchorItem& b) { return a.crc < b.crc; });
+        if (run.second - run.first == 1 && table.loaded == table.total) {
+            link.target = run.first->textOffset;
+            resolved = true;
+        }
+        for (const AnchorItem* item = run.first; !resolved && item != run.second; ++item) {
+            bool match = false;
+            std::int64_t next = 0;
+            std::uint32_t offset = 0;
+            if (!readFragment() ||
+                !MatchAnchorAt(s, item->position, link.fragmentCrc, fragment, length, table.name, match, next, offset))
+                return false;
+            if (match) {
+                link.target = offset;
+                resolved = true;
+            }
+        }
+        std::int64_t at = table.end;
+        for (std::uint32_t i = table.loaded; !resolved && i < table.total; ++i) {
+            bool match = false;
+            std::uint32_t offset = 0;
+            if (!readFragment() ||
+                !MatchAnchorAt(s, at, link.fragmentCrc, fragment, length, table.name, match, at, offset))
+                return false;
+            if (match) {
+                link.target = offset;
+                resolved = true;
+            }
+        }
+    }
+    if (!resolved) link.target = static_cast<std::uint32_t>(table.textStart);
+    link.flags |= kLinkResolved;
+    return WriteLinkEntry(*s.host, s.links, linkAt, link);
+}
+
+struct IndexItem {
+    std::uint32_t crc;
+    std::int32_t position;
+};
+
+bool ByCrc(const IndexItem& a, const IndexItem& b) { return a.crc < b.crc; }
+
+// The first documents of the work list by URL CRC, as one block of 64000 bytes.
+struct DocumentIndex {
+    IndexItem items[kMaxIndexedDocuments];
+    std::uint32_t count;
+};
+
+bool BuildDocumentIndex(const LinkStore& s, const WorkListState& list, DocumentIndex& index) {
+    index.count = 0;
+    std::int32_t at = list.entryCount > 0 ? 0 : kNoEntry;
+    while (at != kNoEntry && index.count < std::min(list.entryCount, kMaxIndexedDocuments)) {
+        DocumentEntry entry;
+        if (!ReadDocumentEntry(*s.host, s.documents, at, entry)) return false;
+        index.items[index.count++] = {entry.urlCrc, at};
+        at = entry.next;
+    }
+    std::sort(index.items, index.items + index.count, ByCrc);
+    return true;
+}
+
+// Whether the document at `at` has this URL, given in lower case.
+bool DocumentUrlEquals(const LinkStore& s, std::int32_t at, const char* url, std::size_t length, char* scratch,
+                       bool& equal) {
+    DocumentEntry entry;
+    if (!ReadDocumentEntry(*s.host, s.documents, at, entry)) return false;
+    equal = false;
+    if (entry.urlLength != length) return true;
+    if (!ReadLowerDocumentUrl(s, at, entry, scratch)) return false;
+    equal = std::memcmp(scratch, url, length) == 0;
+    return true;
+}
+
+// Working memory of QueueLinkedDocuments, in one host allocation.
+struct QueueScratch {
+    DocumentIndex index;
+    std::uint32_t indexedEntries;  // the work list's length when the index was made
+    char url[kUrlSize];
+    char lowerUrl[kUrlSize];
+    char compare[kUrlSize];
+};
+
+bool ChainLink(const LinkStore& s, std::int32_t targetAt, std::int32_t linkAt, std::uint16_t depth) {
+    DocumentEntry target;
+    if (!ReadDocumentEntry(*s.host, s.documents, targetAt, target)) return false;
+    if (target.linkCount > 0 && target.lastLink != kNoEntry) {
+        LinkEntry last;
+        if (!ReadLinkEntry(*s.host, s.links, target.lastLink, last)) return false;
+        last.next = linkAt;
+        if (!WriteLinkEntry(*s.host, s.links, target.lastLink, last)) return false;
+    } else {
+        target.firstLink = linkAt;
+    }
+    if (depth < target.depth) target.depth = depth;
+    ++target.linkCount;
+    target.lastLink = linkAt;
+    return WriteDocumentEntry(*s.host, s.documents, targetAt, target);
+}
+
+bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, std::uint16_t depth,
+                   std::int32_t linkAt, const LinkEntry& link) {
+    std::size_t length = 0;
+    if (!ReadLowerCaseString(*s.host, s.links, LinkUrlAt(linkAt), link.urlLength, w.lowerUrl, length)) return false;
+    DocumentIndex& index = w.index;
+    const auto run = std::equal_range(index.items, index.items + index.count, IndexItem{link.urlCrc, 0}, ByCrc);
+    std::int32_t target = kNoEntry;
+    for (const IndexItem* item = run.first; target == kNoEntry && item != run.second; ++item) {
+        bool equal = false;
+        if (!DocumentUrlEquals(s, item->position, w.lowerUrl, length, w.compare, equal)) return false;
+        if (equal) target = item->position;
+    }
+    if (target == kNoEntry) {
+        // A full index could not find the new document again: adding it
+        // would have it converted once for every link to it.
+        if (index.count >= kMaxIndexedDocuments) return true;
+        if (!ReadAt(*s.host, s.links, LinkUrlAt(linkAt), w.url, length)) return false;
+        w.url[length] = '\0';
+        if (!AddDocumentEntry(s, list, depth, w.url, target)) return false;
+        IndexItem* at = std::upper_bound(index.items, index.items + index.count, IndexItem{link.urlCrc, 0}, ByCrc);
+        std::memmove(at + 1, at, static_cast<std::size_t>(index.items + index.count - at) * sizeof *at);
+        *at = {link.urlCrc, target};
+        ++index.count;
+        w.indexedEntries = list.entryCount;
+    }
+    return ChainLink(s, target, linkAt, depth);
+}
+
+// Walks `count` links stored one after another from `first`.
+template <typename Visit>
+bool ForEachLink(const LinkStore& s, std::int32_t first, std::uint32_t count, Visit visit) {
+    std::int64_t at = first;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        LinkEntry link;
+        if (!ReadLinkEntry(*s.host, s.links, at, link) || !visit(static_cast<std::int32_t>(at), link)) return false;
+        at = NextLinkAt(at, link);
+    }
+    return true;
+}
+
+// Walks the work list from its first entry.
+template <typename Visit>
+bool ForEachDocument(const LinkStore& s, Visit visit) {
+    const std::int32_t length = SeekToEnd(*s.host, s.documents);
+    if (length < 0) return false;
+    std::int32_t at = length > 0 ? 0 : kNoEntry;
+    for (std::uint32_t visited = 0; at != kNoEntry && visited < kMaxWorkListEntries; ++visited) {
+        DocumentEntry entry;
+        if (!ReadDocumentEntry(*s.host, s.documents, at, entry) || !visit(at, entry)) return false;
+        at = entry.next;
+    }
+    return true;
+}
+
+bool FollowRedirects(const LinkStore& s) {
+    return ForEachDocument(s, [&](std::int32_t at, DocumentEntry& entry) {
+        if (entry.frameRedirect == kNoEntry) return true;
+        DocumentEntry last;
+        std::int32_t next = entry.frameRedirect;
+        for (std::uint32_t step = 0; next != kNoEntry && step < kMaxRedirectSteps; ++step) {
+            if (!ReadDocumentEntry(*s.host, s.documents, next, last)) return false;
+            next = last.frameRedirect;
+        }
+        entry.textStart = last.textStart;
+        return WriteDocumentEntry(*s.host, s.documents, at, entry);
+    });
+}
+
+}  // namespace
+
+bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t depth, const char* url,
+                      std::int32_t& position) {
+    const std::size_t length = CutLength(std::strlen(url));
+    const bool readerPage = ClassifyUrl(url) == kUrlLeafton;
+    DocumentEntry entry;
+    entry.textStart = readerPage ? kTextReaderPage : kTextNotConverted;
+    entry.urlCrc = LowerCaseCrc32(url, length);
+    entry.depth = depth;
+    entry.urlLength = static_cast<std::uint16_t>(length);
+    std::uint8_t bytes[kDocumentEntrySize];
+    EncodeDocumentEntry(entry, bytes);
+    position = SeekToEnd(*s.host, s.documents);
+    if (position < 0 || !WriteAll(*s.host, s.documents, bytes, sizeof bytes) ||
+        !WriteAll(*s.host, s.documents, url, length))
+        return false;
+    if (list.lastEntry != kNoEntry) {
+        DocumentEntry last;
+        if (!ReadDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
+        last.next = position;
+        if (!WriteDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
+    }
+    list.lastEntry = position;
+    ++list.entryCount;
+    if (readerPage) ++list.specialCount;
+    return true;
+}
+
+bool GetNextDocument(const LinkStore& s, std::int32_t& current, std::uint16_t& depth, char* url) {
+    std::int32_t next = kNoEntry;
+    if (current == kNoEntry) {
+        const std::int32_t length = SeekToEnd(*s.host, s.documents);
+        if (length < 0) return false;
+        next = length > 0 ? 0 : kNoEntry;
+    } else {
+        DocumentEntry entry;
+        if (!ReadDocumentEntry(*s.host, s.documents, current, entry)) return false;
+        next = entry.next;
+    }
+    current = next;
+    if (next == kNoEntry) return true;
+    DocumentEntry entry;
+    if (!ReadDocumentEntry(*s.host, s.documents, next, entry) || !ReadDocumentUrl(s, next, entry, url)) return false;
+    depth = entry.depth;
+    return true;
+}
+
+bool FindDocumentEntry(const LinkStore& s, const char* url, std::int32_t& position) {
+    position = kNoEntry;
+    char lower[kUrlSize];
+    char scratch[kUrlSize];
+    const std::size_t length = CutLength(std::strlen(url));
+    for (std::size_t i = 0; i < length; ++i) lower[i] = LowerAscii(url[i]);
+    const std::uint32_t crc = LowerCaseCrc32(url, length);
+    return ForEachDocument(s, [&](std::int32_t at, const DocumentEntry& entry) {
+        if (position != kNoEntry || entry.urlCrc != crc || entry.urlLength != length) return true;
+        if (!ReadLowerDocumentUrl(s, at, entry, scratch)) return false;
+        if (std::memcmp(scratch, lower, length) == 0) position = at;
+        return true;
+    });
+}
+
+bool SetFrameRedirect(const LinkStore& s, std::int32_t entryAt, std::int32_t firstFrame) {
+    DocumentEntry entry;
+    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    entry.frameRedirect = firstFrame;
+    return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
+}
+
+bool LowerDocumentDepth(const LinkStore& s, std::int32_t entryAt, std::uint16_t depth) {
+    DocumentEntry entry;
+    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    if (depth >= entry.depth) return true;
+    entry.depth = depth;
+    return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
+}
+
+bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* name, std::int32_t& position) {
+    const std::size_t length = CutLength(std::strlen(name));
+    AnchorEntry anchor;
+    anchor.textOffset = textOffset;
+    anchor.nameCrc = LowerCaseCrc32(name, length);
+    anchor.nameLength = static_cast<std::uint16_t>(length);
+    std::uint8_t bytes[kAnchorEntrySize];
+    EncodeAnchorEntry(anchor, bytes);
+    position = SeekToEnd(*s.host, s.documents);
+    return position >= 0 && WriteAll(*s.host, s.documents, bytes, sizeof bytes) &&
+           WriteAll(*s.host, s.documents, name, length);
+}
+
+bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
+                  std::uint8_t flags, const char* url, const char* fragment) {
+    const std::size_t urlLength = url ? CutLength(std::strlen(url)) : 0;
+    const std::size_t fragmentLength = fragment ? CutLength(std::strlen(fragment)) : 0;
+    LinkEntry link;
+    link.start = start;
+    link.end = end;
+    link.flags = flags;
+    link.depth = depth;
+    link.urlCrc = url ? LowerCaseCrc32(url, urlLength) : kNoCrc;
+    link.fragmentCrc = fragmentLength > 0 ? LowerCaseCrc32(fragment, fragmentLength) : kNoCrc;
+    link.urlLength = static_cast<std::uint16_t>(urlLength);
+    link.fragmentLength = static_cast<std::uint16_t>(fragmentLength);
+    std::uint8_t bytes[kLinkEntrySize];
+    EncodeLinkEntry(link, bytes);
+    return SeekToEnd(*s.host, s.links) >= 0 && WriteAll(*s.host, s.links, bytes, sizeof bytes) &&
+           WriteAll(*s.host, s.links, url, urlLength) && WriteAll(*s.host, s.links, fragment, fragmentLength);
+}
+
+bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t anchorCount,
+                         std::int32_t firstAnchor, std::int32_t textStart) {
+    DocumentEntry entry;
+    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    entry.anchorCount = anchorCount;
+    entry.firstAnchor = firstAnchor;
+    entry.textStart = textStart;
+    return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
+}
+
+bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t firstLink, std::uint32_t linkCount) {
+    if (linkCount == 0) return true;
+    ScopedBlock block(*s.host, sizeof(AnchorTable) + kUrlSize);
+    if (!block) return false;
+    AnchorTable& table = *block.as<AnchorTable>();
+    char* documentUrl = block.as<char>() + sizeof(AnchorTable);
+    DocumentEntry document;
+    if (!LoadAnchorTable(s, entryAt, table) || !ReadDocumentEntry(*s.host, s.documents, entryAt, document) ||
+        !ReadLowerDocumentUrl(s, entryAt, document, documentUrl))
+        return false;
+    return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link) {
+        bool local = link.urlLength == 0;
+        if (!local && link.urlCrc == document.urlCrc && link.urlLength == document.urlLength) {
+            std::size_t read = 0;
+            if (!ReadLowerCaseString(*s.host, s.links, LinkUrlAt(at), link.urlLength, table.name, read)) return false;
+            local = std::memcmp(table.name, documentUrl, read) == 0;
+        }
+        return !local || ResolveFragment(s, table, at, link);
+    });
+}
+
+bool QueueLinkedDocuments(const LinkStore& s, WorkListState& list, std::uint16_t depth, std::int32_t firstLink,
+                          std::uint32_t linkCount) {
+    LinkQueue queue(s);
+    return queue.Queue(list, depth, firstLink, linkCount);
+}
+
+struct LinkQueue::Memory : QueueScratch {};
+
+LinkQueue::LinkQueue(const LinkStore& store)
+    : store_(store), memory_(static_cast<Memory*>(store.host->allocate(store.host->userData, sizeof(Memory)))) {
+    if (memory_) memory_->indexedEntries = UINT32_MAX;
+}
+
+LinkQueue::~LinkQueue() {
+    if (memory_) store_.host->free(store_.host->userData, memory_);
+}
+
+bool LinkQueue::Queue(WorkListState& list, std::uint16_t depth, std::int32_t firstLink, std::uint32_t linkCount) {
+    if (linkCount == 0) return true;
+    if (!memory_) return false;
+    QueueScratch& scratch = *memory_;
+    // Frames add entries between the calls; then the index is made anew.
+    if (scratch.indexedEntries != list.entryCount) {
+        if (!BuildDocumentIndex(store_, list, scratch.index)) {
+            scratch.indexedEntries = UINT32_MAX;
+            return false;
+        }
+        scratch.indexedEntries = list.entryCount;
+    }
+    const std::uint16_t targetDepth = depth < 0xFFFF ? static_cast<std::uint16_t>(depth + 1) : depth;
+    const bool ok = ForEachLink(store_, firstLink, linkCount, [&](std::int32_t at, const LinkEntry& link) {
+        return (link.flags & kLinkResolved) || AddLinkTarget(store_, list, scratch, targetDepth, at, link);
+    });
+    if (!ok) scratch.indexedEntries = UINT32_MAX;
+    return ok;
+}
+
+bool NextUnconvertedDocument(const LinkStore& s, std::int32_t& current, DocumentEntry& entry) {
+    const std::int32_t length = SeekToEnd(*s.host, s.documents);
+    if (length < 0) return false;
+    std::int32_t at = length > 0 ? 0 : kNoEntry;
+    if (current != kNoEntry) {
+        if (!ReadDocumentEntry(*s.host, s.documents, current, entry)) return false;
+        at = entry.next;
+    }
+    for (std::uint32_t visited = 0; at != kNoEntry && visited < kMaxWorkListEntries; ++visited) {
+        if (!ReadDocumentEntry(*s.host, s.documents, at, entry)) return false;
+        if (entry.textStart == kTextNotConverted) {
+            current = at;
+            return true;
+        }
+        at = entry.next;
+    }
+    current = kNoEntry;
+    return true;
+}
+
+bool SetDocumentTextStart(const LinkStore& s, std::int32_t entryAt, std::int32_t textStart) {
+    DocumentEntry entry;
+    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    entry.textStart = textStart;
+    return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
+}
+
+bool ResolveLinks(const LinkStore& s) {
+    if (!FollowRedirects(s)) return false;
+    ScopedBlock block(*s.host, sizeof(AnchorTable));
+    if (!block) return false;
+    AnchorTable& table = *block.as<AnchorTable>();
+    return ForEachDocument(s, [&](std::int32_t at, const DocumentEntry& entry) {
+        if (entry.linkCount == 0 || entry.textStart == kTextReaderPage) return true;
+        if (!LoadAnchorTable(s, at, table)) return false;
+        std::int32_t linkAt = entry.firstLink;
+        for (std::uint32_t i = 0; i < entry.linkCount && linkAt != kNoEntry; ++i) {
+            LinkEntry link;
+            if (!ReadLinkEntry(*s.host, s.links, linkAt, link) || !ResolveFragment(s, table, linkAt, link)) return false;
+            linkAt = link.next;
+        }
+        return true;
+    });
+}
+
+}  // namespace ebook

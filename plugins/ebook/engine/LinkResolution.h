@@ -1,0 +1,91 @@
+#pragma once
+// The work list of linked documents and the resolution of links, over the
+// document and link streams: documents are found by URL through an index
+// sorted by CRC, anchors through a table sorted by CRC, and names are
+// compared as strings only where CRCs collide or a table is incomplete.
+#include <cstdint>
+
+#include "HostIo.h"
+#include "LinkStreams.h"
+
+namespace ebook {
+
+constexpr std::uint32_t kMaxWorkListEntries = 32000;
+constexpr std::uint32_t kMaxIndexedDocuments = 8000;
+constexpr std::uint32_t kMaxLoadedAnchors = 4000;
+constexpr std::uint32_t kMaxLinkDepth = 255;  // what a link entry's depth byte holds
+
+struct LinkStore {
+    const HostIoTable* host;
+    HostFile* documents;
+    HostFile* links;
+};
+
+// The conversion's bookkeeping of the work list.
+struct WorkListState {
+    std::int32_t lastEntry = kNoEntry;
+    std::uint32_t entryCount = 0;
+    std::uint32_t specialCount = 0;  // "leafton:" documents
+};
+
+// Appends a document to the work list; a "leafton:" URL is never converted.
+bool AddDocumentEntry(const LinkStore& store, WorkListState& list, std::uint16_t depth, const char* url,
+                      std::int32_t& position);
+
+// The entry after `current` (the first when it is -1) with its depth and
+// URL (kUrlSize bytes); current becomes -1 past the last entry.
+bool GetNextDocument(const LinkStore& store, std::int32_t& current, std::uint16_t& depth, char* url);
+
+// The entry with this URL (compared without regard to case), or -1.
+bool FindDocumentEntry(const LinkStore& store, const char* url, std::int32_t& position);
+
+bool SetFrameRedirect(const LinkStore& store, std::int32_t entry, std::int32_t firstFrame);
+
+// Lowers an entry's depth to `depth` when that is smaller.
+bool LowerDocumentDepth(const LinkStore& store, std::int32_t entry, std::uint16_t depth);
+
+bool AddAnchorEntry(const LinkStore& store, std::uint32_t textOffset, const char* name, std::int32_t& position);
+
+// Appends a link; an empty fragment is none.
+bool AddLinkEntry(const LinkStore& store, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
+                  std::uint8_t flags, const char* url, const char* fragment);
+
+// Records what the conversion of an entry found: its anchors and where its
+// text begins.
+bool FinishDocumentEntry(const LinkStore& store, std::int32_t entry, std::uint32_t anchorCount,
+                         std::int32_t firstAnchor, std::int32_t textStart);
+
+// After a document is converted: links into itself are resolved at once,
+// the others chained to the entries of the documents they lead to (added
+// at depth + 1 when new; none is added once 8000 documents are indexed).
+bool ResolveLocalLinks(const LinkStore& store, std::int32_t entry, std::int32_t firstLink, std::uint32_t linkCount);
+bool QueueLinkedDocuments(const LinkStore& store, WorkListState& list, std::uint16_t depth, std::int32_t firstLink,
+                          std::uint32_t linkCount);
+
+// The same for document after document: the index of the work list is kept
+// between calls and built again only when entries were added elsewhere.
+class LinkQueue {
+public:
+    explicit LinkQueue(const LinkStore& store);
+    ~LinkQueue();
+    LinkQueue(const LinkQueue&) = delete;
+    LinkQueue& operator=(const LinkQueue&) = delete;
+
+    bool Queue(WorkListState& list, std::uint16_t depth, std::int32_t firstLink, std::uint32_t linkCount);
+
+private:
+    LinkStore store_;
+    struct Memory;
+    Memory* memory_;
+};
+
+// The entries still to be given a place: text start -1, in work-list order.
+// Visits at most 32000 entries per call; current as for GetNextDocument.
+bool NextUnconvertedDocument(const LinkStore& store, std::int32_t& current, DocumentEntry& entry);
+bool SetDocumentTextStart(const LinkStore& store, std::int32_t entry, std::int32_t textStart);
+
+// Frame redirects first, then every chained link, by anchor or document
+// start. Links to "leafton:" documents are left to their own records.
+bool ResolveLinks(const LinkStore& store);
+
+}  // namespace ebook

@@ -1,0 +1,93 @@
+#pragma once
+// The entries of the link and document streams of an HTML conversion: the
+// work list of documents with their anchors, and every link. The streams
+// are temporary host files; each entry is written field by field,
+// little-endian, and followed by its strings without NULs.
+#include <cstddef>
+#include <cstdint>
+
+#include "HostIo.h"
+
+namespace ebook {
+
+constexpr std::size_t kDocumentEntrySize = 40;
+constexpr std::size_t kAnchorEntrySize = 12;
+constexpr std::size_t kLinkEntrySize = 32;
+constexpr std::int32_t kNoEntry = -1;
+
+// Text start of a document entry besides a text offset.
+constexpr std::int32_t kTextNotConverted = -1;
+constexpr std::int32_t kTextReaderPage = -2;  // a "leafton:" document
+
+enum LinkFlag : std::uint8_t {
+    kLinkResolved = 1,
+    kLinkGlobalList = 4,
+    kLinkDocumentList = 8,
+};
+constexpr std::uint32_t kNoTarget = 0xFFFFFFFFu;
+constexpr std::uint32_t kNoCrc = 0xFFFFFFFFu;
+
+struct DocumentEntry {
+    std::int32_t next = kNoEntry;  // next entry of the work list
+    std::uint32_t anchorCount = 0;
+    std::int32_t firstAnchor = kNoEntry;
+    std::uint32_t linkCount = 0;  // links that lead here
+    std::int32_t firstLink = kNoEntry;
+    std::int32_t lastLink = kNoEntry;
+    std::int32_t textStart = kTextNotConverted;
+    std::uint32_t urlCrc = 0;
+    std::int32_t frameRedirect = kNoEntry;
+    std::uint16_t depth = 0;
+    std::uint16_t urlLength = 0;
+};
+
+struct AnchorEntry {
+    std::uint32_t textOffset = 0;
+    std::uint32_t nameCrc = 0;
+    std::uint16_t reserved = 0;
+    std::uint16_t nameLength = 0;
+};
+
+struct LinkEntry {
+    std::int32_t next = kNoEntry;  // next link to the same document
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t target = 0;
+    std::uint8_t flags = 0;
+    std::uint8_t depth = 0;
+    std::uint32_t urlCrc = kNoCrc;
+    std::uint32_t fragmentCrc = kNoCrc;
+    std::uint16_t urlLength = 0;
+    std::uint16_t fragmentLength = 0;
+};
+
+void EncodeDocumentEntry(const DocumentEntry& entry, std::uint8_t* out);
+DocumentEntry DecodeDocumentEntry(const std::uint8_t* in);
+void EncodeAnchorEntry(const AnchorEntry& entry, std::uint8_t* out);
+AnchorEntry DecodeAnchorEntry(const std::uint8_t* in);
+void EncodeLinkEntry(const LinkEntry& entry, std::uint8_t* out);
+LinkEntry DecodeLinkEntry(const std::uint8_t* in);
+
+bool ReadDocumentEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, DocumentEntry& entry);
+bool WriteDocumentEntry(const HostIoTable& host, HostFile* stream, std::int64_t position,
+                        const DocumentEntry& entry);
+bool ReadAnchorEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, AnchorEntry& entry);
+bool ReadLinkEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, LinkEntry& entry);
+bool WriteLinkEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, const LinkEntry& entry);
+
+// Where the strings of a link entry begin, and where the next entry begins.
+inline std::int64_t LinkUrlAt(std::int64_t position) { return position + kLinkEntrySize; }
+inline std::int64_t LinkFragmentAt(std::int64_t position, const LinkEntry& entry) {
+    return LinkUrlAt(position) + entry.urlLength;
+}
+inline std::int64_t NextLinkAt(std::int64_t position, const LinkEntry& entry) {
+    return LinkFragmentAt(position, entry) + entry.fragmentLength;
+}
+
+// Reads `length` bytes at a position (at most 2047; more are not read),
+// terminates them and folds ASCII letters to lower case; `read` receives
+// how many were taken. The buffer holds 2048 bytes.
+bool ReadLowerCaseString(const HostIoTable& host, HostFile* stream, std::int64_t position, std::size_t length,
+                         char* buffer, std::size_t& read);
+
+}  // namespace ebook

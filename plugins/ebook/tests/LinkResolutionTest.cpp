@@ -1,0 +1,281 @@
+// The work list and link resolution over the document and link streams,
+// with documents "converted" by hand: their anchors and links written as a
+// conversion writes them.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "HostCalls.h"
+#include "LinkResolution.h"
+#include "TestHost.h"
+#include "Url.h"
+
+namespace ebook {
+namespace {
+
+struct Anchor {
+    std::uint32_t offset;
+    std::string name;
+};
+
+struct Link {
+    std::uint32_t start;
+    std::string url;  // as the conversion stores it: absolute, without the fragment
+    std::string fragment;
+};
+
+class WorkList {
+public:
+    WorkList() {
+        store.host = &host.table();
+        store.documents = host.table().temporaryFile(host.table().userData);
+        store.links = host.table().temporaryFile(host.table().userData);
+    }
+    ~WorkList() {
+        host.table().close(host.table().userData, store.documents);
+        host.table().close(host.table().userData, store.links);
+    }
+
+    std::int32_t Add(const std::string& url, std::uint16_t depth = 0) {
+        std::int32_t at = -1;
+        EXPECT_TRUE(AddDocumentEntry(store, list, depth, url.c_str(), at));
+        return at;
+    }
+
+    // Records a document's anchors and links as its conversion would, then
+    // resolves its own links and queues the others. Returns the first link.
+    std::int32_t Convert(std::int32_t entry, std::int32_t textStart, const std::vector<Anchor>& anchors,
+                         const std::vector<Link>& links) {
+        DocumentEntry document;
+        EXPECT_TRUE(ReadDocumentEntry(host.table(), store.documents, entry, document));
+        const std::int32_t firstAnchor = SeekToEnd(host.table(), store.documents);
+        for (const Anchor& anchor : anchors) {
+            std::int32_t at = 0;
+            EXPECT_TRUE(AddAnchorEntry(store, anchor.offset, anchor.name.c_str(), at));
+        }
+        const std::int32_t firstLink = SeekToEnd(host.table(), store.links);
+        for (const Link& link : links)
+            EXPECT_TRUE(AddLinkEntry(store, static_cast<std::uint8_t>(document.depth), link.start, link.start + 4, 0,
+                                     link.url.c_str(), link.fragment.c_str()));
+        EXPECT_TRUE(FinishDocumentEntry(store, entry, static_cast<std::uint32_t>(anchors.size()), firstAnchor,
+                                        textStart));
+        const auto count = static_cast<std::uint32_t>(links.size());
+        EXPECT_TRUE(ResolveLocalLinks(store, entry, firstLink, count));
+        EXPECT_TRUE(QueueLinkedDocuments(store, list, document.depth, firstLink, count));
+        return firstLink;
+    }
+
+    std::vector<LinkEntry> Links() {
+        std::vector<LinkEntry> links;
+        const std::int32_t end = SeekToEnd(host.table(), store.links);
+        for (std::int64_t at = 0; at < end;) {
+            LinkEntry link;
+            EXPECT_TRUE(ReadLinkEntry(host.table(), store.links, at, link));
+            links.push_back(link);
+            at = NextLinkAt(at, link);
+        }
+        return links;
+    }
+
+    struct Document {
+        std::int32_t at;
+        std::string url;
+        DocumentEntry entry;
+    };
+    std::vector<Document> Documents() {
+        std::vector<Document> documents;
+        std::int32_t current = -1;
+        std::uint16_t depth = 0;
+        char url[kUrlSize];
+        while (GetNextDocument(store, current, depth, url) && current != -1) {
+            DocumentEntry entry;
+            EXPECT_TRUE(ReadDocumentEntry(host.table(), store.documents, current, entry));
+            EXPECT_EQ(depth, entry.depth);
+            documents.push_back({current, url, entry});
+        }
+        return documents;
+    }
+
+    test::TestHost host;
+    LinkStore store{};
+    WorkListState list;
+};
+
+// Two different names with the same case-blind CRC, found by search.
+std::pair<std::string, std::string> CrcCollision() {
+    std::unordered_map<std::uint32_t, std::string> seen;
+    std::mt19937 random(7);
+    for (;;) {
+        std::string name(10, 'a');
+        for (char& c : name) c = static_cast<char>('a' + random() % 26);
+        auto [it, fresh] = seen.emplace(LowerCaseCrc32(name.c_str()), name);
+        if (!fresh) return {it->second, name};
+    }
+}
+
+TEST(LinkResolution, DocumentsAreQueuedOnceBreadthFirstAtTheirLowestDepth) {
+    WorkList w;
+    const std::int32_t source = w.Add("c:\\s\\index.htm");
+    w.Convert(source, 0, {{40, "top"}},
+              {{1, "c:\\s\\b.htm", ""},
+               {2, "C:\\S\\B.HTM", "x"},
+               {3, "c:\\s\\c.htm", ""},
+               {4, "c:\\s\\index.htm", "TOP"},
+               {5, "leafton:home", ""}});
+    auto documents = w.Documents();
+    ASSERT_EQ(4u, documents.size());
+    EXPECT_EQ("c:\\s\\b.htm", documents[1].url);
+    EXPECT_EQ(2u, documents[1].entry.linkCount);
+    EXPECT_EQ(1, documents[1].entry.depth);
+    EXPECT_EQ(kTextReaderPage, documents[3].entry.textStart);
+    EXPECT_EQ(1u, w.list.specialCount);
+    // The link into the page itself was resolved at once, by its anchor.
+    const std::vector<LinkEntry> links = w.Links();
+    EXPECT_EQ(kLinkResolved, links[3].flags);
+    EXPECT_EQ(40u, links[3].target);
+    EXPECT_EQ(0, links[0].flags);
+
+    // b, at depth 1, links c again and a new d, which comes last at depth 2.
+    w.Convert(documents[1].at, 100, {}, {{101, "c:\\s\\c.htm", ""}, {102, "c:\\s\\d.htm", ""}});
+    documents = w.Documents();
+    ASSERT_EQ(5u, documents.size());
+    EXPECT_EQ("c:\\s\\c.htm", documents[2].url);
+    EXPECT_EQ(1, documents[2].entry.depth);
+    EXPECT_EQ(2u, documents[2].entry.linkCount);
+    EXPECT_EQ("c:\\s\\d.htm", documents[4].url);
+    EXPECT_EQ(2, documents[4].entry.depth);
+
+    // A link from a shallower document lowers the target's depth.
+    const std::int32_t firstLink = SeekToEnd(w.host.table(), w.store.links);
+    ASSERT_TRUE(AddLinkEntry(w.store, 0, 7, 9, 0, "c:\\s\\d.htm", nullptr));
+    ASSERT_TRUE(QueueLinkedDocuments(w.store, w.list, 0, firstLink, 1));
+    EXPECT_EQ(1, w.Documents()[4].entry.depth);
+    EXPECT_EQ(5u, w.list.entryCount);
+
+    // A link that ends before it starts covers no text, yet its document is queued.
+    const std::int32_t inverted = SeekToEnd(w.host.table(), w.store.links);
+    ASSERT_TRUE(AddLinkEntry(w.store, 0, 90, 80, 0, "c:\\s\\e.htm", nullptr));
+    ASSERT_TRUE(QueueLinkedDocuments(w.store, w.list, 0, inverted, 1));
+    ASSERT_EQ(6u, w.Documents().size());
+    EXPECT_EQ("c:\\s\\e.htm", w.Documents()[5].url);
+    EXPECT_EQ(1u, w.Documents()[5].entry.linkCount);
+}
+
+TEST(LinkResolution, FragmentsFindTheirAnchorsByNameEvenWhenCrcsCollide) {
+    const auto [first, second] = CrcCollision();
+    ASSERT_NE(first, second);
+    ASSERT_EQ(LowerCaseCrc32(first.c_str()), LowerCaseCrc32(second.c_str()));
+    WorkList w;
+    const std::int32_t source = w.Add("c:\\s\\index.htm");
+    const std::int32_t other = w.Add("c:\\s\\other.htm", 1);
+    w.Convert(source, 0, {},
+              {{1, "c:\\s\\other.htm", second},
+               {2, "c:\\s\\other.htm", first},
+               {3, "c:\\s\\other.htm", "nowhere"},
+               {4, "c:\\s\\other.htm", ""},
+               {5, "c:\\s\\other.htm", "far"},
+               {6, "c:\\s\\other.htm", "Top"}});
+    // More anchors than a table holds: "far" is found beyond them.
+    std::vector<Anchor> anchors = {{1010, first}, {1020, second}, {1030, "top"}};
+    for (std::uint32_t i = 0; i < kMaxLoadedAnchors; ++i) anchors.push_back({2000 + i, "a" + std::to_string(i)});
+    anchors.push_back({9999, "far"});
+    w.Convert(other, 1000, anchors, {});
+    ASSERT_TRUE(ResolveLinks(w.store));
+    const std::vector<LinkEntry> links = w.Links();
+    const std::uint32_t expected[] = {1020, 1010, 1000, 1000, 9999, 1030};
+    ASSERT_EQ(6u, links.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        EXPECT_EQ(expected[i], links[i].target) << i;
+        EXPECT_EQ(kLinkResolved, links[i].flags & kLinkResolved) << i;
+    }
+}
+
+TEST(LinkResolution, FramesetsLeadToTheirFirstFrameAndReaderPagesStayOpen) {
+    WorkList w;
+    const std::int32_t source = w.Add("c:\\s\\index.htm");
+    const std::int32_t frameset = w.Add("c:\\s\\frames.htm", 1);
+    const std::int32_t frame = w.Add("c:\\s\\left.htm", 1);
+    w.Convert(source, 0, {}, {{1, "c:\\s\\frames.htm", "x"}, {2, "leafton:search", ""}});
+    ASSERT_TRUE(SetFrameRedirect(w.store, frameset, frame));
+    w.Convert(frameset, 0, {}, {});
+    w.Convert(frame, 500, {}, {});
+    std::int32_t found = -1;
+    ASSERT_TRUE(FindDocumentEntry(w.store, "C:\\S\\LEFT.HTM", found));
+    EXPECT_EQ(frame, found);
+    ASSERT_TRUE(FindDocumentEntry(w.store, "c:\\s\\right.htm", found));
+    EXPECT_EQ(-1, found);
+    ASSERT_TRUE(ResolveLinks(w.store));
+    const std::vector<LinkEntry> links = w.Links();
+    EXPECT_EQ(500u, links[0].target);
+    EXPECT_EQ(0, links[1].flags);
+}
+
+TEST(LinkResolution, AFullIndexAddsNoFurtherDocuments) {
+    WorkList w;
+    const std::int32_t source = w.Add("c:\\s\\index.htm");
+    for (std::uint32_t i = 1; i < kMaxIndexedDocuments; ++i) w.Add("c:\\s\\p" + std::to_string(i) + ".htm", 1);
+    ASSERT_EQ(kMaxIndexedDocuments, w.list.entryCount);
+    w.Convert(source, 0, {}, {{1, "c:\\s\\new.htm", ""}, {2, "c:\\s\\p7999.htm", ""}, {3, "c:\\s\\new.htm", ""}});
+    EXPECT_EQ(kMaxIndexedDocuments, w.list.entryCount);
+    std::int32_t found = -1;
+    ASSERT_TRUE(FindDocumentEntry(w.store, "c:\\s\\p7999.htm", found));
+    DocumentEntry target;
+    ASSERT_TRUE(ReadDocumentEntry(w.host.table(), w.store.documents, found, target));
+    EXPECT_EQ(1u, target.linkCount);
+    const std::vector<LinkEntry> links = w.Links();
+    EXPECT_EQ(-1, links[0].next);
+    EXPECT_EQ(0, links[0].flags);
+}
+
+TEST(LinkResolution, UnconvertedDocumentsAreVisitedInOrder) {
+    WorkList w;
+    const std::int32_t source = w.Add("c:\\s\\index.htm");
+    const std::int32_t missing = w.Add("c:\\s\\missing.htm", 1);
+    w.Add("leafton:home", 1);
+    const std::int32_t mail = w.Add("mailto:a@b", 1);
+    w.Convert(source, 0, {}, {});
+    std::vector<std::int32_t> visited;
+    DocumentEntry entry;
+    for (std::int32_t current = -1; NextUnconvertedDocument(w.store, current, entry) && current != -1;) {
+        visited.push_back(current);
+        ASSERT_TRUE(SetDocumentTextStart(w.store, current, 77));
+    }
+    EXPECT_EQ((std::vector<std::int32_t>{missing, mail}), visited);
+    std::int32_t current = -1;
+    ASSERT_TRUE(NextUnconvertedDocument(w.store, current, entry));
+    EXPECT_EQ(-1, current);
+}
+
+TEST(LinkResolution, FailedStreamCallsAreReported) {
+    for (int kind = 0; kind < 4; ++kind) {
+        bool succeeded = false;
+        for (int n = 1; n < 400 && !succeeded; ++n) {
+            WorkList w;
+            const std::int32_t source = w.Add("c:\\s\\index.htm");
+            const std::int32_t other = w.Add("c:\\s\\other.htm", 1);
+            ASSERT_TRUE(SetFrameRedirect(w.store, other, source));
+            const std::int32_t firstLink = SeekToEnd(w.host.table(), w.store.links);
+            ASSERT_TRUE(AddLinkEntry(w.store, 0, 1, 5, 0, "c:\\s\\other.htm", "x"));
+            ASSERT_TRUE(AddLinkEntry(w.store, 0, 6, 9, 0, "c:\\s\\new.htm", nullptr));
+            ASSERT_TRUE(AddLinkEntry(w.store, 0, 6, 9, 0, "c:\\s\\index.htm", "y"));
+            test::CallCounts& calls = w.host.calls;
+            test::Faults& faults = w.host.faults;
+            int& count = kind == 0 ? calls.read : kind == 1 ? calls.write : kind == 2 ? calls.seek : calls.allocate;
+            int& failAt = kind == 0 ? faults.read : kind == 1 ? faults.write : kind == 2 ? faults.seek : faults.allocate;
+            failAt = count + n;
+            succeeded = FinishDocumentEntry(w.store, source, 0, -1, 0) &&
+                        ResolveLocalLinks(w.store, source, firstLink, 3) &&
+                        QueueLinkedDocuments(w.store, w.list, 0, firstLink, 3) && ResolveLinks(w.store);
+            EXPECT_EQ(count < failAt, succeeded) << "kind " << kind << " call " << n;
+            EXPECT_EQ(0, w.host.liveBlocks);
+        }
+        EXPECT_TRUE(succeeded) << kind;
+    }
+}
+
+}  // namespace
+}  // namespace ebook
