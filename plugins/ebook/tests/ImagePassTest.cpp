@@ -302,5 +302,46 @@ TEST(ImagePass, AnImgElementAddsItsResolvedReferenceOnALineOfItsOwn) {
     EXPECT_EQ(b.imageRefCount, 1u);
 }
 
+// The whole road: an HTML page whose images become image records.
+TEST(ImagePass, APageWithImagesBecomesABookWithImageRecords) {
+    const std::string page =
+        "<HTML><BODY><P>one<IMG SRC=\"a.bmp\" ALT=first><IMG SRC=\"a.bmp\"><IMG SRC=\"pics/b.gif\">"
+        "<IMG SRC=\"missing.gif\" ALT=gone><IMG SRC=\"c.png\">two</BODY></HTML>";
+    for (int cancelAtImage : {0, 1}) {
+        TestHost host;
+        host.PutFile("M:\\site\\page.htm", Bytes(page.begin(), page.end()));
+        host.PutFile("M:\\site\\a.bmp", ReadDiskFile(ImageFixture("pal8.bmp")));
+        host.PutFile("M:\\site\\pics\\b.gif", ReadDiskFile(ImageFixture("plain.gif")));
+        host.PutFile("M:\\site\\c.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+        if (cancelAtImage) host.faults.cancelStage = kStageImage;
+        ConversionRequest request;
+        request.host = &host.table();
+        request.sourcePath = "M:\\site\\page.htm";
+        request.destinationPath = "M:\\out\\book.pdb";
+        request.options.includeImages = 1;
+        const int result = ConvertDocument(request, host.Environment());
+        EXPECT_EQ(host.openHandles, 0);
+        EXPECT_EQ(host.liveBlocks, 0);
+        if (cancelAtImage) {
+            EXPECT_EQ(result, kEngineCancelled);
+            EXPECT_FALSE(host.Exists(request.destinationPath));
+            continue;
+        }
+        ASSERT_EQ(result, kEngineSuccess);
+        const LeaftonBook book = ReadLeaftonBook(host.File(request.destinationPath));
+        const std::uint16_t firstImage = palmdb::GetU16BE(book.recordZero.data() + 50);
+        ASSERT_EQ(palmdb::GetU16BE(book.recordZero.data() + 52), 2);
+        ASSERT_LT(firstImage + 1u, book.records.size());
+        const Bytes& bmpRecord = book.records[firstImage];
+        const Bytes& gifRecord = book.records[firstImage + 1];
+        ASSERT_GE(bmpRecord.size(), 18u);
+        EXPECT_EQ(Bytes(bmpRecord.begin(), bmpRecord.begin() + 6), (Bytes{2, 1, 0, 37, 0, 23}));
+        EXPECT_EQ(bmpRecord.size(), 2u + 16 + 23 * 6);
+        EXPECT_EQ(Bytes(gifRecord.begin(), gifRecord.begin() + 6), (Bytes{2, 1, 0, 61, 0, 43}));
+        // The ALT text of the image that could not be fetched is kept.
+        EXPECT_NE(DecodeText(book.textRecords).find("gone"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace ebook::test

@@ -395,3 +395,20 @@ TEST_F(Tamarack, ImageSourcesBecomeImageOnlyDatabases) {
     EXPECT_EQ(Convert(folder, "broken.gif", message), 1);
     EXPECT_FALSE(testkit::FileExists(folder / "broken.PDB"));
 }
+
+// An HTML source with IncludeImages set: its pictures become image records.
+TEST_F(Tamarack, TheImagesOfAnHtmlSourceBecomeImageRecords) {
+    testkit::TempFolder folder;
+    for (const char* seed : {"pal4.bmp", "bw.gif"})
+        ASSERT_TRUE(testkit::WriteFileBytes(folder / seed,
+                                            testkit::ReadFileBytes(std::string(LS_SEED_IMAGES) + "\\" + seed)));
+    ASSERT_TRUE(testkit::WriteFileBytes(
+        folder / "page.htm", "<HTML><BODY>A cat<IMG SRC=pal4.bmp><IMG SRC=\"bw.gif\"><IMG SRC=pal4.bmp></BODY></HTML>"));
+    SetDword("IncludeImages", 1);
+    std::string message;
+    ASSERT_EQ(Convert(folder, "page.htm", message), 0) << message;
+    const std::string database = testkit::ReadFileBytes(folder / "page.PDB");
+    const std::uint32_t recordZero = BigEndian32(database, 78);
+    ASSERT_GT(database.size(), recordZero + 54);
+    EXPECT_EQ(BigEndian32(database, recordZero + 50) & 0xFFFF, 2u);  // two images, the bitmap once
+}
