@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace testkit {
 
@@ -25,5 +26,8 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
 void RemoveTree(const std::string& path);
+// The names in a folder given with its trailing backslash, sorted: its
+// files and, with withFolders, its subfolders too (never "." and "..").
+std::vector<std::string> NamesIn(const std::string& folder, bool withFolders = false);
 
 }  // namespace testkit

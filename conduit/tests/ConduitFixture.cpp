@@ -89,17 +89,7 @@ const palmsim::HandheldDatabase* ConduitFixture::OnHandheld(const std::string& n
 }
 
 std::vector<std::string> ConduitFixture::FilesIn(const std::string& folder) const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::string name = found.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
+    return testkit::NamesIn(folder, true);
 }
 
 void ConduitFixture::Fault(const std::string& call, int32_t result, uint32_t times, uint32_t after) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "host/PluginApi.h"
 
 namespace csvtest {
@@ -22,17 +23,7 @@ inline int LS_PLUGIN_CALL RecordProgress(int step, int total, const char* text) 
 
 // The names of the files (not folders) in a folder given with its trailing
 // backslash: a failed conversion must leave nothing behind.
-inline std::vector<std::string> FileNamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
+inline std::vector<std::string> FileNamesIn(const std::string& folder) { return testkit::NamesIn(folder); }
 
 // The test program's folder, where the build puts the plug-in DLLs.
 inline std::string ProgramFolder() {
