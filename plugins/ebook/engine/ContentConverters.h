@@ -7,20 +7,10 @@
 
 #include "ConversionRequest.h"
 #include "DatabaseWriter.h"
-#include "RecordGroupCounts.h"
+#include "HtmlConversion.h"
+#include "ImageType.h"
 
 namespace ebook {
-
-struct HtmlConversionContext;
-
-// Results of ConvertHtml.
-enum HtmlResult : int { kHtmlDone = 0, kHtmlCancelled = 1, kHtmlFailed = 2 };
-
-// Image kinds of SniffImageType.
-enum ImageType : int { kImageNone = 0, kImageBmp = 1, kImageGif = 2, kImageJfif = 3 };
-
-// Answers of the HTML test.
-enum HtmlSniff : int { kSniffFailed = -1, kNotHtml = 0, kIsHtml = 1 };
 
 struct ContentConverters {
     // Whether the open source holds HTML (an HtmlSniff); reads from its
@@ -33,26 +23,6 @@ struct ContentConverters {
     // success.
     int (*convertImageFile)(const HostIoTable& host, HostFile* source, const char* databaseName,
                             const OptionBlock& options, HostFile* scratch, HostFile* destination, PalmClock clock);
-};
-
-// What the engine offers the HTML conversion: linked documents are opened
-// and closed through it, and it fills the extra-record streams and counts.
-struct LinkedDocumentCache {
-    const ConversionRequest* request;
-    HostFile* source;
-    HostFile* cached;
-};
-
-struct HtmlConversionContext {
-    HostFile* (*openDocument)(LinkedDocumentCache& cache, const char* path, int depth);
-    void (*closeDocument)(LinkedDocumentCache& cache, HostFile* file);
-    LinkedDocumentCache documents;
-    const HostIoTable* host;
-    HostFile* textStream;
-    HostFile* recordDataStream;
-    HostFile* recordOffsetStream;
-    OptionBlock options;
-    RecordGroupCounts counts;
 };
 
 // The first open yields the already open source, whatever path it names;

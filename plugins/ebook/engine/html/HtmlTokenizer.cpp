@@ -195,13 +195,6 @@ bool IsQuote(int c) { return c == '"' || c == '\''; }
 
 bool IsHtmlSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-void ResetInput(DocumentBuilder& b) {
-    b.stringSource = nullptr;
-    b.windowStart = 0;
-    b.readIndex = 0;
-    b.windowFill = 0;
-}
-
 int NextInputByte(DocumentBuilder& b) { return Next(b); }
 
 int UngetInputBytes(DocumentBuilder& b, int n) {
@@ -411,6 +404,25 @@ int GetAlignAttribute(const DocumentBuilder& b) {
     if (EqualsIgnoringCase(align, "CENTER")) return 1;
     if (EqualsIgnoringCase(align, "RIGHT")) return 2;
     return -1;
+}
+
+bool InsertText(DocumentBuilder& b, const char* text) {
+    const auto length = static_cast<std::uint32_t>(std::strlen(text));
+    BeginStringInput(b, text, length);
+    b.spaceFlag = 1;
+    bool ok = true;
+    for (int i = 0; i < 1024; ++i) {
+        if (b.outputFill == kTextBufferSize) ok = FlushOutput(b) && ok;
+        std::size_t room = kTextBufferSize - b.outputFill;
+        std::size_t max = std::min<std::size_t>(std::max<std::uint32_t>(length, 1), room);
+        std::size_t got = 0;
+        RunEnd end = ReadText(b, b.spaceFlag, b.outputBuffer + b.outputFill, max, got);
+        b.outputFill = static_cast<std::uint16_t>(b.outputFill + got);
+        b.textOffset += static_cast<std::uint32_t>(got);
+        if (end == RunEnd::kEnd) break;
+    }
+    EndStringInput(b);
+    return ok;
 }
 
 }  // namespace ebook

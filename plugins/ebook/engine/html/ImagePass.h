@@ -6,7 +6,7 @@
 // records are written.
 #include <cstdint>
 
-#include "ContentConverters.h"
+#include "HtmlConversion.h"
 #include "DocumentBuilder.h"
 #include "ExtraRecords.h"
 #include "PixelStore.h"

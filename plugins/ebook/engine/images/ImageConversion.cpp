@@ -6,8 +6,8 @@
 #include "GifDecoder.h"
 #include "HostCalls.h"
 #include "ImagePreparation.h"
+#include "ImageType.h"
 #include "JpegDecoder.h"
-#include "SourceKind.h"
 #include "palmdb/ByteOrder.h"
 
 namespace ebook {

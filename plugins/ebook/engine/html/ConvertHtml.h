@@ -3,7 +3,7 @@
 // documents it links to) into the text stream and the extra records.
 #include <cstdint>
 
-#include "ContentConverters.h"
+#include "HtmlConversion.h"
 #include "DocumentBuilder.h"
 
 namespace ebook {

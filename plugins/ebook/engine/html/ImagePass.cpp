@@ -5,7 +5,7 @@
 #include "HostCalls.h"
 #include "ImageConversion.h"
 #include "ImagePreparation.h"
-#include "TextStyle.h"
+#include "StyleStack.h"
 
 namespace ebook {
 namespace {

@@ -13,7 +13,7 @@
 #include "HtmlVocabulary.h"
 #include "LinkRecords.h"
 #include "LinkResolution.h"
-#include "TextStyle.h"
+#include "StyleStack.h"
 #include "Url.h"
 
 namespace ebook {

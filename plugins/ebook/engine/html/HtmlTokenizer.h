@@ -13,7 +13,6 @@ namespace ebook {
 // run that fills up with a decoded "&lt;" is not taken for a tag.
 enum class RunEnd { kFull, kTag, kEnd };
 
-void ResetInput(DocumentBuilder& b);
 int NextInputByte(DocumentBuilder& b);
 int UngetInputBytes(DocumentBuilder& b, int n);
 std::uint32_t GetInputPosition(const DocumentBuilder& b);
@@ -37,6 +36,10 @@ RunEnd ReadPreformattedText(DocumentBuilder& b, std::uint8_t* buffer, std::size_
 int ReadTag(DocumentBuilder& b);
 // Whether "</" and the element's name follow; consumed only when they do.
 bool MatchEndTag(DocumentBuilder& b, int tagId);
+
+// Attribute text, with its entities decoded and its white space collapsed,
+// as text of the document.
+bool InsertText(DocumentBuilder& b, const char* text);
 
 const char* GetAttribute(const DocumentBuilder& b, int attributeId);
 // 0 LEFT, 1 CENTER, 2 RIGHT; -1 absent or anything else.

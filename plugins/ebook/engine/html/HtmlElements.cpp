@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ContentConverters.h"
 #include "HostCalls.h"
+#include "HtmlConversion.h"
 #include "HtmlTokenizer.h"
 #include "HtmlVocabulary.h"
 #include "SourceKind.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What a source file holds, decided from its content.
-#include "ContentConverters.h"
 #include "HostIo.h"
+#include "ImageType.h"
 
 namespace ebook {
 
@@ -11,8 +11,6 @@ bool IsToGoDatabase(const HostIoTable& host, HostFile* file);
 // Archives, PDF files, compound documents and other binary data, which no
 // conversion can make a book of. Images are never counted among them.
 bool IsUnsupportedBinary(const HostIoTable& host, HostFile* file);
-
-int SniffImageType(const HostIoTable& host, HostFile* file);
 
 // Whether the path's last extension, cut to three letters, is "txt" in any
 // case: such a file is never taken for HTML.

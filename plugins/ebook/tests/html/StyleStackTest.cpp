@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "DocumentBuilder.h"
+#include "StyleStack.h"
 #include "TestHost.h"
-#include "TextStyle.h"
 
 namespace ebook {
 namespace {

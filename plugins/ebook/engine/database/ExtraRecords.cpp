@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "DocumentBuilder.h"
+#include "DocumentStreams.h"
 #include "HostCalls.h"
 #include "palmdb/ByteOrder.h"
 

@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "ConversionRequest.h"
+#include "DocumentStreams.h"
 #include "HostIo.h"
 #include "HtmlSteps.h"
-#include "TextStyle.h"
+#include "StyleStack.h"
 #include "Url.h"
 
 namespace ebook {
@@ -21,8 +22,6 @@ constexpr std::size_t kTagNameSize = 32;
 constexpr std::size_t kAttributeStoreSize = 4096;
 constexpr int kMaxAttributes = 32;
 constexpr int kTrackedTables = 16;
-constexpr std::size_t kStyleEntrySize = 60;
-constexpr std::size_t kObjectEntrySize = 44;
 
 // The tokenizer's report of progress: a percentage of the input read. A
 // nonzero answer cancels and is kept as the builder's progress result.
@@ -34,30 +33,6 @@ struct AttributePair {
 };
 
 enum TableState : std::uint8_t { kTableStarted = 0, kRowStarted = 1, kInCell = 2, kTableEnded = 3 };
-
-enum ObjectKind : std::uint32_t { kObjectRule = 1, kObjectDocumentEnd = 2, kObjectImageRef = 3, kObjectBitmap = 4 };
-
-// One entry of the object stream, decoded; which fields count depends on
-// the kind (see EncodeObject).
-struct DocumentObject {
-    std::uint32_t textOffset = 0;
-    std::uint32_t kind = 0;
-    std::int32_t alignment = 0;   // rule: 0 centre, 1 right, 2 left; image: 0 left, 1 right, 2 centre
-    std::int32_t noShade = 0;     // rule
-    std::int32_t size = 0;        // rule, pixels
-    std::int32_t ruleWidth = 0;   // rule: pixels, or minus a percentage
-    std::int32_t border = 0;      // image reference
-    std::uint32_t sourceLength = 0;    // image reference: the URL after the entry
-    std::uint32_t bitmapPosition = 0;  // image reference: its bitmap object's data
-    std::uint32_t byteCount = 0;       // image reference and bitmap
-    std::uint16_t width = 0, height = 0, imageNumber = 0;
-    std::int32_t firstReference = -1;  // image reference: first one of the same URL
-};
-
-void EncodeObject(const DocumentObject& object, std::uint8_t out[kObjectEntrySize]);
-DocumentObject DecodeObject(const std::uint8_t in[kObjectEntrySize]);
-void EncodeStyleEntry(std::uint32_t textOffset, const TextStyle& style, std::uint8_t out[kStyleEntrySize]);
-TextStyle DecodeStyle(const std::uint8_t in[kStyleEntrySize - 4]);
 
 struct DocumentBuilder {
     const HostIoTable* host = nullptr;
@@ -153,6 +128,8 @@ DocumentBuilder* CreateBuilder(const HostIoTable& host);
 void FreeBuilder(const HostIoTable& host, DocumentBuilder* builder);
 // The start state; with an input its length is taken by seeking to its end.
 bool InitBuilder(DocumentBuilder& b, const HostIoTable& host, HostFile* input);
+// The input read from its start again.
+void ResetInput(DocumentBuilder& b);
 bool ResetDocument(DocumentBuilder& b);
 bool BeginDocument(DocumentBuilder& b, std::uint16_t depth, HostFile* input);
 // The link and anchor positions of the document about to be converted.
@@ -186,8 +163,6 @@ bool EmitStyle(DocumentBuilder& b, TextStyle& style);
 bool WriteStyleEntry(DocumentBuilder& b, const TextStyle& style);
 bool AppendText(DocumentBuilder& b, std::size_t n);
 bool PutChars(DocumentBuilder& b, std::uint8_t c, std::size_t n);
-// Attribute text, with its entities decoded and its white space collapsed.
-bool InsertText(DocumentBuilder& b, const char* text);
 bool FlushOutput(DocumentBuilder& b);
 bool FinishDocumentText(DocumentBuilder& b, TextStyle& style, std::size_t pending);
 bool MoveAnchor(DocumentBuilder& b, std::int32_t position, std::uint32_t textOffset);

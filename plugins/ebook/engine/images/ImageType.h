@@ -1,0 +1,12 @@
+#pragma once
+// Which image decoder a file needs, told from its first bytes.
+#include "HostIo.h"
+
+namespace ebook {
+
+enum ImageType : int { kImageNone = 0, kImageBmp = 1, kImageGif = 2, kImageJfif = 3 };
+
+// Reads from the file's start; kImageNone also when the read fails.
+int SniffImageType(const HostIoTable& host, HostFile* file);
+
+}  // namespace ebook
