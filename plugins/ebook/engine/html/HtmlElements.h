@@ -1,8 +1,8 @@
 #pragma once
-// The HTML grammar: the main loop over text runs and tags, what each
-// element does to the style, the breaks, the text and the objects; and the
-// two small services the engine uses before converting: whether a file is
-// HTML, and the title that names the database.
+// The HTML grammar: the main loop over text runs and tags (what each
+// element does is in the *Elements.cpp files beside it, one per family);
+// and the two small services the engine uses before converting: whether a
+// file is HTML, and the title that names the database.
 #include <cstddef>
 
 #include "DocumentBuilder.h"
@@ -25,7 +25,5 @@ int SniffHtmlFile(const HostIoTable& host, const char* path, HostFile* input);
 int FindTitle(DocumentBuilder& b, char* name, std::size_t max);
 // `name` holds max characters and a NUL.
 int GetHtmlTitle(const HostIoTable& host, const char* path, char* name, std::size_t max);
-// A table border drawn as a horizontal rule.
-void TableRule(DocumentBuilder& b, std::int32_t size);
 
 }  // namespace ebook
