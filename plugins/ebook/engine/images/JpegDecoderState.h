@@ -1,0 +1,172 @@
+#pragma once
+// What the stages of the JPEG decoder share: the frame and scan parameters
+// and tables the marker reader fills in, the entropy decoders that read the
+// scans, and the output stage that turns the kept component's blocks into
+// the gray store. Each stage's functions live in their own file:
+//   JpegMarkers.cpp             headers, tables, frame and scan parameters
+//   JpegEntropy.cpp             what both entropy decoders share: the MCU
+//                               walk's restarts, DC prediction
+//   JpegEntropyBaseline.cpp     sequential scans, block by block to output
+//   JpegEntropyProgressive.cpp  spectral selection and successive
+//                               approximation into coefficient planes
+//   JpegOutput.cpp              inverse transform of the kept component
+//                               into the gray store
+#include <cstdint>
+
+#include "ByteReader.h"
+#include "JpegEntropyReader.h"
+#include "JpegHuffman.h"
+#include "PixelStore.h"
+
+namespace ebook::jpeg {
+
+inline constexpr std::uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Values from the file are shifted and summed with wrap-around, never with
+// signed overflow.
+inline std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline std::int16_t ShiftedCoefficient(std::int32_t value, int shift) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) << shift));
+}
+
+struct FrameComponent {
+    std::int32_t id = 0;
+    std::int32_t h = 1;
+    std::int32_t v = 1;
+    std::int32_t quantization = 0;
+    std::int32_t dcTable = 0;
+    std::int32_t acTable = 0;
+    // Derived: the component's own sample and block extents.
+    std::uint32_t sampleWidth = 0;
+    std::uint32_t sampleHeight = 0;
+    std::uint32_t blocksWide = 0;
+    std::uint32_t blocksHigh = 0;
+};
+
+class Segment;
+
+enum class MarkerStop { kFailed, kScan, kEndOfImage };
+
+struct JpegDecoder {
+    ImageIoContext& context;
+    ByteReader reader;
+    bool frameSeen = false;
+    bool progressive = false;
+    std::int32_t componentCount = 0;
+    std::int32_t hMax = 1;
+    std::int32_t vMax = 1;
+    FrameComponent components[3];
+    std::int32_t keptIndex = -1;  // frame component whose samples are the image
+    FrameComponent* scanComponents[3] = {};
+    std::int32_t scanCount = 0;
+    HuffmanTable dcTables[4];
+    HuffmanTable acTables[4];
+    std::uint16_t quantization[4][64] = {};
+    bool quantizationDefined[4] = {};
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t restartInterval = 0;
+    std::uint32_t restartsLeft = 0;
+    std::int32_t predictions[3] = {};
+    std::int32_t eobRun = 0;
+    std::int32_t ss = 0, se = 0, ah = 0, al = 0;
+    EntropyReader bits;
+    PixelStore* output = nullptr;
+    PixelStore planes[3];
+
+    explicit JpegDecoder(ImageIoContext& c) : context(c) {}
+    ~JpegDecoder() {
+        for (auto& plane : planes) FreePixelStore(plane);
+    }
+
+    // --- markers (JpegMarkers.cpp) ----------------------------------------
+
+    bool ReadJfifHeader();
+    // Header and between-scan marker loop: ends at a scan or at the end of
+    // the image.
+    MarkerStop ReadMarkers();
+    bool ParseFrameHeader(Segment& s, bool isProgressive);
+    bool ParseQuantizationTables(Segment& s);
+    bool ParseHuffmanTables(Segment& s);
+    bool ParseRestartInterval(Segment& s);
+    bool ParseArithmeticConditioning(Segment& s);
+    bool ParseScanHeader(Segment& s);
+    void ComputeGeometry();
+
+    // --- entropy decoding, shared (JpegEntropy.cpp) ------------------------
+
+    bool IsKept(const FrameComponent* c) const { return c == &components[keptIndex]; }
+    void StartScan();
+    // Called before each MCU (or AC block).
+    bool ProcessRestart();
+    bool DecodeDc(int scanIndex, std::int32_t& value);
+
+    // Walks the scan's MCUs in T.81's layout: one block per MCU in raster
+    // order over the component's own block grid when the scan holds one
+    // component, otherwise H x V blocks of each component per MCU.
+    template <typename BlockFn>
+    bool ForEachBlock(BlockFn&& block) {
+        if (scanCount == 1) {
+            const FrameComponent& c = *scanComponents[0];
+            for (std::uint32_t by = 0; by < c.blocksHigh; ++by)
+                for (std::uint32_t bx = 0; bx < c.blocksWide; ++bx)
+                    if (!ProcessRestart() || !block(0, bx, by)) return false;
+            return true;
+        }
+        const std::uint32_t across = (width + 8 * hMax - 1) / (8 * hMax);
+        const std::uint32_t down = (height + 8 * vMax - 1) / (8 * vMax);
+        for (std::uint32_t my = 0; my < down; ++my) {
+            for (std::uint32_t mx = 0; mx < across; ++mx) {
+                if (!ProcessRestart()) return false;
+                for (int i = 0; i < scanCount; ++i) {
+                    const FrameComponent& c = *scanComponents[i];
+                    for (int v = 0; v < c.v; ++v)
+                        for (int h = 0; h < c.h; ++h)
+                            if (!block(i, mx * c.h + h, my * c.v + v)) return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // --- baseline (JpegEntropyBaseline.cpp) --------------------------------
+
+    bool DecodeBlock(int scanIndex, std::int16_t* coefficients);
+    bool DecodeSequential();
+
+    // --- progressive (JpegEntropyProgressive.cpp) --------------------------
+
+    std::int32_t Coefficient(PixelStore& plane, std::uint32_t bx, std::uint32_t by, int k) {
+        return GetPixel(plane, static_cast<std::int32_t>(8 * bx + k % 8), static_cast<std::int32_t>(8 * by + k / 8));
+    }
+    void SetCoefficient(PixelStore& plane, std::uint32_t bx, std::uint32_t by, int k, std::int32_t value) {
+        SetPixel(plane, static_cast<std::int32_t>(8 * bx + k % 8), static_cast<std::int32_t>(8 * by + k / 8), value);
+    }
+    PixelStore& PlaneOf(int scanIndex) { return planes[scanComponents[scanIndex] - components]; }
+    bool DecodeDcFirst(int i, std::uint32_t bx, std::uint32_t by);
+    bool DecodeDcRefine(int i, std::uint32_t bx, std::uint32_t by);
+    bool ReadEobRun(int run);
+    bool DecodeAcFirst(std::uint32_t bx, std::uint32_t by);
+    bool Refine(PixelStore& plane, std::uint32_t bx, std::uint32_t by, int position, std::int32_t coefficient);
+    bool DecodeAcRefine(std::uint32_t bx, std::uint32_t by);
+    bool ScanChecksPass() const;
+    bool DecodeScan();
+    bool DecodeProgressive();
+
+    // --- output (JpegOutput.cpp) -------------------------------------------
+
+    void PutBlock(const std::int16_t* coefficients, const FrameComponent& c, std::uint32_t bx, std::uint32_t by);
+    // The kept component's coefficient plane, block by block into the output.
+    void PutPlane();
+};
+
+// The frame component whose samples are the image: the one numbered 1 (the
+// luminance of an ordinary file), else the first.
+int KeptComponent(const JpegDecoder& d);
+
+}  // namespace ebook::jpeg

@@ -1,0 +1,150 @@
+#pragma once
+// The entropy-coded bits of one scan, and the Huffman decoding that reads
+// them. Shared by the baseline and progressive decoders.
+#include <cstdint>
+
+#include "ByteReader.h"
+#include "JpegHuffman.h"
+
+namespace ebook::jpeg {
+
+constexpr int kMaxWalk = 255;
+
+// Entropy-coded bits, buffered a few bytes ahead. A marker stops the
+// buffering: bits run out there and the read fails, as a byte-at-a-time
+// reader would fail on reaching it. At the end of the stream the last byte
+// is repeated, so a truncated file decodes to the end.
+class EntropyReader {
+public:
+    void Start(ByteReader& reader) {
+        reader_ = &reader;
+        buffer_ = 0;
+        bits_ = 0;
+        markerPending_ = false;
+        appended_ = 0;
+        startPosition_ = GetReaderPosition(reader);
+    }
+
+    int Bit() {
+        if (bits_ == 0 && !Fill()) return -1;
+        --bits_;
+        return static_cast<int>((buffer_ >> bits_) & 1);
+    }
+
+    // n <= 15 bits, or -1.
+    std::int32_t Bits(int n) {
+        if (n > 15) return -1;
+        if (n == 0) return 0;
+        if (bits_ < n) Fill();
+        if (bits_ < n) return -1;
+        bits_ -= n;
+        return static_cast<std::int32_t>((buffer_ >> bits_) & ((1u << n) - 1));
+    }
+
+    // The symbol, or -1.
+    int Decode(const HuffmanTable& table) {
+        if (bits_ < kFastBits) Fill();
+        if (bits_ >= kFastBits) {
+            const std::uint16_t entry = table.fast[(buffer_ >> (bits_ - kFastBits)) & ((1u << kFastBits) - 1)];
+            if (entry != 0) {
+                bits_ -= entry >> 8;
+                return entry & 0xFF;
+            }
+        }
+        std::uint32_t node = 0;
+        for (int walked = 0; walked < kMaxWalk; ++walked) {
+            const int bit = Bit();
+            if (bit < 0) return -1;
+            const std::uint32_t child = bit ? table.right[node] : table.left[node];
+            if (child >= kHuffmanLeaf) return static_cast<int>(child - kHuffmanLeaf);
+            node = child;  // an empty child (0) is the root again
+        }
+        return -1;
+    }
+
+    // A run/size symbol and its value in one lookup, when both lie within
+    // the buffered prefix; false sends the caller the long way.
+    bool FastAc(const HuffmanTable& table, int& run, std::int32_t& value) {
+        if (bits_ < kFastBits) Fill();
+        if (bits_ < kFastBits) return false;
+        const std::int32_t entry = table.fastAc[(buffer_ >> (bits_ - kFastBits)) & ((1u << kFastBits) - 1)];
+        if (entry == 0) return false;
+        bits_ -= entry & 0xFF;
+        run = (entry >> 8) & 0xFF;
+        value = entry >> 16;
+        return true;
+    }
+
+    // T.81's EXTEND of s bits; never 0, so 0 is a failed read.
+    std::int32_t ReceiveExtend(int s) {
+        const std::int32_t value = Bits(s);
+        if (value < 0) return 0;
+        return value < (1 << (s - 1)) ? value - (1 << s) + 1 : value;
+    }
+
+    // The restart marker that must come now: the bits left of the current
+    // byte are dropped; buffered data bytes or anything but RST0-7 fail.
+    bool Restart() {
+        bits_ -= bits_ % 8;
+        if (bits_ != 0) return false;
+        int marker;
+        if (markerPending_) {
+            marker = marker_;
+        } else {
+            do marker = ReadByte(*reader_);
+            while (marker == 0xFF);
+        }
+        buffer_ = 0;
+        markerPending_ = false;
+        appended_ = 0;
+        startPosition_ = GetReaderPosition(*reader_);
+        return marker >= 0xD0 && marker <= 0xD7;
+    }
+
+    // Puts the reader just after the last byte the bits came from, where
+    // the marker loop between scans starts.
+    void Rewind() {
+        const std::uint32_t consumed = appended_ - static_cast<std::uint32_t>(bits_ / 8);
+        SetReaderPosition(*reader_, consumed == 0 ? startPosition_ : positions_[(consumed - 1) % kRing]);
+    }
+
+private:
+    static constexpr std::uint32_t kRing = 16;
+
+    bool Fill() {
+        while (bits_ <= 56 && !markerPending_) {
+            int byte = ReadByte(*reader_);
+            if (byte == 0xFF) {
+                do byte = ReadByte(*reader_);
+                while (byte == 0xFF);
+                if (byte == 0) {
+                    byte = 0xFF;
+                } else if (byte > 0) {
+                    markerPending_ = true;
+                    marker_ = byte;
+                    break;
+                }
+            }
+            if (byte < 0)
+                byte = last_;
+            else
+                last_ = static_cast<std::uint8_t>(byte);
+            buffer_ = (buffer_ << 8) | static_cast<std::uint8_t>(byte);
+            bits_ += 8;
+            positions_[appended_++ % kRing] = GetReaderPosition(*reader_);
+        }
+        return bits_ > 0;
+    }
+
+    ByteReader* reader_ = nullptr;
+    std::uint64_t buffer_ = 0;
+    int bits_ = 0;
+    bool markerPending_ = false;
+    int marker_ = 0;
+    std::uint8_t last_ = 0;
+    std::uint32_t appended_ = 0;
+    std::uint32_t startPosition_ = 0;
+    std::uint32_t positions_[kRing] = {};
+};
+
+}  // namespace ebook::jpeg
