@@ -149,13 +149,6 @@ void CLSMainDlg::RefreshInstallList() {
     }
 }
 
-void RefreshInstallList(HWND mainWindow) {
-    auto* dialog = reinterpret_cast<ui::Dialog*>(GetWindowLongPtrA(mainWindow, GWLP_USERDATA));
-    if (auto* main = dynamic_cast<CLSMainDlg*>(dialog)) {
-        main->RefreshInstallList();
-    }
-}
-
 bool CLSMainDlg::OnInit() {
     // A dialog procedure never sees WM_CREATE: the window's registrations
     // are made here, before it is filled.
@@ -444,8 +437,18 @@ void CLSMainDlg::OnDropFiles(HDROP drop) {
 }
 
 void CLSMainDlg::DownloadDroppedLink(WPARAM kind, LPARAM lParam) {
-    char* text = reinterpret_cast<char*>(lParam);
-    WhileQueueing([&] { HandleDroppedItem(Handle(), kind, text, currentUser_); });
+    DropReceiver receiver;
+    receiver.window = Handle();
+    receiver.userIndex = currentUser_;
+    // The window is already disabled for queueing here, so a dropped file
+    // goes straight to the queue rather than through AddFileForCurrentUser.
+    receiver.addFile = [this, user = currentUser_](const char* path) {
+        if (QueueFileForUser(path, user) == 0) {
+            RefreshInstallList();
+        }
+    };
+    receiver.refreshInstallList = [this] { RefreshInstallList(); };
+    WhileQueueing([&] { ::DownloadDroppedLink(kind, lParam, receiver); });
 }
 
 void CLSMainDlg::OnSysCommand(WPARAM command) {

@@ -80,7 +80,3 @@ private:
     // Modal windows this window runs right now; read by the watcher thread.
     std::atomic<int> openDialogs_{0};
 };
-
-// Reads the main window's install list again (for code that has only the
-// window, such as the web-link download); nothing for another window.
-void RefreshInstallList(HWND mainWindow);

@@ -1,7 +1,6 @@
 #include "WebDownload.h"
 
 #include "InstallCore.h"
-#include "MainDlg.h"
 #include "MessageBox.h"
 #include "PluginHost.h"
 #include "ProgressDlg.h"
@@ -353,19 +352,6 @@ LRESULT DownloadDroppedLink(WPARAM wParam, LPARAM lParam, const DropReceiver& re
         ShowError(receiver, "Cannot create temporary file");
     }
     return 0;
-}
-
-void HandleDroppedItem(HWND mainWindow, WPARAM kind, char* text, int userIndex) {
-    DropReceiver receiver;
-    receiver.window = mainWindow;
-    receiver.userIndex = userIndex;
-    receiver.addFile = [mainWindow, userIndex](const char* path) {
-        if (QueueFileForUser(path, userIndex) == 0) {
-            RefreshInstallList(mainWindow);
-        }
-    };
-    receiver.refreshInstallList = [mainWindow] { RefreshInstallList(mainWindow); };
-    DownloadDroppedLink(kind, reinterpret_cast<LPARAM>(text), receiver);
 }
 
 int SaveAndConvertDownload(const uint8_t* data, size_t size, const DropReceiver& receiver) {

@@ -13,11 +13,12 @@
 // which the receiver frees.
 #include "DropTarget.h"
 
-// What the download needs of the main window.
+// What the download needs of the main window, handed in by the window so
+// that the download knows nothing of it.
 struct DropReceiver {
     HWND window = nullptr;  // parent of the progress window, owner of the boxes
     int userIndex = -1;     // the current user; -1 when there is none
-    // The main window's AddFileForCurrentUser and RefreshInstallList.
+    // Queue a dropped file for the user; read the install list again.
     std::function<void(const char* path)> addFile;
     std::function<void()> refreshInstallList;
 };
@@ -28,9 +29,6 @@ char* NewDroppedItemString(const char* text);
 
 // The handler of WM_DROPPED_ITEM; frees the string in every case. Returns 0.
 LRESULT DownloadDroppedLink(WPARAM wParam, LPARAM lParam, const DropReceiver& receiver);
-// The same for the main window itself: a dropped file is queued for the
-// user and the window's install list read again when something was.
-void HandleDroppedItem(HWND mainWindow, WPARAM kind, char* text, int userIndex);
 
 // True when the text contains "zip" (callers lower-case it first).
 bool ContainsZip(const char* text);
