@@ -1,5 +1,9 @@
 #include "InverseDct.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ebook {
 namespace {
 
@@ -135,12 +139,33 @@ bool WithinMagnitude(const std::int32_t* values, std::int32_t bound) {
 // from in[8 * k + j] and gives its outputs to out[8 * k + j], descaled. The
 // shortcuts for all-zero AC terms give exactly what the full butterfly
 // gives, so the lanes run without branches and the compiler can vectorise.
+template <bool kLanesAreRows>
 void NarrowPass(const std::int32_t* in, std::int32_t* out, int shift) {
     for (int j = 0; j < 8; ++j) {
         const Butterfly<std::int32_t> b = Transform<std::int32_t>(in[j], in[8 + j], in[16 + j], in[24 + j], in[32 + j],
                                                                   in[40 + j], in[48 + j], in[56 + j]);
-        PutOutputs(b, shift, [out, j](int k, std::int32_t value) { out[8 * k + j] = value; });
+        PutOutputs(b, shift, [out, j](int k, std::int32_t value) { out[kLanesAreRows ? 8 * j + k : 8 * k + j] = value; });
     }
+}
+
+bool OnlyDc(const std::int16_t* coefficients) {
+    std::uint32_t any = 0;
+    for (int i = 1; i < 64; ++i) any |= static_cast<std::uint16_t>(coefficients[i]);
+    return any == 0;
+}
+
+// Eight samples, shifted to 0..255 and clamped.
+inline void PutRow(const std::int32_t* samples, std::uint8_t* out) {
+#if defined(__SSE2__)
+    // Saturating to 16 and then to 8 bits is the clamp.
+    const __m128i bias = _mm_set1_epi32(128);
+    const __m128i low = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)), bias);
+    const __m128i high = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 4)), bias);
+    const __m128i words = _mm_packs_epi32(low, high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+#else
+    for (int c = 0; c < 8; ++c) out[c] = Clamp<std::int32_t>(samples[c]);
+#endif
 }
 
 void Transpose(const std::int32_t* in, std::int32_t* out) {
@@ -154,17 +179,24 @@ void Transpose(const std::int32_t* in, std::int32_t* out) {
 // bits, so the dequantized block is exact in int32.
 void InverseDct(const std::int16_t* coefficients, const std::uint16_t* quantization, std::uint8_t* out,
                 std::uint32_t rowStride) {
+    if (OnlyDc(coefficients)) {
+        // Both passes then come to one rounded division by 8.
+        const std::int64_t dc = static_cast<std::int64_t>(coefficients[0]) * quantization[0];
+        const std::uint8_t value = Clamp<std::int64_t>(Descale<std::int64_t>(dc, 3));
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) out[r * rowStride + c] = value;
+        return;
+    }
     std::int32_t dequantized[64];
     for (int i = 0; i < 64; ++i) dequantized[i] = coefficients[i] * static_cast<std::int32_t>(quantization[i]);
     if (WithinMagnitude(dequantized, kNarrowColumnInput)) {
         std::int32_t work[64], rows[64], samples[64];
-        NarrowPass(dequantized, work, kConstBits - kPass1Bits);
+        NarrowPass<false>(dequantized, work, kConstBits - kPass1Bits);
         if (WithinMagnitude(work, kNarrowRowInput)) {
             // Rows become lanes; the results come back as columns.
             Transpose(work, rows);
-            NarrowPass(rows, samples, kConstBits + kPass1Bits + 3);
-            for (int r = 0; r < 8; ++r)
-                for (int c = 0; c < 8; ++c) out[r * rowStride + c] = Clamp<std::int32_t>(samples[8 * c + r]);
+            NarrowPass<true>(rows, samples, kConstBits + kPass1Bits + 3);
+            for (int r = 0; r < 8; ++r) PutRow(samples + 8 * r, out + r * rowStride);
             return;
         }
     }

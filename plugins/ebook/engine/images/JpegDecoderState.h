@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "ByteReader.h"
+#include "JpegCoefficients.h"
 #include "JpegEntropyReader.h"
 #include "JpegHuffman.h"
 #include "PixelStore.h"
@@ -77,11 +78,13 @@ struct JpegDecoder {
     std::int32_t ss = 0, se = 0, ah = 0, al = 0;
     EntropyReader bits;
     PixelStore* output = nullptr;
-    PixelStore planes[3];
+    KeptCoefficients kept;   // progressive only
+    NonzeroMasks masks[3];  // progressive only, but for the kept component
 
     explicit JpegDecoder(ImageIoContext& c) : context(c) {}
     ~JpegDecoder() {
-        for (auto& plane : planes) FreePixelStore(plane);
+        FreePixelStore(kept.store);
+        for (auto& m : masks) FreePixelStore(m.store);
     }
 
     // --- markers (JpegMarkers.cpp) ----------------------------------------
@@ -141,19 +144,16 @@ struct JpegDecoder {
 
     // --- progressive (JpegEntropyProgressive.cpp) --------------------------
 
-    std::int32_t Coefficient(PixelStore& plane, std::uint32_t bx, std::uint32_t by, int k) {
-        return GetPixel(plane, static_cast<std::int32_t>(8 * bx + k % 8), static_cast<std::int32_t>(8 * by + k / 8));
-    }
-    void SetCoefficient(PixelStore& plane, std::uint32_t bx, std::uint32_t by, int k, std::int32_t value) {
-        SetPixel(plane, static_cast<std::int32_t>(8 * bx + k % 8), static_cast<std::int32_t>(8 * by + k / 8), value);
-    }
-    PixelStore& PlaneOf(int scanIndex) { return planes[scanComponents[scanIndex] - components]; }
     bool DecodeDcFirst(int i, std::uint32_t bx, std::uint32_t by);
     bool DecodeDcRefine(int i, std::uint32_t bx, std::uint32_t by);
     bool ReadEobRun(int run);
-    bool DecodeAcFirst(std::uint32_t bx, std::uint32_t by);
-    bool Refine(PixelStore& plane, std::uint32_t bx, std::uint32_t by, int position, std::int32_t coefficient);
-    bool DecodeAcRefine(std::uint32_t bx, std::uint32_t by);
+    template <typename Block>
+    bool DecodeAcFirst(Block& block);
+    template <typename Block>
+    bool DecodeAcRefine(Block& block);
+    template <typename Block, typename Blocks>
+    bool DecodeAcScan(Blocks& blocks);
+    bool CreateCoefficientStores();
     bool ScanChecksPass() const;
     bool DecodeScan();
     bool DecodeProgressive();

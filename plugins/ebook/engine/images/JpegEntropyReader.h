@@ -113,6 +113,7 @@ private:
 
     bool Fill() {
         while (bits_ <= 56 && !markerPending_) {
+            if (TakeRun()) continue;
             int byte = ReadByte(*reader_);
             if (byte == 0xFF) {
                 do byte = ReadByte(*reader_);
@@ -134,6 +135,29 @@ private:
             positions_[appended_++ % kRing] = GetReaderPosition(*reader_);
         }
         return bits_ > 0;
+    }
+
+    // As many bytes as the buffer has room for, straight from the reader's
+    // window, up to the first 0xFF (stuffing or a marker, which take the
+    // byte-at-a-time way); false when the window holds none of them.
+    bool TakeRun() {
+        ByteReader& r = *reader_;
+        const std::uint32_t offset = r.position - r.windowStart;
+        if (r.position < r.windowStart || offset >= r.windowLength) return false;
+        const std::uint8_t* bytes = r.window + offset;
+        const std::uint32_t room = static_cast<std::uint32_t>(64 - bits_) / 8;
+        const std::uint32_t held = r.windowLength - offset;
+        const std::uint32_t count = room < held ? room : held;
+        std::uint32_t taken = 0;
+        while (taken < count && bytes[taken] != 0xFF) {
+            buffer_ = (buffer_ << 8) | bytes[taken];
+            positions_[appended_++ % kRing] = r.position + ++taken;
+        }
+        if (taken == 0) return false;
+        bits_ += 8 * static_cast<int>(taken);
+        r.position += taken;
+        last_ = bytes[taken - 1];
+        return true;
     }
 
     ByteReader* reader_ = nullptr;
