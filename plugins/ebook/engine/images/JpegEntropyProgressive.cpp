@@ -5,18 +5,14 @@ namespace ebook::jpeg {
 bool JpegDecoder::DecodeDcFirst(int i, std::uint32_t bx, std::uint32_t by) {
     std::int32_t dc;
     if (!DecodeDc(i, dc)) return false;
-    if (IsKept(scanComponents[i]) && kept.Holds(bx, by))
-        SetPixelAtIndex(kept.store, kept.IndexOf(bx, by), ShiftedCoefficient(dc, al));
+    if (IsKept(scanComponents[i]) && kept.Holds(bx, by)) kept.SetDc(bx, by, ShiftedCoefficient(dc, al));
     return true;
 }
 
 bool JpegDecoder::DecodeDcRefine(int i, std::uint32_t bx, std::uint32_t by) {
     const int bit = bits.Bit();
     if (bit < 0) return false;
-    if (bit && IsKept(scanComponents[i]) && kept.Holds(bx, by)) {
-        const std::uint32_t index = kept.IndexOf(bx, by);
-        SetPixelAtIndex(kept.store, index, GetPixelAt(kept.store, index) | (1 << al));
-    }
+    if (bit && IsKept(scanComponents[i]) && kept.Holds(bx, by)) kept.SetDc(bx, by, kept.Dc(bx, by) | (1 << al));
     return true;
 }
 
@@ -138,10 +134,20 @@ bool JpegDecoder::DecodeScan() {
 }
 
 bool JpegDecoder::CreateCoefficientStores() {
-    // The kept store keeps the size and limits of a whole-image plane.
-    if (!CreateWidePixelStore(context, kept.store, (width + 7) & ~7u, (height + 7) & ~7u)) return false;
-    kept.blocksAcross = (width + 7) / 8;
-    kept.blocksDown = (height + 7) / 8;
+    // The limits of a whole-image plane of 16-bit values hold, wherever the
+    // values end up.
+    const std::uint32_t planeWidth = (width + 7) & ~7u, planeHeight = (height + 7) & ~7u;
+    if (planeWidth > kMaxWideStoreSide || planeHeight > kMaxWideStoreSide) return false;
+    kept.blocksAcross = planeWidth / 8;
+    kept.blocksDown = planeHeight / 8;
+    const FrameComponent& c = components[keptIndex];
+    if (output->pixels && c.sampleWidth >= width && c.sampleHeight >= height && kept.blocksDown >= 4) {
+        kept.shared = static_cast<std::int16_t*>(output->pixels);
+        kept.sharedBegin = 1;
+        kept.sharedEnd = kept.blocksDown / 2;
+    }
+    const std::uint32_t storeRows = kept.blocksDown - (kept.sharedEnd - kept.sharedBegin);
+    if (!CreateWidePixelStore(context, kept.store, planeWidth, 8 * storeRows)) return false;
     for (int i = 0; i < componentCount; ++i) {
         if (i == keptIndex) continue;
         masks[i].blocksWide = components[i].blocksWide;
