@@ -8,9 +8,11 @@
 //                               walk's restarts, DC prediction
 //   JpegEntropyBaseline.cpp     sequential scans, block by block to output
 //   JpegEntropyProgressive.cpp  spectral selection and successive
-//                               approximation into coefficient planes
+//                               approximation into the kept values
 //   JpegOutput.cpp              inverse transform of the kept component
 //                               into the gray store
+// beside the scan's bit reader (JpegEntropyReader.h) and the values a
+// progressive image gathers (JpegCoefficients.h).
 #include <cstdint>
 
 #include "ByteReader.h"
