@@ -81,9 +81,13 @@ GrayImage Snapshot(PixelStore& store) {
 }
 
 GrayImage DecodeBytes(const Bytes& bytes, StoreMode mode) {
+    return DecodeBytesWithin(bytes, mode == StoreMode::kTemporaryFile ? kFileModeAllocationLimit : UINT32_MAX);
+}
+
+GrayImage DecodeBytesWithin(const Bytes& bytes, std::uint32_t allocationLimit) {
     TestHost host;
     host.PutFile("mem:image", bytes);
-    if (mode == StoreMode::kTemporaryFile) host.allocationLimit = kFileModeAllocationLimit;
+    host.allocationLimit = allocationLimit;
     const HostIoTable& t = host.table();
     HostFile* file = t.open(t.userData, "mem:image", kOpenRead);
     HostFile* temporary = t.temporaryFile(t.userData);
@@ -94,7 +98,7 @@ GrayImage DecodeBytes(const Bytes& bytes, StoreMode mode) {
         image = Snapshot(store);
         EXPECT_FALSE(store.failed);
         const std::uint64_t size = ((store.width + 7) & ~7ull) * ((store.height + 7) & ~7ull);
-        if (mode == StoreMode::kTemporaryFile && size > kFileModeAllocationLimit) {
+        if (size > allocationLimit) {
             EXPECT_EQ(store.pixels, nullptr);
         }
         FreePixelStore(store);

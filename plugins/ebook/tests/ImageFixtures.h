@@ -32,6 +32,8 @@ enum class StoreMode { kMemory, kTemporaryFile };
 // The gray image the engine's sniffing decoder makes of the file.
 GrayImage DecodeFile(const std::string& file, StoreMode mode);
 GrayImage DecodeBytes(const Bytes& bytes, StoreMode mode);
+// With every allocation larger than allocationLimit refused.
+GrayImage DecodeBytesWithin(const Bytes& bytes, std::uint32_t allocationLimit);
 
 // Reads a whole store.
 GrayImage Snapshot(PixelStore& store);

@@ -1,6 +1,8 @@
 #pragma once
 // A read window over a host stream for the image decoders: one host read per
-// 512 bytes of sequential input, and direct reads for headers and palettes.
+// 8 KB of sequential input, and direct reads for headers and palettes. Each
+// read costs the host a seek and a call into the system, which at 512 bytes
+// a time was a good part of decoding a large photograph.
 #include <cstdint>
 
 #include "HostIo.h"
@@ -8,7 +10,7 @@
 
 namespace ebook {
 
-constexpr std::uint32_t kReaderWindow = 512;
+constexpr std::uint32_t kReaderWindow = 8192;
 
 struct ByteReader {
     const ImageIoContext* owner = nullptr;

@@ -8,22 +8,20 @@
 //                               walk's restarts, DC prediction
 //   JpegEntropyBaseline.cpp     sequential scans, block by block to output
 //   JpegEntropyProgressive.cpp  spectral selection and successive
-//                               approximation into coefficient planes
+//                               approximation into the kept values
 //   JpegOutput.cpp              inverse transform of the kept component
 //                               into the gray store
+// beside the scan's bit reader (JpegEntropyReader.h) and the values a
+// progressive image gathers (JpegCoefficients.h).
 #include <cstdint>
 
 #include "ByteReader.h"
+#include "JpegCoefficients.h"
 #include "JpegEntropyReader.h"
 #include "JpegHuffman.h"
 #include "PixelStore.h"
 
 namespace ebook::jpeg {
-
-inline constexpr std::uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // Values from the file are shifted and summed with wrap-around, never with
 // signed overflow.
@@ -77,11 +75,13 @@ struct JpegDecoder {
     std::int32_t ss = 0, se = 0, ah = 0, al = 0;
     EntropyReader bits;
     PixelStore* output = nullptr;
-    PixelStore planes[3];
+    KeptCoefficients kept;   // progressive only
+    NonzeroMasks masks[3];  // progressive only, but for the kept component
 
     explicit JpegDecoder(ImageIoContext& c) : context(c) {}
     ~JpegDecoder() {
-        for (auto& plane : planes) FreePixelStore(plane);
+        FreePixelStore(kept.store);
+        for (auto& m : masks) FreePixelStore(m.store);
     }
 
     // --- markers (JpegMarkers.cpp) ----------------------------------------
@@ -141,19 +141,16 @@ struct JpegDecoder {
 
     // --- progressive (JpegEntropyProgressive.cpp) --------------------------
 
-    std::int32_t Coefficient(PixelStore& plane, std::uint32_t bx, std::uint32_t by, int k) {
-        return GetPixel(plane, static_cast<std::int32_t>(8 * bx + k % 8), static_cast<std::int32_t>(8 * by + k / 8));
-    }
-    void SetCoefficient(PixelStore& plane, std::uint32_t bx, std::uint32_t by, int k, std::int32_t value) {
-        SetPixel(plane, static_cast<std::int32_t>(8 * bx + k % 8), static_cast<std::int32_t>(8 * by + k / 8), value);
-    }
-    PixelStore& PlaneOf(int scanIndex) { return planes[scanComponents[scanIndex] - components]; }
     bool DecodeDcFirst(int i, std::uint32_t bx, std::uint32_t by);
     bool DecodeDcRefine(int i, std::uint32_t bx, std::uint32_t by);
     bool ReadEobRun(int run);
-    bool DecodeAcFirst(std::uint32_t bx, std::uint32_t by);
-    bool Refine(PixelStore& plane, std::uint32_t bx, std::uint32_t by, int position, std::int32_t coefficient);
-    bool DecodeAcRefine(std::uint32_t bx, std::uint32_t by);
+    template <typename Block>
+    bool DecodeAcFirst(Block& block);
+    template <typename Block>
+    bool DecodeAcRefine(Block& block);
+    template <typename Block, typename Blocks>
+    bool DecodeAcScan(Blocks& blocks);
+    bool CreateCoefficientStores();
     bool ScanChecksPass() const;
     bool DecodeScan();
     bool DecodeProgressive();

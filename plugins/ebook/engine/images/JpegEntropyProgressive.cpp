@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "JpegDecoderState.h"
 
 namespace ebook::jpeg {
@@ -7,17 +5,14 @@ namespace ebook::jpeg {
 bool JpegDecoder::DecodeDcFirst(int i, std::uint32_t bx, std::uint32_t by) {
     std::int32_t dc;
     if (!DecodeDc(i, dc)) return false;
-    if (IsKept(scanComponents[i])) SetCoefficient(PlaneOf(i), bx, by, 0, ShiftedCoefficient(dc, al));
+    if (IsKept(scanComponents[i]) && kept.Holds(bx, by)) kept.SetDc(bx, by, ShiftedCoefficient(dc, al));
     return true;
 }
 
 bool JpegDecoder::DecodeDcRefine(int i, std::uint32_t bx, std::uint32_t by) {
     const int bit = bits.Bit();
     if (bit < 0) return false;
-    if (bit && IsKept(scanComponents[i])) {
-        PixelStore& plane = PlaneOf(i);
-        SetCoefficient(plane, bx, by, 0, Coefficient(plane, bx, by, 0) | (1 << al));
-    }
+    if (bit && IsKept(scanComponents[i]) && kept.Holds(bx, by)) kept.SetDc(bx, by, kept.Dc(bx, by) | (1 << al));
     return true;
 }
 
@@ -29,12 +24,8 @@ bool JpegDecoder::ReadEobRun(int run) {
     return true;
 }
 
-bool JpegDecoder::DecodeAcFirst(std::uint32_t bx, std::uint32_t by) {
-    if (eobRun > 0) {
-        --eobRun;
-        return true;
-    }
-    PixelStore& plane = PlaneOf(0);
+template <typename Block>
+bool JpegDecoder::DecodeAcFirst(Block& block) {
     const HuffmanTable& ac = acTables[scanComponents[0]->acTable];
     for (int k = ss; k <= se; ++k) {
         const int symbol = bits.Decode(ac);
@@ -54,23 +45,13 @@ bool JpegDecoder::DecodeAcFirst(std::uint32_t bx, std::uint32_t by) {
         if (k > 63) return false;
         const std::int32_t value = bits.ReceiveExtend(size);
         if (value == 0) return false;
-        SetCoefficient(plane, bx, by, kZigzag[k], ShiftedCoefficient(value, al));
+        block.Set(kZigzag[k], ShiftedCoefficient(value, al));
     }
     return true;
 }
 
-// A correction bit for a coefficient already nonzero.
-bool JpegDecoder::Refine(PixelStore& plane, std::uint32_t bx, std::uint32_t by, int position, std::int32_t coefficient) {
-    const int bit = bits.Bit();
-    if (bit < 0) return false;
-    const std::int32_t p1 = 1 << al;
-    if (bit && (coefficient & p1) == 0)
-        SetCoefficient(plane, bx, by, position, coefficient >= 0 ? coefficient + p1 : coefficient - p1);
-    return true;
-}
-
-bool JpegDecoder::DecodeAcRefine(std::uint32_t bx, std::uint32_t by) {
-    PixelStore& plane = PlaneOf(0);
+template <typename Block>
+bool JpegDecoder::DecodeAcRefine(Block& block) {
     const HuffmanTable& ac = acTables[scanComponents[0]->acTable];
     const std::int32_t p1 = 1 << al;
     int k = ss;
@@ -90,9 +71,10 @@ bool JpegDecoder::DecodeAcRefine(std::uint32_t bx, std::uint32_t by) {
             }
             do {
                 const int position = kZigzag[k];
-                const std::int32_t coefficient = Coefficient(plane, bx, by, position);
-                if (coefficient != 0) {
-                    if (!Refine(plane, bx, by, position, coefficient)) return false;
+                if (block.Nonzero(position)) {
+                    const int bit = bits.Bit();
+                    if (bit < 0) return false;
+                    block.Refine(position, p1, bit);
                 } else if (--run < 0) {
                     break;
                 }
@@ -100,19 +82,35 @@ bool JpegDecoder::DecodeAcRefine(std::uint32_t bx, std::uint32_t by) {
             } while (k <= se);
             if (value != 0) {
                 if (k > 63) return false;
-                SetCoefficient(plane, bx, by, kZigzag[k], value);
+                block.Set(kZigzag[k], value);
             }
         }
     }
     if (eobRun > 0) {
         for (; k <= se; ++k) {
             const int position = kZigzag[k];
-            const std::int32_t coefficient = Coefficient(plane, bx, by, position);
-            if (coefficient != 0 && !Refine(plane, bx, by, position, coefficient)) return false;
+            if (!block.Nonzero(position)) continue;
+            const int bit = bits.Bit();
+            if (bit < 0) return false;
+            block.Refine(position, p1, bit);
         }
         --eobRun;
     }
     return true;
+}
+
+// An AC scan holds one component: the kept one's values, or another's
+// nonzero bits.
+template <typename Block, typename Blocks>
+bool JpegDecoder::DecodeAcScan(Blocks& blocks) {
+    return ForEachBlock([&](int, std::uint32_t bx, std::uint32_t by) {
+        if (ah == 0 && eobRun > 0) {
+            --eobRun;
+            return true;
+        }
+        Block block(blocks, bx, by);
+        return ah == 0 ? DecodeAcFirst(block) : DecodeAcRefine(block);
+    });
 }
 
 bool JpegDecoder::ScanChecksPass() const {
@@ -131,16 +129,36 @@ bool JpegDecoder::DecodeScan() {
             return ah == 0 ? DecodeDcFirst(i, bx, by) : DecodeDcRefine(i, bx, by);
         });
     }
-    return ForEachBlock([&](int, std::uint32_t bx, std::uint32_t by) {
-        return ah == 0 ? DecodeAcFirst(bx, by) : DecodeAcRefine(bx, by);
-    });
+    if (IsKept(scanComponents[0])) return DecodeAcScan<KeptBlock>(kept);
+    return DecodeAcScan<MaskBlock>(masks[scanComponents[0] - components]);
+}
+
+bool JpegDecoder::CreateCoefficientStores() {
+    // The limits of a whole-image plane of 16-bit values hold, wherever the
+    // values end up.
+    const std::uint32_t planeWidth = (width + 7) & ~7u, planeHeight = (height + 7) & ~7u;
+    if (planeWidth > kMaxWideStoreSide || planeHeight > kMaxWideStoreSide) return false;
+    kept.blocksAcross = planeWidth / 8;
+    kept.blocksDown = planeHeight / 8;
+    const FrameComponent& c = components[keptIndex];
+    if (output->pixels && c.sampleWidth >= width && c.sampleHeight >= height && kept.blocksDown >= 4) {
+        kept.shared = static_cast<std::int16_t*>(output->pixels);
+        kept.sharedBegin = 1;
+        kept.sharedEnd = kept.blocksDown / 2;
+    }
+    const std::uint32_t storeRows = kept.blocksDown - (kept.sharedEnd - kept.sharedBegin);
+    if (!CreateWidePixelStore(context, kept.store, planeWidth, 8 * storeRows)) return false;
+    for (int i = 0; i < componentCount; ++i) {
+        if (i == keptIndex) continue;
+        masks[i].blocksWide = components[i].blocksWide;
+        if (!CreateWidePixelStore(context, masks[i].store, 4 * components[i].blocksWide, components[i].blocksHigh))
+            return false;
+    }
+    return true;
 }
 
 bool JpegDecoder::DecodeProgressive() {
-    const std::uint32_t planeWidth = (width + 7) & ~7u;
-    const std::uint32_t planeHeight = (height + 7) & ~7u;
-    for (int i = 0; i < componentCount; ++i)
-        if (!CreateWidePixelStore(context, planes[i], planeWidth, planeHeight)) return false;
+    if (!CreateCoefficientStores()) return false;
     for (;;) {
         if (!ScanChecksPass() || !DecodeScan()) return false;
         bits.Rewind();
@@ -148,8 +166,9 @@ bool JpegDecoder::DecodeProgressive() {
     }
     if (!quantizationDefined[components[keptIndex].quantization]) return false;
     PutPlane();
-    for (const auto& p : planes)
-        if (p.failed) return false;
+    if (kept.store.failed) return false;
+    for (const auto& m : masks)
+        if (m.store.failed) return false;
     return true;
 }
 

@@ -10,6 +10,12 @@ namespace ebook::jpeg {
 
 constexpr int kMaxWalk = 255;
 
+// Where the n-th coded term of a block goes in natural (row-major) order.
+inline constexpr std::uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
 // Entropy-coded bits, buffered a few bytes ahead. A marker stops the
 // buffering: bits run out there and the read fails, as a byte-at-a-time
 // reader would fail on reaching it. At the end of the stream the last byte
@@ -75,6 +81,56 @@ public:
         return true;
     }
 
+    // The AC terms of one sequential block into coefficients (natural
+    // order, zeroed by the caller), or only read past when there are none:
+    // false on a failed read or a run past the block's end. Short codes with
+    // their extra bits are looked up with the buffer held in registers,
+    // which is where a decode spends most of its time.
+    bool AcTerms(const HuffmanTable& table, std::int16_t* coefficients) {
+        std::uint64_t buffer = buffer_;
+        int bits = bits_;
+        for (int k = 1; k < 64; ++k) {
+            if (bits < kFastBits) {
+                bits_ = bits;
+                Fill();
+                buffer = buffer_;
+                bits = bits_;
+            }
+            if (bits >= kFastBits) {
+                const std::int32_t entry = table.fastAc[(buffer >> (bits - kFastBits)) & ((1u << kFastBits) - 1)];
+                if (entry != 0) {
+                    bits -= entry & 0xFF;
+                    k += (entry >> 8) & 0xFF;
+                    if (k > 63) {
+                        bits_ = bits;
+                        return false;
+                    }
+                    if (coefficients) coefficients[kZigzag[k]] = static_cast<std::int16_t>(entry >> 16);
+                    continue;
+                }
+            }
+            bits_ = bits;
+            const int symbol = Decode(table);
+            if (symbol < 0) return false;
+            const int run = symbol >> 4;
+            const int size = symbol & 15;
+            if (size == 0) {
+                if (run != 15) return true;
+                k += 15;
+            } else {
+                k += run;
+                if (k > 63) return false;
+                const std::int32_t value = ReceiveExtend(size);
+                if (value == 0) return false;
+                if (coefficients) coefficients[kZigzag[k]] = static_cast<std::int16_t>(value);
+            }
+            buffer = buffer_;
+            bits = bits_;
+        }
+        bits_ = bits;
+        return true;
+    }
+
     // T.81's EXTEND of s bits; never 0, so 0 is a failed read.
     std::int32_t ReceiveExtend(int s) {
         const std::int32_t value = Bits(s);
@@ -113,6 +169,7 @@ private:
 
     bool Fill() {
         while (bits_ <= 56 && !markerPending_) {
+            if (TakeRun()) continue;
             int byte = ReadByte(*reader_);
             if (byte == 0xFF) {
                 do byte = ReadByte(*reader_);
@@ -134,6 +191,29 @@ private:
             positions_[appended_++ % kRing] = GetReaderPosition(*reader_);
         }
         return bits_ > 0;
+    }
+
+    // As many bytes as the buffer has room for, straight from the reader's
+    // window, up to the first 0xFF (stuffing or a marker, which take the
+    // byte-at-a-time way); false when the window holds none of them.
+    bool TakeRun() {
+        ByteReader& r = *reader_;
+        const std::uint32_t offset = r.position - r.windowStart;
+        if (r.position < r.windowStart || offset >= r.windowLength) return false;
+        const std::uint8_t* bytes = r.window + offset;
+        const std::uint32_t room = static_cast<std::uint32_t>(64 - bits_) / 8;
+        const std::uint32_t held = r.windowLength - offset;
+        const std::uint32_t count = room < held ? room : held;
+        std::uint32_t taken = 0;
+        while (taken < count && bytes[taken] != 0xFF) {
+            buffer_ = (buffer_ << 8) | bytes[taken];
+            positions_[appended_++ % kRing] = r.position + ++taken;
+        }
+        if (taken == 0) return false;
+        bits_ += 8 * static_cast<int>(taken);
+        r.position += taken;
+        last_ = bytes[taken - 1];
+        return true;
     }
 
     ByteReader* reader_ = nullptr;

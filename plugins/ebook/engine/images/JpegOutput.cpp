@@ -6,14 +6,19 @@
 namespace ebook::jpeg {
 
 void JpegDecoder::PutBlock(const std::int16_t* coefficients, const FrameComponent& c, std::uint32_t bx, std::uint32_t by) {
-    std::uint8_t samples[64];
-    InverseDct(coefficients, quantization[c.quantization], samples, 8);
     const std::uint32_t x0 = 8 * bx, y0 = 8 * by;
     const std::uint32_t right = c.sampleWidth < width ? c.sampleWidth : width;
     const std::uint32_t bottom = c.sampleHeight < height ? c.sampleHeight : height;
     if (x0 >= right || y0 >= bottom) return;
     const std::uint32_t columns = right - x0 < 8 ? right - x0 : 8;
     const std::uint32_t rows = bottom - y0 < 8 ? bottom - y0 : 8;
+    const std::uint16_t* table = quantization[c.quantization];
+    if (output->pixels && columns == 8 && rows == 8) {
+        InverseDct(coefficients, table, static_cast<std::uint8_t*>(output->pixels) + y0 * width + x0, width);
+        return;
+    }
+    std::uint8_t samples[64];
+    InverseDct(coefficients, table, samples, 8);
     for (std::uint32_t y = 0; y < rows; ++y) {
         if (output->pixels) {
             std::memcpy(static_cast<std::uint8_t*>(output->pixels) + (y0 + y) * width + x0, samples + 8 * y,
@@ -25,13 +30,11 @@ void JpegDecoder::PutBlock(const std::int16_t* coefficients, const FrameComponen
 }
 
 void JpegDecoder::PutPlane() {
-    const FrameComponent& kept = components[keptIndex];
-    PixelStore& plane = planes[keptIndex];
-    std::int16_t coefficients[64];
-    for (std::uint32_t by = 0; by < (height + 7) / 8; ++by) {
-        for (std::uint32_t bx = 0; bx < (width + 7) / 8; ++bx) {
-            for (int k = 0; k < 64; ++k) coefficients[k] = static_cast<std::int16_t>(Coefficient(plane, bx, by, k));
-            PutBlock(coefficients, kept, bx, by);
+    const FrameComponent& c = components[keptIndex];
+    for (std::uint32_t by = 0; by < kept.blocksDown; ++by) {
+        for (std::uint32_t bx = 0; bx < kept.blocksAcross; ++bx) {
+            const KeptBlock block(kept, bx, by);
+            PutBlock(block.Values(), c, bx, by);
         }
     }
 }

@@ -266,6 +266,16 @@ TEST(JpegDecoder, EqualsDjpegAccurateIntegerGrayscale) {
     }
 }
 
+// A progressive image gathers its values partly in the image's own buffer;
+// here that buffer is in memory and the rest goes to the temporary file.
+TEST(JpegDecoder, ProgressiveValuesBesideAnImageInMemory) {
+    for (const char* file : {"progressive.jpg", "progressive-restart.jpg", "progressive-gray.jpg", "q90-420-prog.jpg"}) {
+        const GrayImage expected = Oracle("djpeg -dct int -grayscale", ImageFixture(file));
+        const std::uint32_t imageBytes = ((expected.width + 7) & ~7u) * ((expected.height + 7) & ~7u);
+        ExpectSameImage(DecodeBytesWithin(ReadDiskFile(ImageFixture(file)), imageBytes), expected, file);
+    }
+}
+
 TEST(JpegDecoder, ProgressiveTwinsDecodeToTheSameImage) {
     for (const char* name : {"q90-420", "q90-444", "odd"}) {
         const GrayImage sequential = DecodeFile(ImageFixture(std::string(name) + ".jpg"), StoreMode::kMemory);
