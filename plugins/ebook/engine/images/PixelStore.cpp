@@ -84,7 +84,9 @@ int CreateStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
     return 1;
 }
 
-std::uint32_t PagePixels(const PixelStore& store) { return store.pixelSize > 2 ? kPageBytes / store.pixelSize : kPagePixels; }
+std::uint32_t PagePixels(const PixelStore& store) {
+    return store.pixelSize > 2 ? kPageBytes / store.pixelSize : kPagePixels;
+}
 
 bool WritePage(PixelStore& store, int slot) {
     PageCache& cache = *store.cache;
@@ -92,7 +94,8 @@ bool WritePage(PixelStore& store, int slot) {
     ImageIoContext& context = *cache.owner;
     const std::int64_t at = cache.regionOffset + static_cast<std::int64_t>(cache.tags[slot]) * store.pixelSize;
     const std::uint32_t bytes = PagePixels(store) * store.pixelSize;
-    if (!FillWithZeros(context, at) || !WriteAt(host, context.temporaryFile, at, cache.slots[slot], bytes)) return false;
+    if (!FillWithZeros(context, at) || !WriteAt(host, context.temporaryFile, at, cache.slots[slot], bytes))
+        return false;
     if (at + bytes > context.temporaryFileFilled) context.temporaryFileFilled = static_cast<std::uint32_t>(at + bytes);
     return true;
 }
