@@ -19,8 +19,8 @@ struct ContentConverters {
     int (*isHtmlFile)(const HostIoTable& host, const char* path, HostFile* source);
     // kHtmlDone, kHtmlCancelled or kHtmlFailed.
     int (*convertHtml)(HtmlConversionContext& context, const char* sourcePath);
-    // Writes a complete image-only database dated by the clock; non-zero on
-    // success.
+    // Writes a complete image-only database dated by the clock; an
+    // ImageFileResult, 0 on failure.
     int (*convertImageFile)(const HostIoTable& host, HostFile* source, const char* databaseName,
                             const OptionBlock& options, HostFile* scratch, HostFile* destination, PalmClock clock);
 };

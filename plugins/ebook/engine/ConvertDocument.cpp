@@ -7,6 +7,7 @@
 
 #include "DocImport.h"
 #include "HostCalls.h"
+#include "ImageConversion.h"
 #include "SourceKind.h"
 #include "TextCompressor.h"
 #include "plugins/shell/ScratchFile.h"
@@ -134,10 +135,11 @@ int Convert(const ConversionRequest& request, const EngineEnvironment& environme
         bool html = sniff == kIsHtml;
         if (SniffImageType(host, source.get()) != kImageNone) {
             if (!converters.convertImageFile) return kEngineUnsupportedSource;
-            return converters.convertImageFile(host, source.get(), name, request.options, text.get(),
-                                               destination.get(), environment.clock)
-                       ? kEngineSuccess
-                       : kEngineConversionFailed;
+            const int image = converters.convertImageFile(host, source.get(), name, request.options, text.get(),
+                                                          destination.get(), environment.clock);
+            return image == kImageFileCancelled ? kEngineCancelled
+                   : image != 0                 ? kEngineSuccess
+                                                : kEngineConversionFailed;
         }
         if (html) {
             afterHtml = true;

@@ -158,3 +158,24 @@ cjpeg("big-prog.jpg", path("big.ppm"), "-quality", "75", "-progressive")
 for name in ("q90-420", "q90-444", "odd"):
     with open(path(name + "-prog.jpg"), "wb") as f:
         subprocess.run(["jpegtran", "-progressive", path(name + ".jpg")], stdout=f, check=True)
+
+# Headers that claim 32000 x 32000 pixels over a few bytes of data: a GIF
+# whose LZW data holds one white pixel, a 24-bit BMP with four pixels, and
+# the 1 x 1 JPEG with its frame header's size changed.
+screen = struct.pack("<HH", 32000, 32000)
+with open(path("huge.gif"), "wb") as f:
+    f.write(b"GIF89a" + screen + bytes([0x80, 0, 0, 0, 0, 0, 255, 255, 255]) + b"\x2c" + bytes(4) + screen + b"\0"
+            + bytes([2, 2, 0x4C, 0x01, 0]))
+bmp("huge.bmp", 32000, 32000, 24, bytes(12))
+jpeg = bytearray(open(path("tiny.jpg"), "rb").read())
+sof = 2
+while jpeg[sof + 1] != 0xC0:  # walk the segments up to the frame header
+    sof += 2 + struct.unpack(">H", jpeg[sof + 2:sof + 4])[0]
+jpeg[sof + 5:sof + 9] = struct.pack(">HH", 32000, 32000)
+with open(path("huge.jpg"), "wb") as f:
+    f.write(jpeg)
+# Two million pixels from 20 KB: an RLE8 BMP of 2048 x 1024 in runs of 255.
+runs = bytearray()
+for _ in range(1024):
+    runs += bytes([255, 1] * 8 + [8, 1, 0, 0])
+bmp("runs.bmp", 2048, 1024, 8, runs + bytes([0, 1]), gray_palette(256), compression=1)

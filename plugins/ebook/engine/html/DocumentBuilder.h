@@ -15,6 +15,8 @@
 
 namespace ebook {
 
+class DocumentUrlIndex;
+
 constexpr std::size_t kWindowSize = 1024;
 constexpr std::size_t kTitleSize = 256;
 constexpr std::size_t kTextBufferSize = 4096;
@@ -82,6 +84,8 @@ struct DocumentBuilder {
     std::uint32_t documentTextStart = 0;
     std::int32_t lastDocumentEntry = -1;
     std::uint32_t documentEntryCount = 0;
+    // The work list's index while its documents are converted; not owned.
+    DocumentUrlIndex* documentIndex = nullptr;
     std::uint32_t documentsConverted = 0;
     std::int32_t pendingAnchorOffset = -1;
     std::int32_t pendingAnchorPosition = 0;

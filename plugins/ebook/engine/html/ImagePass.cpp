@@ -128,7 +128,8 @@ int ConvertReferencedImages(HtmlConversionContext& context, DocumentBuilder& b, 
     char url[kMaxImageUrl + 1];
     for (std::uint64_t offset = static_cast<std::uint32_t>(b.firstImageRef); offset <= last;) {
         const std::uint64_t total = b.imageRefCount ? b.imageRefCount : 1;
-        if (!ReportPercent(host, static_cast<std::int32_t>(100 * passed / total))) return kHtmlCancelled;
+        const std::int32_t percent = static_cast<std::int32_t>(100 * passed / total);
+        if (!ReportPercent(host, percent)) return kHtmlCancelled;
         Entry entry;
         if (!ReadEntry(b, offset, entry)) return kHtmlFailed;
         DocumentObject& o = entry.object;
@@ -141,7 +142,7 @@ int ConvertReferencedImages(HtmlConversionContext& context, DocumentBuilder& b, 
                     SkippedInConversion(b, siteKey, url) ? nullptr : context.openDocument(context.documents, url, 0);
                 if (image) {
                     const bool goOn = host.progress(host.userData, kStageImage, url) != 0;
-                    const bool converted = goOn && ConvertImage(b, image, at);
+                    const bool converted = goOn && ConvertImage(b, image, at, percent);
                     context.closeDocument(context.documents, image);
                     if (!goOn) return kHtmlCancelled;
                     if (b.progressResult != 0) return kHtmlCancelled;
@@ -186,16 +187,22 @@ bool StoreImageBitmap(DocumentBuilder& b, PixelStore& store, std::uint32_t refer
     return true;
 }
 
-bool ConvertImage(DocumentBuilder& b, HostFile* stream, std::uint32_t referenceOffset) {
+bool ConvertImage(DocumentBuilder& b, HostFile* stream, std::uint32_t referenceOffset, std::int32_t percent) {
     const HostIoTable& host = *b.host;
     ScopedFile pages(host, host.temporaryFile(host.userData));
     if (!pages) return true;
     ImageIoContext context{&host, pages.get(), 0};
+    context.preparation = &b.options;
+    context.percent = percent;
     PixelStore store;
-    if (!DecodeImage(context, stream, store)) return true;
+    const bool decoded = DecodeImage(context, stream, store) != 0;
     StoreGuard guard(store);
-    if (!PrepareImage(b.options, store)) return true;
-    return StoreImageBitmap(b, store, referenceOffset);
+    const bool prepared = decoded && PrepareImage(b.options, store);
+    if (context.cancelled) {
+        b.progressResult = 1;
+        return true;
+    }
+    return !prepared || StoreImageBitmap(b, store, referenceOffset);
 }
 
 bool AddImageReference(DocumentBuilder& b, const char* src, int alignment, int border) {

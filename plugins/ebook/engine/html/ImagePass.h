@@ -35,7 +35,9 @@ int ConvertImageReferences(HtmlConversionContext& context, DocumentBuilder& b);
 
 // One referenced image, open on `stream`; false only when the object
 // stream could not be written (an image that cannot be used is left out).
-bool ConvertImage(DocumentBuilder& b, HostFile* stream, std::uint32_t referenceOffset);
+// Long image work repeats the percentage to ask the host whether to go on;
+// a cancel is left in the builder's progress result.
+bool ConvertImage(DocumentBuilder& b, HostFile* stream, std::uint32_t referenceOffset, std::int32_t percent);
 bool StoreImageBitmap(DocumentBuilder& b, PixelStore& store, std::uint32_t referenceOffset);
 
 // One record per bitmap object: 02 01 and the bitmap.

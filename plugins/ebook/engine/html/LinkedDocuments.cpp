@@ -34,6 +34,7 @@ public:
         list_.lastEntry = b.lastDocumentEntry;
         list_.entryCount = b.documentEntryCount;
         list_.specialCount = b.specialCount;
+        list_.index = b.documentIndex;
     }
     ~WorkListOf() {
         b_.lastDocumentEntry = list_.lastEntry;
@@ -140,12 +141,12 @@ std::int32_t AddFrameStep(DocumentBuilder& b, const char* src) {
     char url[kUrlSize], address[kUrlSize], fragment[kUrlSize];
     if (!ResolveLinkUrl(b.baseUrl, src, url) || !SplitFragment(url, address, fragment)) return kNoEntry;
     const LinkStore store = StoreOf(b);
+    WorkListOf list(b);
     std::int32_t entry = kNoEntry;
-    if (!FindDocumentEntry(store, address, entry)) return kNoEntry;
+    if (!FindDocumentEntry(store, list.get(), address, entry)) return kNoEntry;
     // A frameset that names itself would be its own first frame, for ever.
     if (entry == b.currentDocumentEntry && entry != kNoEntry) return kNoEntry;
     if (entry != kNoEntry) return LowerDocumentDepth(store, entry, b.documentDepth) ? entry : kNoEntry;
-    WorkListOf list(b);
     if (!AddDocumentEntry(store, list.get(), b.documentDepth, address, entry)) return kNoEntry;
     return entry;
 }
@@ -177,8 +178,22 @@ bool Skipped(const DocumentBuilder& b, std::uint16_t depth, const char* url, con
     return !b.options.offSiteLinks && !IsSameSite(url, siteKey);
 }
 
+// Lends the builder an index of the work list for one scope.
+class IndexLent {
+public:
+    IndexLent(DocumentBuilder& b, DocumentUrlIndex& index) : b_(b) { b.documentIndex = &index; }
+    ~IndexLent() { b_.documentIndex = nullptr; }
+    IndexLent(const IndexLent&) = delete;
+    IndexLent& operator=(const IndexLent&) = delete;
+
+private:
+    DocumentBuilder& b_;
+};
+
 int ConvertLinkedDocumentsStep(HtmlConversionContext& context, DocumentBuilder& b, const char* sourcePath) {
     const LinkStore store = StoreOf(b);
+    DocumentUrlIndex index(*b.host);
+    IndexLent lent(b, index);
     char url[kUrlSize];
     if (std::strlen(sourcePath) >= kUrlSize) return kHtmlFailed;
     std::snprintf(url, sizeof url, "%s", sourcePath);

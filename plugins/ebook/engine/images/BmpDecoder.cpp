@@ -32,7 +32,7 @@ void DecodeUncompressed(BmpImage& image) {
                                      : image.bits == 8 ? width
                                                        : 3 * width;
     const std::uint64_t rowLength = (pixelBytes + 3) & ~std::uint64_t{3};
-    for (std::uint32_t row = 0; row < store.height; ++row) {
+    for (std::uint32_t row = 0; row < store.height && !store.failed; ++row) {
         const std::uint64_t start = (store.height - 1 - static_cast<std::uint64_t>(row)) * rowLength;
         if (start > UINT32_MAX) continue;
         SetReaderPosition(image.pixels, static_cast<std::uint32_t>(start));
@@ -65,7 +65,7 @@ void DecodeRunLength(BmpImage& image) {
     std::int64_t column = 0;
     std::int64_t row = static_cast<std::int64_t>(image.store.height) - 1;
     auto put = [&](std::uint32_t index) { PutPalettePixel(image.store, image.palette, column++, row, index); };
-    for (;;) {
+    while (!image.store.failed) {
         const int count = ReadByte(image.pixels);
         const int value = count < 0 ? -1 : ReadByte(image.pixels);
         if (value < 0) return;

@@ -54,6 +54,9 @@ public:
     PixelPlacer(PixelStore& store, const GrayPalette& palette, bool interlaced)
         : store_(store), palette_(palette), interlaced_(interlaced) {}
 
+    // True once no further pixel can be placed, or the store failed.
+    bool Done() const { return done_ || store_.failed; }
+
     void Put(std::uint32_t index) {
         if (done_) return;
         PutPalettePixel(store_, palette_, column_, row_, index);
@@ -121,7 +124,7 @@ private:
 };
 
 // Every way the data can stop keeps what was decoded; only a bad minimum
-// code size fails.
+// code size fails. Decoding ends once the image is full.
 bool DecodeGifLzw(ByteReader& reader, PixelPlacer& placer) {
     const int minimum = ReadByte(reader);
     if (minimum < 2 || minimum > 8) return false;
@@ -162,6 +165,9 @@ bool DecodeGifLzw(ByteReader& reader, PixelPlacer& placer) {
         stack[depth++] = static_cast<std::uint8_t>(walk);
         const std::uint8_t first = static_cast<std::uint8_t>(walk);
         while (depth > 0) placer.Put(stack[--depth]);
+        // Pixels past the image's last would be dropped; reading on would
+        // only cost time.
+        if (placer.Done()) return true;
         if (freeCode < kMaxCodes && previous >= 0) {
             prefix[freeCode] = static_cast<std::uint16_t>(previous);
             suffix[freeCode] = first;

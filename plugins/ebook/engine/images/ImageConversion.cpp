@@ -79,11 +79,16 @@ int WriteImageOnlyDatabase(const HostIoTable& host, const char* databaseName, co
 int ConvertImageFile(const HostIoTable& host, HostFile* source, const char* databaseName,
                      const OptionBlock& options, HostFile* scratch, HostFile* destination, PalmClock clock) {
     ImageIoContext context{&host, scratch, 0};
+    context.preparation = &options;
     PixelStore store;
-    if (!DecodeImage(context, source, store)) return 0;
+    const bool decoded = DecodeImage(context, source, store) != 0;
     StoreGuard guard(store);
-    return PrepareImage(options, store) && WriteImageOnlyDatabase(host, databaseName, store, destination, clock) &&
-           WriteBitmapRecord(host, store, destination, kImageOnlyTemplateSize);
+    const bool prepared = decoded && PrepareImage(options, store);
+    if (context.cancelled) return kImageFileCancelled;
+    return prepared && WriteImageOnlyDatabase(host, databaseName, store, destination, clock) &&
+                   WriteBitmapRecord(host, store, destination, kImageOnlyTemplateSize)
+               ? kImageFileDone
+               : 0;
 }
 
 std::uint32_t UpdateCrc32(std::uint32_t length, const std::uint8_t* bytes, std::uint32_t crc) {

@@ -15,8 +15,11 @@ constexpr std::uint32_t kImageOnlyTemplateSize = 252;
 // a failed decode (the store is then empty).
 int DecodeImage(ImageIoContext& context, HostFile* stream, PixelStore& store);
 
-// Non-zero on success. The scratch stream holds pixel pages that do not
-// fit in memory.
+// What ConvertImageFile gives: 0 for a failure, or one of these.
+enum ImageFileResult : int { kImageFileDone = 1, kImageFileCancelled = 2 };
+
+// An ImageFileResult, 0 on failure. The scratch stream holds pixel pages
+// that do not fit in memory.
 int ConvertImageFile(const HostIoTable& host, HostFile* source, const char* databaseName,
                      const OptionBlock& options, HostFile* scratch, HostFile* destination, PalmClock clock);
 

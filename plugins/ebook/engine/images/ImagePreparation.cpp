@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AreaSums.h"
 #include "HostCalls.h"
 #include "palmdb/ByteOrder.h"
 
@@ -35,10 +36,6 @@ std::uint64_t IntegerSquareRoot(std::uint64_t value) {
     return root;
 }
 
-std::uint64_t ScaledHeight(std::uint64_t width, std::uint64_t height, std::uint64_t target) {
-    return (target * height + width - 1) / width;
-}
-
 bool HasMaxWidthBelow(const OptionBlock& options, std::uint32_t width) {
     return options.scaleImages && options.maxWidth != 0 && options.maxWidth < width;
 }
@@ -53,6 +50,10 @@ inline std::uint64_t Overlap(std::uint64_t cellStart, std::uint64_t cellEnd, std
 }
 
 }  // namespace
+
+std::uint64_t ScaledHeight(std::uint64_t width, std::uint64_t height, std::uint64_t target) {
+    return (target * height + width - 1) / width;
+}
 
 std::uint32_t TargetWidth(const OptionBlock& options, std::uint32_t width, std::uint32_t height) {
     std::uint64_t target = width;
@@ -98,10 +99,8 @@ int ScaleImage(const HostIoTable& host, PixelStore& store, std::uint32_t targetW
             std::uint64_t sum = 0;
             for (std::uint64_t c = left / d; c < w && c * d < right; ++c)
                 sum += Overlap(c * d, (c + 1) * d, left, right) * columnSums[c];
-            std::uint64_t value = sum / total;
-            if (2 * (sum % total) >= total) ++value;
             SetPixelAt(store, static_cast<std::uint32_t>(d), static_cast<std::uint32_t>(x),
-                       static_cast<std::uint32_t>(y), static_cast<std::int32_t>(value));
+                       static_cast<std::uint32_t>(y), static_cast<std::int32_t>(RoundedMean(sum, total)));
         }
     }
     store.width = static_cast<std::uint32_t>(d);
@@ -150,8 +149,13 @@ void ThresholdImage(PixelStore& store) {
 int PrepareImage(const OptionBlock& options, PixelStore& store) {
     const std::uint32_t w = store.width, h = store.height;
     if (w == 0 || h == 0 || w > kMaxStoreSide || h > kMaxStoreSide || store.failed) return 0;
-    const std::uint32_t target = TargetWidth(options, w, h);
-    if (target < w && !ScaleImage(*store.cache->owner->host, store, target)) return 0;
+    if (store.keptWidth) {
+        // Decoded at the size kept under the same settings.
+        if (!FinishAreaSums(store)) return 0;
+    } else {
+        const std::uint32_t target = TargetWidth(options, w, h);
+        if (target < w && !ScaleImage(*store.cache->owner->host, store, target)) return 0;
+    }
     if (options.improveContrast && !store.biLevel) ApplyContrastCurve(store);
     if (options.dither && !store.biLevel) DiffuseError(store);
     ThresholdImage(store);

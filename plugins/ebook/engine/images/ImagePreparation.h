@@ -17,6 +17,8 @@ inline std::uint32_t BitmapRowBytes(std::uint32_t width) { return (width + 15) /
 
 // The width the image is brought to before thresholding.
 std::uint32_t TargetWidth(const OptionBlock& options, std::uint32_t width, std::uint32_t height);
+// The height an image of width x height gets at the target width, rounded up.
+std::uint64_t ScaledHeight(std::uint64_t width, std::uint64_t height, std::uint64_t target);
 
 // Fails only for a side of 0 or above 32000 (or a damaged store); leaves
 // every pixel 0 or 255.

@@ -10,6 +10,8 @@
 
 namespace ebook {
 
+struct OptionBlock;
+
 // What everything that decodes one image shares.
 struct ImageIoContext {
     const HostIoTable* host = nullptr;
@@ -17,17 +19,39 @@ struct ImageIoContext {
     // Bytes of the temporary file already handed out; regions are never
     // reused while the file is open.
     std::uint32_t temporaryFileSize = 0;
+    // Bytes of the temporary file written so far, pixels or zeros. A region
+    // is handed out without writing it: pages past this point are still
+    // all zero and read without the host, and a page written past it first
+    // fills the gap with zeros. The file then grows only as far as pixels
+    // actually reach.
+    std::uint32_t temporaryFileFilled = 0;
+    // The settings the decoded image will be prepared with. When given, an
+    // 8-bit store for an image the book keeps narrower holds only the kept
+    // size (see AreaSums.h), so the work follows what the book keeps rather
+    // than what the file claims.
+    const OptionBlock* preparation = nullptr;
+    // Long image work asks the host now and then whether to go on,
+    // repeating this percentage; a cancel fails the store.
+    std::int32_t percent = 0;
+    std::uint32_t workSinceAsked = 0;
+    bool cancelled = false;
 };
 
 constexpr int kPageSlots = 61;
 constexpr int kPagePixels = 8;
+// A slot holds 8 pixels of 1 or 2 bytes, or 2 area sums of 8 bytes.
+constexpr int kPageBytes = kPagePixels * 2;
 
 struct PageCache {
     ImageIoContext* owner;
     std::int32_t regionOffset;  // -1: memory mode
-    std::uint8_t slots[kPageSlots][kPagePixels * 2];
+    std::uint8_t slots[kPageSlots][kPageBytes];
     std::int32_t tags[kPageSlots];  // first linear index of the held page; -1 empty
     std::int32_t dirty[kPageSlots];
+    // The source row whose share of the kept rows was worked out last.
+    std::uint32_t sumRow = UINT32_MAX;
+    std::uint32_t sumRowFirst = 0;
+    std::uint32_t sumRowWeight = 0;
 };
 
 struct PixelStore {
@@ -38,6 +62,12 @@ struct PixelStore {
     std::uint32_t height = 0;
     void* pixels = nullptr;  // memory mode only
     std::uint32_t pixelSize = 1;
+    // Non-zero while the store adds its pixels into the area sums of the
+    // kept size instead of holding them (pixels is then null, and the sums
+    // lie in `sums` or the temporary file).
+    std::uint32_t keptWidth = 0;
+    std::uint32_t keptHeight = 0;
+    std::uint64_t* sums = nullptr;
     // A page of the temporary file could not be read or written: the image
     // is damaged and must not be used.
     bool failed = false;
@@ -48,7 +78,17 @@ constexpr std::uint32_t kMaxWideStoreSide = 23000;
 
 int CreatePixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height);
 int CreateWidePixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height);
+// An 8-bit store of exactly this size, whatever the context's preparation.
+int CreateFullPixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height);
 void FreePixelStore(PixelStore& store);
+
+// Counts work done for the image and, every so often, asks the host whether
+// to go on; false once the host cancelled.
+bool ChargeImageWork(ImageIoContext& context, std::uint32_t units);
+
+// The bytes of the pixel at the index in a store without a memory buffer,
+// through the page cache; null when the page cannot be brought in.
+std::uint8_t* PixelBytesInFile(PixelStore& store, std::uint32_t index, bool writing);
 
 int GetPixelFromFile(PixelStore& store, std::uint32_t index);
 void SetPixelInFile(PixelStore& store, std::uint32_t index, std::int32_t value);

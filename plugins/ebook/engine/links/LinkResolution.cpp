@@ -127,51 +127,17 @@ bool ResolveFragment(const LinkStore& s, AnchorTable& table, std::int32_t linkAt
     return WriteLinkEntry(*s.host, s.links, linkAt, link);
 }
 
-struct IndexItem {
-    std::uint32_t crc;
-    std::int32_t position;
-};
-
-bool ByCrc(const IndexItem& a, const IndexItem& b) { return a.crc < b.crc; }
-
-// The first documents of the work list by URL CRC, as one block of 64000 bytes.
-struct DocumentIndex {
-    IndexItem items[kMaxIndexedDocuments];
-    std::uint32_t count;
-};
-
-bool BuildDocumentIndex(const LinkStore& s, const WorkListState& list, DocumentIndex& index) {
-    index.count = 0;
-    std::int32_t at = list.entryCount > 0 ? 0 : kNoEntry;
-    while (at != kNoEntry && index.count < std::min(list.entryCount, kMaxIndexedDocuments)) {
-        DocumentEntry entry;
-        if (!ReadDocumentEntry(*s.host, s.documents, at, entry)) return false;
-        index.items[index.count++] = {entry.urlCrc, at};
-        at = entry.next;
-    }
-    std::sort(index.items, index.items + index.count, ByCrc);
-    return true;
-}
-
-// Whether the document at `at` has this URL, given in lower case.
-bool DocumentUrlEquals(const LinkStore& s, std::int32_t at, const char* url, std::size_t length, char* scratch,
-                       bool& equal) {
-    DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, at, entry)) return false;
-    equal = false;
-    if (entry.urlLength != length) return true;
-    if (!ReadLowerDocumentUrl(s, at, entry, scratch)) return false;
-    equal = std::memcmp(scratch, url, length) == 0;
-    return true;
+// The list's own index when it is in step with the list, else `fallback`
+// made from the list.
+bool SyncedIndex(const LinkStore& s, const WorkListState& list, DocumentUrlIndex& fallback, DocumentUrlIndex*& index) {
+    index = list.index ? list.index : &fallback;
+    return index->entries() == list.entryCount || index->Rebuild(s, list);
 }
 
 // Working memory of QueueLinkedDocuments, in one host allocation.
 struct QueueScratch {
-    DocumentIndex index;
-    std::uint32_t indexedEntries;  // the work list's length when the index was made
     char url[kUrlSize];
     char lowerUrl[kUrlSize];
-    char compare[kUrlSize];
 };
 
 bool ChainLink(const LinkStore& s, std::int32_t targetAt, std::int32_t linkAt, std::uint16_t depth) {
@@ -191,30 +157,20 @@ bool ChainLink(const LinkStore& s, std::int32_t targetAt, std::int32_t linkAt, s
     return WriteDocumentEntry(*s.host, s.documents, targetAt, target);
 }
 
+// Links find and add documents among the first 8000 of the work list.
 bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, std::uint16_t depth,
                    std::int32_t linkAt, const LinkEntry& link) {
     std::size_t length = 0;
     if (!ReadLowerCaseString(*s.host, s.links, LinkUrlAt(linkAt), link.urlLength, w.lowerUrl, length)) return false;
-    DocumentIndex& index = w.index;
-    const auto run = std::equal_range(index.items, index.items + index.count, IndexItem{link.urlCrc, 0}, ByCrc);
     std::int32_t target = kNoEntry;
-    for (const IndexItem* item = run.first; target == kNoEntry && item != run.second; ++item) {
-        bool equal = false;
-        if (!DocumentUrlEquals(s, item->position, w.lowerUrl, length, w.compare, equal)) return false;
-        if (equal) target = item->position;
-    }
+    if (!list.index->Find(s, link.urlCrc, w.lowerUrl, length, kMaxIndexedDocuments, target)) return false;
     if (target == kNoEntry) {
-        // A full index could not find the new document again: adding it
-        // would have it converted once for every link to it.
-        if (index.count >= kMaxIndexedDocuments) return true;
+        // Past 8000 documents a new one could not be found again: adding
+        // it would have it converted once for every link to it.
+        if (list.entryCount >= kMaxIndexedDocuments) return true;
         if (!ReadAt(*s.host, s.links, LinkUrlAt(linkAt), w.url, length)) return false;
         w.url[length] = '\0';
         if (!AddDocumentEntry(s, list, depth, w.url, target)) return false;
-        IndexItem* at = std::upper_bound(index.items, index.items + index.count, IndexItem{link.urlCrc, 0}, ByCrc);
-        std::memmove(at + 1, at, static_cast<std::size_t>(index.items + index.count - at) * sizeof *at);
-        *at = {link.urlCrc, target};
-        ++index.count;
-        w.indexedEntries = list.entryCount;
     }
     return ChainLink(s, target, linkAt, depth);
 }
@@ -285,7 +241,7 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
     list.lastEntry = position;
     ++list.entryCount;
     if (readerPage) ++list.specialCount;
-    return true;
+    return !list.index || list.index->Add(entry.urlCrc, entry.urlLength, position);
 }
 
 bool GetNextDocument(const LinkStore& s, std::int32_t& current, std::uint16_t& depth, char* url) {
@@ -307,19 +263,15 @@ bool GetNextDocument(const LinkStore& s, std::int32_t& current, std::uint16_t& d
     return true;
 }
 
-bool FindDocumentEntry(const LinkStore& s, const char* url, std::int32_t& position) {
+bool FindDocumentEntry(const LinkStore& s, const WorkListState& list, const char* url, std::int32_t& position) {
     position = kNoEntry;
     char lower[kUrlSize];
-    char scratch[kUrlSize];
     const std::size_t length = CutLength(std::strlen(url));
     for (std::size_t i = 0; i < length; ++i) lower[i] = LowerAscii(url[i]);
-    const std::uint32_t crc = LowerCaseCrc32(url, length);
-    return ForEachDocument(s, [&](std::int32_t at, const DocumentEntry& entry) {
-        if (position != kNoEntry || entry.urlCrc != crc || entry.urlLength != length) return true;
-        if (!ReadLowerDocumentUrl(s, at, entry, scratch)) return false;
-        if (std::memcmp(scratch, lower, length) == 0) position = at;
-        return true;
-    });
+    DocumentUrlIndex fallback(*s.host);
+    DocumentUrlIndex* index = nullptr;
+    return SyncedIndex(s, list, fallback, index) &&
+           index->Find(s, LowerCaseCrc32(url, length), lower, length, kMaxWorkListEntries, position);
 }
 
 bool SetFrameRedirect(const LinkStore& s, std::int32_t entryAt, std::int32_t firstFrame) {
@@ -409,9 +361,9 @@ bool QueueLinkedDocuments(const LinkStore& s, WorkListState& list, std::uint16_t
 struct LinkQueue::Memory : QueueScratch {};
 
 LinkQueue::LinkQueue(const LinkStore& store)
-    : store_(store), memory_(static_cast<Memory*>(store.host->allocate(store.host->userData, sizeof(Memory)))) {
-    if (memory_) memory_->indexedEntries = UINT32_MAX;
-}
+    : store_(store),
+      memory_(static_cast<Memory*>(store.host->allocate(store.host->userData, sizeof(Memory)))),
+      ownIndex_(*store.host) {}
 
 LinkQueue::~LinkQueue() {
     if (memory_) store_.host->free(store_.host->userData, memory_);
@@ -420,20 +372,16 @@ LinkQueue::~LinkQueue() {
 bool LinkQueue::Queue(WorkListState& list, std::uint16_t depth, std::int32_t firstLink, std::uint32_t linkCount) {
     if (linkCount == 0) return true;
     if (!memory_) return false;
-    QueueScratch& scratch = *memory_;
-    // Frames add entries between the calls; then the index is made anew.
-    if (scratch.indexedEntries != list.entryCount) {
-        if (!BuildDocumentIndex(store_, list, scratch.index)) {
-            scratch.indexedEntries = UINT32_MAX;
-            return false;
-        }
-        scratch.indexedEntries = list.entryCount;
+    DocumentUrlIndex* const given = list.index;
+    if (!SyncedIndex(store_, list, ownIndex_, list.index)) {
+        list.index = given;
+        return false;
     }
     const std::uint16_t targetDepth = depth < 0xFFFF ? static_cast<std::uint16_t>(depth + 1) : depth;
     const bool ok = ForEachLink(store_, firstLink, linkCount, [&](std::int32_t at, const LinkEntry& link) {
-        return (link.flags & kLinkResolved) || AddLinkTarget(store_, list, scratch, targetDepth, at, link);
+        return (link.flags & kLinkResolved) || AddLinkTarget(store_, list, *memory_, targetDepth, at, link);
     });
-    if (!ok) scratch.indexedEntries = UINT32_MAX;
+    list.index = given;
     return ok;
 }
 

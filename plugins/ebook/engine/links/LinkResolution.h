@@ -1,10 +1,11 @@
 #pragma once
 // The work list of linked documents and the resolution of links, over the
-// document and link streams: documents are found by URL through an index
-// sorted by CRC, anchors through a table sorted by CRC, and names are
+// document and link streams: documents are found by URL through a hash
+// index of their CRCs, anchors through a table sorted by CRC, and names are
 // compared as strings only where CRCs collide or a table is incomplete.
 #include <cstdint>
 
+#include "DocumentUrlIndex.h"
 #include "HostIo.h"
 #include "LinkStreams.h"
 
@@ -26,6 +27,9 @@ struct WorkListState {
     std::int32_t lastEntry = kNoEntry;
     std::uint32_t entryCount = 0;
     std::uint32_t specialCount = 0;  // "leafton:" documents
+    // Kept up to date by AddDocumentEntry when given; without it (or out of
+    // step with the list) a search indexes the list first.
+    DocumentUrlIndex* index = nullptr;
 };
 
 // Appends a document to the work list; a "leafton:" URL is never converted.
@@ -36,8 +40,9 @@ bool AddDocumentEntry(const LinkStore& store, WorkListState& list, std::uint16_t
 // URL (kUrlSize bytes); current becomes -1 past the last entry.
 bool GetNextDocument(const LinkStore& store, std::int32_t& current, std::uint16_t& depth, char* url);
 
-// The entry with this URL (compared without regard to case), or -1.
-bool FindDocumentEntry(const LinkStore& store, const char* url, std::int32_t& position);
+// The first entry with this URL (compared without regard to case) among
+// the first 32000, or -1.
+bool FindDocumentEntry(const LinkStore& store, const WorkListState& list, const char* url, std::int32_t& position);
 
 bool SetFrameRedirect(const LinkStore& store, std::int32_t entry, std::int32_t firstFrame);
 
@@ -62,8 +67,8 @@ bool ResolveLocalLinks(const LinkStore& store, std::int32_t entry, std::int32_t 
 bool QueueLinkedDocuments(const LinkStore& store, WorkListState& list, std::uint16_t depth, std::int32_t firstLink,
                           std::uint32_t linkCount);
 
-// The same for document after document: the index of the work list is kept
-// between calls and built again only when entries were added elsewhere.
+// The same for document after document: the list's own index serves every
+// call; a list without one is indexed once for the queue.
 class LinkQueue {
 public:
     explicit LinkQueue(const LinkStore& store);
@@ -77,6 +82,8 @@ private:
     LinkStore store_;
     struct Memory;
     Memory* memory_;
+    // For a list that comes without an index of its own.
+    DocumentUrlIndex ownIndex_;
 };
 
 // The entries still to be given a place: text start -1, in work-list order.

@@ -204,9 +204,9 @@ TEST(LinkResolution, FramesetsLeadToTheirFirstFrameAndReaderPagesStayOpen) {
     w.Convert(frameset, 0, {}, {});
     w.Convert(frame, 500, {}, {});
     std::int32_t found = -1;
-    ASSERT_TRUE(FindDocumentEntry(w.store, "C:\\S\\LEFT.HTM", found));
+    ASSERT_TRUE(FindDocumentEntry(w.store, w.list, "C:\\S\\LEFT.HTM", found));
     EXPECT_EQ(frame, found);
-    ASSERT_TRUE(FindDocumentEntry(w.store, "c:\\s\\right.htm", found));
+    ASSERT_TRUE(FindDocumentEntry(w.store, w.list, "c:\\s\\right.htm", found));
     EXPECT_EQ(-1, found);
     ASSERT_TRUE(ResolveLinks(w.store));
     const std::vector<LinkEntry> links = w.Links();
@@ -222,7 +222,7 @@ TEST(LinkResolution, AFullIndexAddsNoFurtherDocuments) {
     w.Convert(source, 0, {}, {{1, "c:\\s\\new.htm", ""}, {2, "c:\\s\\p7999.htm", ""}, {3, "c:\\s\\new.htm", ""}});
     EXPECT_EQ(kMaxIndexedDocuments, w.list.entryCount);
     std::int32_t found = -1;
-    ASSERT_TRUE(FindDocumentEntry(w.store, "c:\\s\\p7999.htm", found));
+    ASSERT_TRUE(FindDocumentEntry(w.store, w.list, "c:\\s\\p7999.htm", found));
     DocumentEntry target;
     ASSERT_TRUE(ReadDocumentEntry(w.host.table(), w.store.documents, found, target));
     EXPECT_EQ(1u, target.linkCount);

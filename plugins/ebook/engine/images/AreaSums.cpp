@@ -1,0 +1,103 @@
+#include "AreaSums.h"
+
+#include <cstring>
+
+#include "ConversionRequest.h"
+#include "ImagePreparation.h"
+
+namespace ebook {
+namespace {
+
+// Which kept cells a source cell covers: source cell i spans
+// [i * kept, (i + 1) * kept) and kept cell k spans [k * source,
+// (k + 1) * source). Since kept < source, a source cell touches at most two
+// kept cells: `first` takes `weight` of its `kept` units, the next the rest.
+struct CellSplit {
+    std::uint32_t first;
+    std::uint32_t weight;
+};
+
+// All products stay below 32000 x 32000, within 32 bits.
+inline CellSplit SplitCell(std::uint32_t i, std::uint32_t source, std::uint32_t kept) {
+    const std::uint32_t start = i * kept;
+    const std::uint32_t first = start / source;
+    const std::uint32_t boundary = (first + 1) * source;
+    return {first, start + kept <= boundary ? kept : boundary - start};
+}
+
+void AddToSum(PixelStore& store, std::uint32_t index, std::uint64_t amount) {
+    if (store.sums) {
+        store.sums[index] += amount;
+        return;
+    }
+    std::uint8_t* bytes = PixelBytesInFile(store, index, true);
+    if (!bytes) return;
+    std::uint64_t sum;
+    std::memcpy(&sum, bytes, sizeof sum);
+    sum += amount;
+    std::memcpy(bytes, &sum, sizeof sum);
+}
+
+std::uint64_t SumAt(PixelStore& store, std::uint32_t index) {
+    if (store.sums) return store.sums[index];
+    const std::uint8_t* bytes = PixelBytesInFile(store, index, false);
+    std::uint64_t sum = 0;
+    if (bytes) std::memcpy(&sum, bytes, sizeof sum);
+    return sum;
+}
+
+}  // namespace
+
+bool KeptSize(const ImageIoContext& context, std::uint32_t width, std::uint32_t height, std::uint32_t& keptWidth,
+              std::uint32_t& keptHeight) {
+    if (!context.preparation || width == 0 || height == 0 || width > kMaxStoreSide || height > kMaxStoreSide)
+        return false;
+    const std::uint32_t target = TargetWidth(*context.preparation, width, height);
+    if (target == 0 || target >= width) return false;
+    keptWidth = target;
+    keptHeight = static_cast<std::uint32_t>(ScaledHeight(width, height, target));
+    return true;
+}
+
+void AddToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t value) {
+    if (store.failed || column >= store.width || row >= store.height) return;
+    PageCache& cache = *store.cache;
+    if (!ChargeImageWork(*cache.owner, 1)) {
+        store.failed = true;
+        return;
+    }
+    if (value == 0) return;
+    if (cache.sumRow != row) {
+        const CellSplit rows = SplitCell(row, store.height, store.keptHeight);
+        cache.sumRow = row;
+        cache.sumRowFirst = rows.first;
+        cache.sumRowWeight = rows.weight;
+    }
+    const CellSplit columns = SplitCell(column, store.width, store.keptWidth);
+    const std::uint32_t d = store.keptWidth;
+    const std::uint64_t rowWeights[2] = {cache.sumRowWeight, store.keptHeight - cache.sumRowWeight};
+    const std::uint64_t columnWeights[2] = {columns.weight, d - columns.weight};
+    for (std::uint32_t r = 0; r < 2 && rowWeights[r] != 0; ++r) {
+        const std::uint32_t rowStart = (cache.sumRowFirst + r) * d + columns.first;
+        for (std::uint32_t c = 0; c < 2 && columnWeights[c] != 0; ++c)
+            AddToSum(store, rowStart + c, rowWeights[r] * columnWeights[c] * value);
+    }
+}
+
+int FinishAreaSums(PixelStore& store) {
+    PixelStore kept;
+    if (store.failed || !CreateFullPixelStore(*store.cache->owner, kept, store.keptWidth, store.keptHeight)) return 0;
+    StoreGuard guard(kept);
+    const std::uint64_t total = static_cast<std::uint64_t>(store.width) * store.height;
+    const std::uint32_t count = store.keptWidth * store.keptHeight;
+    for (std::uint32_t i = 0; i < count; ++i)
+        SetPixelAtIndex(kept, i, static_cast<std::int32_t>(RoundedMean(SumAt(store, i), total)));
+    if (store.failed || kept.failed) return 0;
+    kept.biLevel = store.biLevel;
+    FreePixelStore(store);
+    store = kept;
+    guard.Release();
+    return 1;
+}
+
+}  // namespace ebook

@@ -1,0 +1,110 @@
+// Images whose headers claim far more pixels than their bytes hold, and
+// image work long enough for the host to be asked whether to go on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "ConvertDocument.h"
+#include "ImageFixtures.h"
+#include "palmdb/ByteOrder.h"
+
+namespace ebook::test {
+namespace {
+
+ConversionRequest Request(TestHost& host, const char* source, const OptionBlock& options = {}) {
+    ConversionRequest request;
+    request.host = &host.table();
+    request.sourcePath = source;
+    request.destinationPath = "mem:out";
+    std::strcpy(request.databaseName, "Claims");
+    request.options = options;
+    return request;
+}
+
+// A 32000 x 32000 claim over a few bytes becomes the kept image, black but
+// for the few pixels the file holds, on a host short of memory whose
+// scratch space cannot grow past the kept image's area sums and pixels.
+TEST(ClaimedSize, AHugeClaimCostsOnlyTheKeptImage) {
+    OptionBlock unscaled;
+    unscaled.scaleImages = 0;
+    const struct {
+        const char* file;
+        const OptionBlock options;
+        std::uint16_t side;  // of the kept square
+    } cases[] = {
+        {"huge.gif", {}, 156}, {"huge.bmp", {}, 156}, {"huge.jpg", {}, 156},
+        {"huge.gif", unscaled, 704},  // the record size rule alone
+        {"huge.bmp", unscaled, 704},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.file) + " kept at " + std::to_string(c.side);
+        TestHost host;
+        host.allocationLimit = kEngineFileModeAllocationLimit;
+        host.temporaryFileCap = std::size_t{9} * c.side * c.side;
+        host.PutFile("mem:in", ReadDiskFile(ImageFixture(c.file)));
+        ASSERT_EQ(ConvertDocument(Request(host, "mem:in", c.options), host.Environment()), kEngineSuccess) << name;
+        const Bytes book = host.File("mem:out");
+        ASSERT_GT(book.size(), 252u + 16) << name;
+        EXPECT_EQ(palmdb::GetU16BE(book.data() + 244), c.side) << name;
+        EXPECT_EQ(palmdb::GetU16BE(book.data() + 246), c.side) << name;
+        EXPECT_TRUE(std::all_of(book.begin() + 252 + 16, book.end(), [](std::uint8_t b) { return b == 0xFF; }))
+            << name;
+        EXPECT_EQ(host.liveBlocks, 0) << name;
+        EXPECT_EQ(host.openHandles, 0) << name;
+    }
+}
+
+// runs.bmp delivers two million pixels from 20 KB: the host is asked
+// during the decode, and a cancel there ends the conversion at once, as an
+// image input and as an image of a page.
+TEST(ClaimedSize, LongImageWorkAsksTheHostAndStopsOnCancel) {
+    const Bytes runs = ReadDiskFile(ImageFixture("runs.bmp"));
+    OptionBlock withImages;
+    withImages.includeImages = 1;
+    const struct {
+        const char* name;
+        const char* source;
+        OptionBlock options;
+    } roads[] = {
+        {"image input", "M:\\site\\runs.bmp", {}},
+        {"image of a page", "M:\\site\\page.htm", withImages},
+    };
+    for (const auto& road : roads) {
+        auto prepare = [&](TestHost& host) {
+            host.PutFile("M:\\site\\runs.bmp", runs);
+            const std::string page = "<P>before<IMG SRC=\"runs.bmp\">after";
+            host.PutFile("M:\\site\\page.htm", Bytes(page.begin(), page.end()));
+        };
+        // The percentages reported up to the first one inside the image work.
+        TestHost clean;
+        prepare(clean);
+        ASSERT_EQ(ConvertDocument(Request(clean, road.source, road.options), clean.Environment()), kEngineSuccess)
+            << road.name;
+        int percents = 0, insideImage = 0;
+        bool imageOpened = std::strstr(road.source, ".bmp") != nullptr;
+        for (const auto& r : clean.reports) {
+            imageOpened = imageOpened || r.stage == kStageImage;
+            if (r.stage != kStagePercent) continue;
+            ++percents;
+            if (imageOpened && !insideImage) insideImage = percents;
+        }
+        ASSERT_GT(insideImage, 0) << road.name;
+
+        TestHost cancelling;
+        prepare(cancelling);
+        cancelling.faults.cancelStage = kStagePercent;
+        cancelling.faults.cancelAt = insideImage;
+        EXPECT_EQ(ConvertDocument(Request(cancelling, road.source, road.options), cancelling.Environment()),
+                  kEngineCancelled)
+            << road.name;
+        // Nothing more was asked once the host said cancel.
+        EXPECT_EQ(cancelling.reports.back().stage, kStagePercent) << road.name;
+        EXPECT_FALSE(cancelling.Exists("mem:out")) << road.name;
+        EXPECT_EQ(cancelling.liveBlocks, 0) << road.name;
+        EXPECT_EQ(cancelling.openHandles, 0) << road.name;
+    }
+}
+
+}  // namespace
+}  // namespace ebook::test
