@@ -288,13 +288,18 @@ TEST_F(ConfigSheet, StoredValuesAsThePagesShowAndKeepThem) {
         std::function<void(HWND sheet)> actions;
         std::map<std::string, std::int32_t> expected;
     } cases[] = {
-        {"numbers out of the sheet's ranges are loaded clamped, and stored so",
-         {{"MaxLinkDepth", -1}, {"TabToLBCount", 500}},
-         [](HWND sheet) {
-             EXPECT_EQ("0", Text(ShowPage(sheet, kHtml), IDC_MAX_LINK_DEPTH));
-             EXPECT_EQ("100", Text(ShowPage(sheet, kText), IDC_TAB_TO_LB_COUNT));
-         },
-         {{"MaxLinkDepth", 0}, {"TabToLBCount", 100}}},
+        {"counts out of the sheet's ranges are loaded clamped, and stored so",
+         {{"TabToLBCount", 500}},
+         [](HWND sheet) { EXPECT_EQ("100", Text(ShowPage(sheet, kText), IDC_TAB_TO_LB_COUNT)); },
+         {{"TabToLBCount", 100}}},
+        {"a negative link depth (every link) shows empty and stays",
+         {{"MaxLinkDepth", -1}},
+         [](HWND sheet) { EXPECT_EQ("", Text(ShowPage(sheet, kHtml), IDC_MAX_LINK_DEPTH)); },
+         {{"MaxLinkDepth", -1}}},
+        {"a link depth typed over a negative one is stored",
+         {{"MaxLinkDepth", -7}},
+         [](HWND sheet) { SetEditText(ShowPage(sheet, kHtml), IDC_MAX_LINK_DEPTH, "2"); },
+         {{"MaxLinkDepth", 2}}},
         {"pages never shown keep their values",
          {{"IncludeImages", 1}, {"MaxWidth", 300}, {"Dither", 0}, {"SoftPageBounds", 1}},
          [](HWND) {},

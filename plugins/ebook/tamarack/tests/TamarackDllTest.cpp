@@ -282,6 +282,30 @@ TEST_F(Tamarack, LinkedPagesComeOnlyFromPathsALinkMayOpen) {
     EXPECT_EQ(followed, BookTextLength(testkit::ReadFileBytes(folder / "index.PDB")));
 }
 
+// A chain of pages deeper than the default depth: a stored negative depth
+// follows every link, as a depth of the chain's own length does.
+TEST_F(Tamarack, ANegativeLinkDepthConvertsTheWholeSite) {
+    testkit::TempFolder folder;
+    const int levels = 5;
+    for (int level = 0; level < levels; ++level) {
+        const std::string next = level + 1 < levels ? "<A HREF=level" + std::to_string(level + 1) + ".htm>on</A>" : "";
+        ASSERT_TRUE(testkit::WriteFileBytes(folder / ("level" + std::to_string(level) + ".htm"),
+                                            "<P>" + std::string(300, static_cast<char>('a' + level)) + next));
+    }
+    auto lengthWith = [&](const DWORD* depth) {
+        RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+        if (depth) SetDword("MaxLinkDepth", *depth);
+        std::string message;
+        EXPECT_EQ(0, Convert(folder, "level0.htm", message)) << message;
+        return BookTextLength(testkit::ReadFileBytes(folder / "level0.PDB"));
+    };
+    const DWORD whole = levels - 1, stored = static_cast<DWORD>(-1), lowest = 0x80000000;
+    const std::uint32_t wholeLength = lengthWith(&whole);
+    EXPECT_LT(lengthWith(nullptr), wholeLength) << "the default depth of 3 stops before the last page";
+    EXPECT_EQ(wholeLength, lengthWith(&stored));
+    EXPECT_EQ(wholeLength, lengthWith(&lowest));
+}
+
 TEST_F(Tamarack, ADocSourceKeepsItsDatabaseName) {
     testkit::TempFolder folder;
     // A Doc database of one stored text record, whatever its file is called.
