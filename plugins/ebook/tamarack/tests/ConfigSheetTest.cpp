@@ -13,7 +13,9 @@
 #include "DialogDriver.h"
 #include "Resource.h"
 #include "Screenshot.h"
+#include "TempFolder.h"
 #include "WindowDriver.h"
+#include "WindowPlace.h"
 #include "host/PluginApi.h"
 
 namespace {
@@ -23,12 +25,7 @@ const char kSheetTitle[] = "Leafton(TM) Plug-in Configuration";
 
 enum Page { kSource, kHtml, kImages, kText, kOptions, kAbout };
 
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string text(path, length);
-    return text.substr(0, text.find_last_of('\\') + 1);
-}
+using testkit::ProgramFolder;
 
 void SetDword(const char* name, DWORD value) {
     HKEY key = nullptr;
@@ -153,6 +150,10 @@ protected:
 TEST_F(ConfigSheet, SixPagesShowTheDefaultsAndCancelStoresNothing) {
     RunSheet([](HWND sheet) {
         EXPECT_EQ(nullptr, GetWindow(sheet, GW_OWNER));
+        // Without an owner, in the middle of the screen.
+        const POINT centre = testkit::WindowCentre(sheet), wanted = testkit::CentreOfOwnerOrScreen(sheet);
+        EXPECT_NEAR(wanted.x, centre.x, 1);
+        EXPECT_NEAR(wanted.y, centre.y, 1);
         const char* captions[] = {"Source", "HTML", "Images", "Text", "Options", "About"};
         for (int page = kSource; page <= kAbout; ++page) EXPECT_EQ(captions[page], TabText(sheet, page));
         EXPECT_EQ(6, TabCtrl_GetItemCount(reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0))));

@@ -16,12 +16,7 @@ namespace {
 
 const char kSettingsKey[] = "Software\\Leafton\\tamarack";
 
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string text(path, length);
-    return text.substr(0, text.find_last_of('\\') + 1);
-}
+using testkit::ProgramFolder;
 
 std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) << 24 |
