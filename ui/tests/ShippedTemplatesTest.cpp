@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,25 @@ std::vector<int> TemplatesOf(HMODULE module) {
     EnumResourceNamesA(module, RT_DIALOG, &CollectId, reinterpret_cast<LONG_PTR>(&ids));
     std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+// A copy of the template without WS_VISIBLE: a window that is never shown
+// never takes the activation from another program's window.
+std::vector<BYTE> HiddenTemplate(HMODULE module, int id) {
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), RT_DIALOG);
+    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+    if (!bytes) return {};
+    std::vector<BYTE> copy(bytes, bytes + SizeofResource(module, found));
+    // An extended template starts with version 1 and signature 0xFFFF and
+    // keeps its style at offset 12; the plain one starts with its style.
+    const bool extended = copy.size() >= 16 && copy[0] == 1 && copy[1] == 0 && copy[2] == 0xFF && copy[3] == 0xFF;
+    const std::size_t at = extended ? 12 : 0;
+    if (copy.size() < at + 4) return {};
+    DWORD style = 0;
+    std::memcpy(&style, copy.data() + at, sizeof style);
+    style &= ~static_cast<DWORD>(WS_VISIBLE);
+    std::memcpy(copy.data() + at, &style, sizeof style);
+    return copy;
 }
 
 // The dialogs' own procedures stay out: only the template makes the window.
@@ -68,10 +88,10 @@ TEST(ShippedTemplates, EveryLabelFitsItsControlInTheDialogsFont) {
         EXPECT_EQ(binary.templates, TemplatesOf(module)) << binary.binary;
         for (int id : TemplatesOf(module)) {
             SCOPED_TRACE(std::string(binary.binary) + ", template " + std::to_string(id));
-            const auto* resource = static_cast<const DLGTEMPLATE*>(
-                LockResource(LoadResource(module, FindResourceA(module, MAKEINTRESOURCEA(id), RT_DIALOG))));
-            ASSERT_NE(nullptr, resource);
-            HWND dialog = CreateDialogIndirectParamA(module, resource, parent, &NoProcedure, 0);
+            std::vector<BYTE> copy = HiddenTemplate(module, id);
+            ASSERT_FALSE(copy.empty());
+            HWND dialog = CreateDialogIndirectParamA(module, reinterpret_cast<const DLGTEMPLATE*>(copy.data()), parent,
+                                                     &NoProcedure, 0);
             ASSERT_NE(nullptr, dialog);
             for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
                 const auto room = testkit::RoomOfLabel(control);
