@@ -13,8 +13,8 @@ bool CLSProgressDlg::Create() {
 }
 
 bool CLSProgressDlg::OnInit() {
-    // Over the main window when it is open; elsewhere the template's own
-    // placement at the mouse stands.
+    // Over the main window when it is open, even where it is not the
+    // owner; elsewhere it stays centred like every dialog.
     if (HWND main = FindWindowA(nullptr, "Lodestow")) {
         CenterOver(main);
     }

@@ -107,6 +107,6 @@ bool IsDeviceName(const std::string& name) {
 bool IsPlainName(const std::string& name) {
     if (name.find_first_not_of(". ") == std::string::npos) return false;
     for (char c : name)
-        if (IsPathSeparator(c) || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || IsPathSeparator(c) || std::strchr(":*?\"<>|", c)) return false;
     return !IsDeviceName(name);
 }

@@ -28,8 +28,9 @@ char* TruncateToParent(char* path);
 // before an extension or trailing spaces.
 bool IsDeviceName(const std::string& name);
 // One name of a file or folder that stays inside the folder it is joined
-// to: not empty, no separator, colon or control character, not made only of
-// dots and spaces ("." and ".."), not a device name.
+// to, and one Windows lets a folder take: not empty, no separator, control
+// character or any of : * ? " < > |, not made only of dots and spaces ("."
+// and ".."), not a device name.
 bool IsPlainName(const std::string& name);
 
 // ".PRC", ".PDB" or ".PQA" in any case: a Palm file, installed as it is and

@@ -26,6 +26,13 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() { RemoveTree(path_); }
 
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string text(path, length);
+    return text.substr(0, text.find_last_of('\\') + 1);
+}
+
 std::vector<std::string> NamesIn(const std::string& folder, bool withFolders) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;

@@ -29,5 +29,8 @@ void RemoveTree(const std::string& path);
 // The names in a folder given with its trailing backslash, sorted: its
 // files and, with withFolders, its subfolders too (never "." and "..").
 std::vector<std::string> NamesIn(const std::string& folder, bool withFolders = false);
+// The folder of the running test program, with its trailing backslash: the
+// build puts the binaries under test beside it.
+std::string ProgramFolder();
 
 }  // namespace testkit

@@ -86,30 +86,33 @@ void Dialog::EnableItem(int id, bool enable) {
     EnableWindow(Item(id), enable ? TRUE : FALSE);
 }
 
-void Dialog::CenterOver(HWND other) {
-    RECT mine{}, theirs{};
-    if (!GetWindowRect(window_, &mine) || !GetWindowRect(other, &theirs)) {
-        return;
-    }
-    int width = mine.right - mine.left;
-    int height = mine.bottom - mine.top;
-    int left = theirs.left + ((theirs.right - theirs.left) - width) / 2;
-    int top = theirs.top + ((theirs.bottom - theirs.top) - height) / 2;
-    SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
+namespace {
 
-void Dialog::CenterOnOwner() {
-    if (HWND owner = GetWindow(window_, GW_OWNER)) {
-        CenterOver(owner);
-        return;
-    }
-    RECT mine{}, area{};
-    if (!GetWindowRect(window_, &mine) || !SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
+void CenterIn(HWND window, const RECT& area) {
+    RECT mine{};
+    if (!GetWindowRect(window, &mine)) {
         return;
     }
     int left = area.left + ((area.right - area.left) - (mine.right - mine.left)) / 2;
     int top = area.top + ((area.bottom - area.top) - (mine.bottom - mine.top)) / 2;
-    SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void CenterOnOwner(HWND window) {
+    RECT area{};
+    HWND owner = GetWindow(window, GW_OWNER);
+    if (owner ? GetWindowRect(owner, &area) : SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
+        CenterIn(window, area);
+    }
+}
+
+void Dialog::CenterOver(HWND other) {
+    RECT theirs{};
+    if (GetWindowRect(other, &theirs)) {
+        CenterIn(window_, theirs);
+    }
 }
 
 void Dialog::SetIcons(int iconId) {
@@ -181,6 +184,12 @@ INT_PTR Dialog::Route(Dialog* created, HWND window, UINT message, WPARAM wParam,
 INT_PTR Dialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
+        // Windows puts a dialog without DS_CENTER where its template says:
+        // at the top-left corner of its owner, or of the screen. A property
+        // page stays inside its sheet.
+        if (!(GetWindowLongA(window_, GWL_STYLE) & WS_CHILD)) {
+            CenterOnOwner(window_);
+        }
         return OnInit() ? TRUE : FALSE;
     case WM_COMMAND: {
         int id = LOWORD(wParam);

@@ -39,11 +39,9 @@ public:
     int SelectedIndex(int id) const;
     void ShowItem(int id, bool show);
     void EnableItem(int id, bool enable);
-    // Centres the dialog over another window.
+    // Centres the dialog over another window. Every dialog that is no child
+    // window opens centred on its owner already (see CenterOnOwner).
     void CenterOver(HWND other);
-    // Centres the dialog over its owner, or over the screen's working area
-    // when it has none.
-    void CenterOnOwner();
     // Big and small window icon from an icon resource of the program.
     void SetIcons(int iconId);
 
@@ -76,6 +74,11 @@ private:
     HWND window_ = nullptr;
     bool modal_ = false;
 };
+
+// Centres a window over its owner, or over the screen's working area when
+// it has none. Dialogs and property sheets call it as they open, before
+// their own initialisation, which may place them elsewhere.
+void CenterOnOwner(HWND window);
 
 // The module whose resources hold the templates, icons and strings: the
 // program itself unless set otherwise.

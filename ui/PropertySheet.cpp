@@ -35,6 +35,19 @@ void PropertySheet::SetHeaderFlag(DWORD flag, bool set) {
     flags_ = set ? (flags_ | flag) : (flags_ & ~flag);
 }
 
+namespace {
+
+// The sheet is made by the common controls, not from a template of ours:
+// it is centred once it is built and sized.
+int CALLBACK CenterWhenBuilt(HWND sheet, UINT message, LPARAM) {
+    if (message == PSCB_INITIALIZED) {
+        CenterOnOwner(sheet);
+    }
+    return 0;
+}
+
+}  // namespace
+
 INT_PTR PropertySheet::DoModal(HWND owner) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
@@ -51,7 +64,8 @@ INT_PTR PropertySheet::DoModal(HWND owner) {
     }
     PROPSHEETHEADERA header{};
     header.dwSize = sizeof header;
-    header.dwFlags = flags_ | PSH_PROPSHEETPAGE;
+    header.dwFlags = flags_ | PSH_PROPSHEETPAGE | PSH_USECALLBACK;
+    header.pfnCallback = &CenterWhenBuilt;
     header.hwndParent = owner;
     header.hInstance = ResourceModule();
     header.pszCaption = caption_.c_str();

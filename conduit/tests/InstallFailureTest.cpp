@@ -105,6 +105,9 @@ TEST_F(InstallFailure, RunResultIsTheInstallsFirstFailureFatalAbove) {
     const Row rows[] = {
         {"corrupt first, good last", {{"a.prc", Corrupt()}, {"b.pdb", goodB}}, {}, kInstallerFailure},
         {"good first, corrupt last", {{"a.prc", tool}, {"b.pdb", Corrupt()}}, {}, kInstallerFailure},
+        // One extension, so one pass: its result is its first failure, not its last file's.
+        {"corrupt and good in one pass", {{"a.pdb", Corrupt()}, {"b.pdb", goodB}}, {}, kInstallerFailure},
+        {"good and corrupt in one pass", {{"a.pdb", goodA}, {"b.pdb", Corrupt()}}, {}, kInstallerFailure},
         {"first of two failures", {{"a.prc", tool}, {"b.pdb", Corrupt()}},
          {{"SyncCreateDatabase", kSyncErrNoMemory, 1, 0}}, kSyncErrNoMemory},
         {"fatal in the middle", {{"a.prc", Corrupt()}, {"b.pdb", goodA}, {"c.pdb", goodB}},

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "ConduitProgressDlg.h"
+#include "LabelRoom.h"
+#include "WindowPlace.h"
 #include "resource.h"
 
 namespace {
@@ -54,6 +56,24 @@ TEST_F(ProgressWindow, CreatedOnceShownWithBothPartsHidden) {
     EXPECT_TRUE(FilePartHidden());
     EXPECT_EQ(Text(IDC_FILES_LEFT_LABEL), "Number of files left to process:");
     EXPECT_EQ(Text(IDC_FILE_LABEL), "Retrieving");
+    // It has no owner: it opens in the middle of the screen.
+    const POINT centre = testkit::WindowCentre(window_->Handle());
+    const POINT wanted = testkit::CentreOfOwnerOrScreen(window_->Handle());
+    EXPECT_NEAR(wanted.x, centre.x, 1);
+    EXPECT_NEAR(wanted.y, centre.y, 1);
+}
+
+TEST_F(ProgressWindow, EveryLabelTextTheRunGivesFits) {
+    window_->StartOverall(32000);
+    window_->NextFile();
+    for (const char* label : {"Installing: ", "Converting", "Retrieving"}) {
+        window_->SetLabel(label);
+        for (int id : {IDC_FILE_LABEL, IDC_FILES_LEFT, IDC_FILES_LEFT_LABEL}) {
+            const auto room = testkit::RoomOfLabel(GetDlgItem(window_->Handle(), id));
+            ASSERT_TRUE(room);
+            EXPECT_TRUE(room->Fits()) << room->text << ": needs " << room->needed.cx << " pixels, has " << room->given.cx;
+        }
+    }
 }
 
 TEST_F(ProgressWindow, FilePartStepsAndHidesOnTheLastStep) {

@@ -6,7 +6,6 @@
 CLSAboutDlg::CLSAboutDlg() : Dialog(IDD_ABOUT), version_("1.51") {}
 
 bool CLSAboutDlg::OnInit() {
-    CenterOnOwner();
     SetText(IDC_ABOUT_VERSION, version_);
     return true;
 }

@@ -70,7 +70,6 @@ bool CLSPluginsDlg::OnInit() {
         AppendMenuA(menu, MF_STRING, kViewPluginFolderCommand, menuText);
     }
     SetIcons(IDI_LODESTOW);
-    CenterOnOwner();
     DragAcceptFiles(Handle(), TRUE);
 
     HWND list = Item(IDC_PLUGINS_LIST);

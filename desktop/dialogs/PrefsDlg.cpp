@@ -11,7 +11,6 @@ const char* const kModeNames[] = {"Ask", "Defer", "Immediate"};
 CLSPrefsDlg::CLSPrefsDlg(HWND) : Dialog(IDD_PREFS) {}
 
 bool CLSPrefsDlg::OnInit() {
-    CenterOnOwner();
     for (const char* name : kModeNames) {
         SendDlgItemMessageA(Handle(), IDC_PREFS_MODE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     }

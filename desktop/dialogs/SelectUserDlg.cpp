@@ -18,7 +18,6 @@ INT_PTR CLSSelectUserDlg::DoModal() {
 }
 
 bool CLSSelectUserDlg::OnInit() {
-    CenterOnOwner();
     SetText(IDC_SELECT_USER_VERSION, version_);
     FillUsers();
     SetIcons(IDI_LODESTOW);

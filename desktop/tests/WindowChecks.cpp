@@ -4,21 +4,6 @@
 
 #include "Screenshot.h"
 
-POINT WindowCentre(HWND window) {
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
-POINT CentreOfOwnerOrScreen(HWND dialog) {
-    if (HWND owner = GetWindow(dialog, GW_OWNER)) {
-        return WindowCentre(owner);
-    }
-    RECT area{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    return {(area.left + area.right) / 2, (area.top + area.bottom) / 2};
-}
-
 BluePixels BlueOnScreen(HWND control) {
     HWND dialog = GetAncestor(control, GA_ROOT);
     SetForegroundWindow(dialog);

@@ -3,10 +3,10 @@
 // link button is drawn) and the mouse they click with.
 #include <windows.h>
 
-// The centre of the dialog's owner, or of the screen's working area for a
-// dialog without one.
-POINT CentreOfOwnerOrScreen(HWND dialog);
-POINT WindowCentre(HWND window);
+#include "WindowPlace.h"
+
+using testkit::CentreOfOwnerOrScreen;
+using testkit::WindowCentre;
 
 // The pure blue (0, 0, 255) that link buttons draw in, as it reached the
 // screen inside the control.

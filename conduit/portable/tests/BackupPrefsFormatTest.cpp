@@ -44,7 +44,7 @@ TEST(BackupPrefsFormat, BackupFolderName) {
     const std::pair<const char*, const char*> cases[] = {
         {"Archive\\", "Archive\\"}, {"Archive", "Archive\\"}, {"", "Backup\\"},       {"NewUser\\", "Backup\\"},
         {"..\\", "Backup\\"},       {"a/b", "Backup\\"},      {"C:", "Backup\\"},     {"con", "Backup\\"},
-        {"a\rb", "Backup\\"},
+        {"a\rb", "Backup\\"},       {"Old|New\\", "Backup\\"}, {"<Archive>", "Backup\\"},
     };
     for (const auto& [name, folder] : cases) EXPECT_EQ(gannet::BackupFolderName(name), folder) << name;
 }

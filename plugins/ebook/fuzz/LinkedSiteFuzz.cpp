@@ -1,6 +1,8 @@
 // Four linked pages made of fuzz input, converted whole: only paths a link
-// may open are ever opened, and every link of the book leads into its text
-// or to one of the reader's own pages.
+// may open are ever opened, and every link of a book the engine made leads
+// into its text or to one of the reader's own pages. A first page that is a
+// Leafton database by its header is no page: it is copied byte for byte,
+// links and all.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,10 @@ void CheckLinkTargets(const ebook::test::Bytes& database) {
     }
 }
 
+bool IsLeaftonDatabase(const ebook::test::Bytes& file) {
+    return file.size() >= 78 && std::memcmp(file.data() + 60, "ToGo", 4) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(host.openHandles == 0 && host.liveBlocks == 0);
     for (const std::string& path : host.openedPaths)
         Require(path == source || path.rfind("mem:", 0) == 0 || ebook::IsOpenableLinkedPath(path.c_str(), source));
-    if (result == ebook::kEngineSuccess) CheckLinkTargets(host.File("mem:book.pdb"));
+    if (result != ebook::kEngineSuccess) return 0;
+    const ebook::test::Bytes book = host.File("mem:book.pdb");
+    if (IsLeaftonDatabase(host.File(source)))
+        Require(book == host.File(source));
+    else
+        CheckLinkTargets(book);
     return 0;
 }

@@ -52,7 +52,9 @@ void StoreToSettings(const SourcePageValues& page, ConversionSettings& s) {
 }
 
 void StoreToSettings(const HtmlPageValues& page, ConversionSettings& s) {
-    s.maxLinkDepth = LeadingNumber(page.maxLinkDepth);
+    // The field shows a negative depth ("every link") empty: left empty, it
+    // keeps the depth the settings hold.
+    if (!page.maxLinkDepth.empty()) s.maxLinkDepth = LeadingNumber(page.maxLinkDepth);
     s.unresolvedLinkDetail = page.unresolvedLinkDetail;
 }
 

@@ -11,11 +11,12 @@ using S = ConversionSettings;
 constexpr std::int32_t kAny = std::numeric_limits<std::int32_t>::max();
 
 // TabConvert is a choice, not a count: any value other than 1 and 2 already
-// leaves tabs alone, as the sheet shows it.
+// leaves tabs alone, as the sheet shows it. A negative MaxLinkDepth means
+// "follow every link on the site" and reaches the engine as it is.
 const SettingField kSettingFields[kSettingCount] = {
     {"HTMLFiles", &S::htmlFiles, true, 1, 0, 1},
     {"TextFiles", &S::textFiles, true, 0, 0, 1},
-    {"MaxLinkDepth", &S::maxLinkDepth, false, 3, 0, kHighestLinkDepth},
+    {"MaxLinkDepth", &S::maxLinkDepth, false, 3, -kAny - 1, kHighestLinkDepth},
     {"UnresolvedLinkDetail", &S::unresolvedLinkDetail, true, 0, 0, 1},
     {"IncludeAltText", &S::includeAltText, true, 1, 0, 1},
     {"IncludeImages", &S::includeImages, true, 0, 0, 1},

@@ -11,12 +11,7 @@
 
 namespace {
 
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string text(path, length);
-    return text.substr(0, text.find_last_of('\\') + 1);
-}
+using testkit::ProgramFolder;
 
 // A copy of the test plug-in loaded from `folder` under `fileName`.
 class LoadedPlugin {

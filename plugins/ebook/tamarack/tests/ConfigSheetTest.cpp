@@ -13,7 +13,9 @@
 #include "DialogDriver.h"
 #include "Resource.h"
 #include "Screenshot.h"
+#include "TempFolder.h"
 #include "WindowDriver.h"
+#include "WindowPlace.h"
 #include "host/PluginApi.h"
 
 namespace {
@@ -23,12 +25,7 @@ const char kSheetTitle[] = "Leafton(TM) Plug-in Configuration";
 
 enum Page { kSource, kHtml, kImages, kText, kOptions, kAbout };
 
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string text(path, length);
-    return text.substr(0, text.find_last_of('\\') + 1);
-}
+using testkit::ProgramFolder;
 
 void SetDword(const char* name, DWORD value) {
     HKEY key = nullptr;
@@ -153,6 +150,10 @@ protected:
 TEST_F(ConfigSheet, SixPagesShowTheDefaultsAndCancelStoresNothing) {
     RunSheet([](HWND sheet) {
         EXPECT_EQ(nullptr, GetWindow(sheet, GW_OWNER));
+        // Without an owner, in the middle of the screen.
+        const POINT centre = testkit::WindowCentre(sheet), wanted = testkit::CentreOfOwnerOrScreen(sheet);
+        EXPECT_NEAR(wanted.x, centre.x, 1);
+        EXPECT_NEAR(wanted.y, centre.y, 1);
         const char* captions[] = {"Source", "HTML", "Images", "Text", "Options", "About"};
         for (int page = kSource; page <= kAbout; ++page) EXPECT_EQ(captions[page], TabText(sheet, page));
         EXPECT_EQ(6, TabCtrl_GetItemCount(reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0))));
@@ -288,13 +289,18 @@ TEST_F(ConfigSheet, StoredValuesAsThePagesShowAndKeepThem) {
         std::function<void(HWND sheet)> actions;
         std::map<std::string, std::int32_t> expected;
     } cases[] = {
-        {"numbers out of the sheet's ranges are loaded clamped, and stored so",
-         {{"MaxLinkDepth", -1}, {"TabToLBCount", 500}},
-         [](HWND sheet) {
-             EXPECT_EQ("0", Text(ShowPage(sheet, kHtml), IDC_MAX_LINK_DEPTH));
-             EXPECT_EQ("100", Text(ShowPage(sheet, kText), IDC_TAB_TO_LB_COUNT));
-         },
-         {{"MaxLinkDepth", 0}, {"TabToLBCount", 100}}},
+        {"counts out of the sheet's ranges are loaded clamped, and stored so",
+         {{"TabToLBCount", 500}},
+         [](HWND sheet) { EXPECT_EQ("100", Text(ShowPage(sheet, kText), IDC_TAB_TO_LB_COUNT)); },
+         {{"TabToLBCount", 100}}},
+        {"a negative link depth (every link) shows empty and stays",
+         {{"MaxLinkDepth", -1}},
+         [](HWND sheet) { EXPECT_EQ("", Text(ShowPage(sheet, kHtml), IDC_MAX_LINK_DEPTH)); },
+         {{"MaxLinkDepth", -1}}},
+        {"a link depth typed over a negative one is stored",
+         {{"MaxLinkDepth", -7}},
+         [](HWND sheet) { SetEditText(ShowPage(sheet, kHtml), IDC_MAX_LINK_DEPTH, "2"); },
+         {{"MaxLinkDepth", 2}}},
         {"pages never shown keep their values",
          {{"IncludeImages", 1}, {"MaxWidth", 300}, {"Dither", 0}, {"SoftPageBounds", 1}},
          [](HWND) {},

@@ -16,12 +16,7 @@ namespace {
 
 const char kSettingsKey[] = "Software\\Leafton\\tamarack";
 
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string text(path, length);
-    return text.substr(0, text.find_last_of('\\') + 1);
-}
+using testkit::ProgramFolder;
 
 std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) << 24 |
@@ -280,6 +275,30 @@ TEST_F(Tamarack, LinkedPagesComeOnlyFromPathsALinkMayOpen) {
     std::string message;
     ASSERT_EQ(0, Convert("\\\\srv\\share\\site\\", folder.Path(), "index.htm", message)) << message;
     EXPECT_EQ(followed, BookTextLength(testkit::ReadFileBytes(folder / "index.PDB")));
+}
+
+// A chain of pages deeper than the default depth: a stored negative depth
+// follows every link, as a depth of the chain's own length does.
+TEST_F(Tamarack, ANegativeLinkDepthConvertsTheWholeSite) {
+    testkit::TempFolder folder;
+    const int levels = 5;
+    for (int level = 0; level < levels; ++level) {
+        const std::string next = level + 1 < levels ? "<A HREF=level" + std::to_string(level + 1) + ".htm>on</A>" : "";
+        ASSERT_TRUE(testkit::WriteFileBytes(folder / ("level" + std::to_string(level) + ".htm"),
+                                            "<P>" + std::string(300, static_cast<char>('a' + level)) + next));
+    }
+    auto lengthWith = [&](const DWORD* depth) {
+        RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+        if (depth) SetDword("MaxLinkDepth", *depth);
+        std::string message;
+        EXPECT_EQ(0, Convert(folder, "level0.htm", message)) << message;
+        return BookTextLength(testkit::ReadFileBytes(folder / "level0.PDB"));
+    };
+    const DWORD whole = levels - 1, stored = static_cast<DWORD>(-1), lowest = 0x80000000;
+    const std::uint32_t wholeLength = lengthWith(&whole);
+    EXPECT_LT(lengthWith(nullptr), wholeLength) << "the default depth of 3 stops before the last page";
+    EXPECT_EQ(wholeLength, lengthWith(&stored));
+    EXPECT_EQ(wholeLength, lengthWith(&lowest));
 }
 
 TEST_F(Tamarack, ADocSourceKeepsItsDatabaseName) {

@@ -59,12 +59,12 @@ TEST(ConfigSheetRules, OddSettingsAsThePagesShowAndStoreThem) {
         void (*set)(ConversionSettings&);
         void (*check)(const AllPages&, const ConversionSettings&);
     } cases[] = {
-        {"negative number shown empty, stored 0",
+        {"negative number shown empty; a count is stored 0, the link depth keeps its meaning",
          [](ConversionSettings& s) { s.maxLinkDepth = -1, s.slbToSpCount = -7; },
          [](const AllPages& p, const ConversionSettings& s) {
              EXPECT_EQ("", p.html.maxLinkDepth);
              EXPECT_EQ("", p.text.slbToSpCount);
-             EXPECT_EQ(0, s.maxLinkDepth);
+             EXPECT_EQ(-1, s.maxLinkDepth);
              EXPECT_EQ(0, s.slbToSpCount);
          }},
         {"tab conversion out of range shows None",
@@ -92,7 +92,8 @@ TEST(ConfigSheetRules, OddSettingsAsThePagesShowAndStoreThem) {
         c.set(s);
         AllPages pages;
         pages.Load(s);
-        ConversionSettings back = Defaults();
+        // The plug-in stores the pages into the settings it loaded them from.
+        ConversionSettings back = s;
         pages.Store(back);
         c.check(pages, back);
     }

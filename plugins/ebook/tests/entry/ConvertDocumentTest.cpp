@@ -113,15 +113,31 @@ TEST(ConvertDocument, EmptyTextBecomesOneLineFeedAndSoftBoundsAreStamped) {
     EXPECT_EQ(DecodeText(book.textRecords), "\n");
 }
 
+// Whatever its name and whatever its records hold: a page whose header
+// says Leafton database (a fuzz finding, its first byte the harness's
+// options) keeps even a link record that leads past its text.
 TEST(ConvertDocument, ALeaftonDatabaseIsCopiedByteForByte) {
-    TestHost host;
-    host.PutFile("mem:book.txt", BytesOf(SampleProse(9000)));
-    ConversionRequest first = Request(host, "mem:book.txt", "mem:book.pdb");
+    TestHost maker;
+    maker.PutFile("mem:book.txt", BytesOf(SampleProse(9000)));
+    ConversionRequest first = Request(maker, "mem:book.txt", "mem:book.pdb");
     first.options.plainText = 1;
-    ASSERT_EQ(Convert(host, first), kEngineSuccess);
-    Bytes original = host.File("mem:book.pdb");
-    ASSERT_EQ(Convert(host, Request(host, "mem:book.pdb", "mem:copy.pdb")), kEngineSuccess);
-    EXPECT_EQ(host.File("mem:copy.pdb"), original);
+    ASSERT_EQ(Convert(maker, first), kEngineSuccess);
+    const Bytes finding = ReadDiskFile(LS_EBOOK_TESTS_DIR "/../fuzz/corpus/site/index-is-a-leafton-book");
+    ASSERT_FALSE(finding.empty());
+    const struct {
+        const char* name;
+        const char* path;
+        Bytes content;
+    } cases[] = {
+        {"a book made here", "mem:book.pdb", maker.File("mem:book.pdb")},
+        {"an HTML page by name", "mem:index.htm", Bytes(finding.begin() + 1, finding.end())},
+    };
+    for (const auto& c : cases) {
+        TestHost host;
+        host.PutFile(c.path, c.content);
+        ASSERT_EQ(Convert(host, Request(host, c.path, "mem:copy.pdb")), kEngineSuccess) << c.name;
+        EXPECT_EQ(host.File("mem:copy.pdb"), c.content) << c.name;
+    }
 }
 
 TEST(ConvertDocument, RefusesBinarySourcesWithoutCreatingADestination) {

@@ -93,7 +93,8 @@ TEST(LoadedValue, ClampsCountsToTheSheetsRangesAndNormalisesSwitches) {
     } cases[] = {
         {"TabToSPCount", 0x7FFFFFFF, 100}, {"TabToSPCount", 100, 100}, {"TabToSPCount", -5, 0},
         {"TabToLBCount", 101, 100},        {"SLBtoSPCount", 1000, 100}, {"SLBtoSPCount", 0, 0},
-        {"MaxLinkDepth", 20001, 20000},    {"MaxLinkDepth", 20000, 20000}, {"MaxLinkDepth", -1, 0},
+        {"MaxLinkDepth", 20001, 20000},    {"MaxLinkDepth", 20000, 20000}, {"MaxLinkDepth", -1, -1},
+        {"MaxLinkDepth", -2147483647 - 1, -2147483647 - 1},  // any negative depth follows every link
         {"MaxWidth", 70000, 0xFFFF},       {"MaxWidth", 156, 156},
         {"TabConvert", 7, 7},  // any value but 1 and 2 leaves tabs alone
         {"HTMLFiles", -9, 1},              {"Dither", 0, 0},

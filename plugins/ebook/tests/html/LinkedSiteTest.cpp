@@ -299,15 +299,19 @@ TEST(LinkedSite, FailuresAndCancelsEndCleanly) {
                     << kind.name << " " << at << ": " << result;
         }
     }
-    for (const auto& [stage, at] : {std::pair{kStageLinkedDocument, 2}, std::pair{kStagePercent, 3}}) {
+    const struct {
+        int stage;
+        int at;
+    } cancels[] = {{kStageLinkedDocument, 2}, {kStagePercent, 3}};
+    for (const auto& cancel : cancels) {
         Bytes book;
         const int result = run(
             [&](TestHost& h) {
-                h.faults.cancelStage = stage;
-                h.faults.cancelAt = at;
+                h.faults.cancelStage = cancel.stage;
+                h.faults.cancelAt = cancel.at;
             },
             book).first;
-        EXPECT_EQ(kEngineCancelled, result) << stage;
+        EXPECT_EQ(kEngineCancelled, result) << cancel.stage;
     }
 }
 
