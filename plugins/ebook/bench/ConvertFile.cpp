@@ -1,0 +1,21 @@
+// Converts one file into a book with the default settings, so that the whole
+// process can be timed beside another tool run on the same file.
+//   ebook_convert_file SOURCE DESTINATION
+#include <cstdio>
+
+#include "TestHost.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: ebook_convert_file SOURCE DESTINATION\n");
+        return 2;
+    }
+    ebook::test::TestHost host;
+    ebook::ConversionRequest request;
+    request.host = &host.table();
+    request.sourcePath = argv[1];
+    request.destinationPath = argv[2];
+    const int result = ebook::ConvertDocument(request, host.Environment());
+    if (result != 0) std::fprintf(stderr, "conversion result %d\n", result);
+    return result == 0 ? 0 : 1;
+}
