@@ -33,6 +33,12 @@ int CommonLength(const std::uint8_t* a, const std::uint8_t* b, int limit) {
     return length;
 }
 
+std::uint16_t FirstTwo(const std::uint8_t* at) {
+    std::uint16_t two;
+    std::memcpy(&two, at, 2);
+    return two;
+}
+
 // The nearest of the longest matches at j among the chain's first
 // kChainLimit candidates, when it is longer than `shorter`; else no match.
 // A candidate that differs at the best length so far cannot be strictly
@@ -41,16 +47,21 @@ Match LongestMatch(const std::uint8_t* block, int n, int j, const MatchTables& t
     const int limit = std::min(kMaxMatch, n - j);
     const std::uint8_t* here = block + j;
     Match best{-1, shorter};
-    int candidate = t.heads[Hash(here)];
-    for (int tries = 0; candidate != 0 && tries < kChainLimit && best.length < limit; ++tries) {
-        const int p = candidate - 1;
-        candidate = t.links[p];
+    if (best.length >= limit) return {};
+    const std::uint16_t start = FirstTwo(here);
+    std::uint8_t atBest = here[best.length];
+    int p = t.heads[Hash(here)] - 1;
+    for (int tries = kChainLimit; p >= 0; p = t.links[p] - 1) {
         const std::uint8_t* there = block + p;
-        if (there[best.length] != here[best.length] || there[0] != here[0] || there[1] != here[1] ||
-            there[2] != here[2])
-            continue;
-        const int length = kMinMatch + CommonLength(there + kMinMatch, here + kMinMatch, limit - kMinMatch);
-        if (length > best.length) best = {p, length};
+        if (there[best.length] == atBest && FirstTwo(there) == start && there[2] == here[2]) {
+            const int length = kMinMatch + CommonLength(there + kMinMatch, here + kMinMatch, limit - kMinMatch);
+            if (length > best.length) {
+                best = {p, length};
+                if (length == limit) break;
+                atBest = here[length];
+            }
+        }
+        if (--tries == 0) break;
     }
     if (best.position < 0) best.length = 0;
     return best;
@@ -73,8 +84,8 @@ void Emit(BlockTokens& tokens, std::uint8_t byte, int distance) {
 }  // namespace
 
 void FindMatches(const std::uint8_t* block, int n, MatchTables& tables, BlockTokens& tokens) {
+    // A link is written when its position is inserted, before any read.
     std::memset(tables.heads, 0, sizeof tables.heads);
-    std::memset(tables.links, 0, sizeof tables.links);
     tokens.count = 0;
     int j = 0;
     // A longer match found one byte on is the match there: the chains do

@@ -53,16 +53,22 @@ class BitWriter {
 public:
     explicit BitWriter(std::uint32_t* words) : words_(words) {}
 
+    // At most 32 bits, so that one word at most is completed.
     void Put(std::uint32_t value, int bits) {
         pending_ |= static_cast<std::uint64_t>(value) << pendingBits_;
         pendingBits_ += bits;
-        while (pendingBits_ >= 32) {
+        if (pendingBits_ >= 32) {
             Store(static_cast<std::uint32_t>(pending_));
             pending_ >>= 32;
             pendingBits_ -= 32;
         }
     }
     void Send(const HuffmanTree& tree, int symbol) { Put(tree.code[symbol], tree.length[symbol]); }
+    // A code of at most 15 bits and its extra bits, at most 13, in one go.
+    void Send(const HuffmanTree& tree, int symbol, std::uint32_t extra, int extraBits) {
+        const int bits = tree.length[symbol];
+        Put(tree.code[symbol] | extra << bits, bits + extraBits);
+    }
     void Finish() {
         if (pendingBits_ > 0) Store(static_cast<std::uint32_t>(pending_));
         pending_ = 0;
@@ -157,11 +163,9 @@ void EncodeBlock(CompressorState& s, BitWriter& bits) {
         }
         unsigned length = s.tokens.bytes[i] + 3u;
         int lengthCode = kLengthSymbolOf.symbol[s.tokens.bytes[i]];
-        bits.Send(s.literalTree, 257 + lengthCode);
-        bits.Put(length - kLengthBase[lengthCode], kLengthExtra[lengthCode]);
+        bits.Send(s.literalTree, 257 + lengthCode, length - kLengthBase[lengthCode], kLengthExtra[lengthCode]);
         int distanceCode = kDistanceSymbolOf.symbol[distance];
-        bits.Send(s.distanceTree, distanceCode);
-        bits.Put(distance - kDistanceBase[distanceCode], kDistanceExtra[distanceCode]);
+        bits.Send(s.distanceTree, distanceCode, distance - kDistanceBase[distanceCode], kDistanceExtra[distanceCode]);
     }
     bits.Send(s.literalTree, kEndOfBlock);
     bits.Finish();
