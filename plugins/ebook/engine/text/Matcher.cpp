@@ -42,8 +42,9 @@ std::uint16_t FirstTwo(const std::uint8_t* at) {
 // The nearest of the longest matches at j among the chain's first
 // kChainLimit candidates, when it is longer than `shorter`; else no match.
 // A candidate that differs at the best length so far cannot be strictly
-// longer, so one byte rules most of them out.
-Match LongestMatch(const std::uint8_t* block, int n, int j, const MatchTables& t, int shorter) {
+// longer, so one byte rules most of them out. Inlined, as it runs for most
+// positions of a block.
+[[gnu::always_inline]] inline Match LongestMatch(const std::uint8_t* block, int n, int j, const MatchTables& t, int shorter) {
     const int limit = std::min(kMaxMatch, n - j);
     const std::uint8_t* here = block + j;
     Match best{-1, shorter};

@@ -164,6 +164,14 @@ std::size_t PlainRun(const PreprocessState& s, const std::uint8_t* bytes, std::s
     if (s.nextBookmarkOffset >= 0)
         length = std::min<std::size_t>(length, static_cast<std::size_t>(s.nextBookmarkOffset - s.inputCount));
     std::size_t n = 0;
+    // Eight bytes at a time while none of them is below 14, where the four
+    // bytes that stop a run lie.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    for (; n + 8 <= length; n += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + n, 8);
+        if ((word - kOnes * 14) & ~word & kOnes * 0x80) break;
+    }
     while (n < length && bytes[n] != kCR && bytes[n] != kLF && bytes[n] != kTab && bytes[n] != 0) ++n;
     return n;
 }
