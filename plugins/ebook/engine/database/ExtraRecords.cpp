@@ -54,7 +54,8 @@ private:
 };
 
 // Walks the 44-byte objects of the object stream, skipping the bytes that
-// follow image references and bitmaps.
+// follow image references and bitmaps. The stream is read a window at a
+// time: most objects are rules and ends, side by side.
 class ObjectWalker {
 public:
     ObjectWalker(const HostIoTable& host, HostFile* stream) : host_(host), stream_(stream) {}
@@ -67,12 +68,16 @@ public:
     bool Next(DocumentObject& object, bool& failed) {
         failed = false;
         if (std::uint64_t{position_} + kObjectEntrySize > end_) return false;
-        std::uint8_t entry[kObjectEntrySize];
-        if (!ReadAt(host_, stream_, position_, entry, sizeof entry)) {
-            failed = true;
-            return false;
+        if (position_ < windowStart_ || position_ + kObjectEntrySize > windowStart_ + windowFill_) {
+            windowStart_ = position_;
+            windowFill_ = std::min<std::uint32_t>(sizeof window_, end_ - position_);
+            if (!ReadAt(host_, stream_, position_, window_, windowFill_)) {
+                windowFill_ = 0;
+                failed = true;
+                return false;
+            }
         }
-        object = DecodeObject(entry);
+        object = DecodeObject(window_ + (position_ - windowStart_));
         std::uint64_t next = std::uint64_t{position_} + kObjectEntrySize;
         if (object.kind == kObjectImageRef) next += object.sourceLength;
         if (object.kind == kObjectBitmap) next += object.byteCount;
@@ -85,6 +90,9 @@ private:
     HostFile* stream_;
     std::uint32_t position_ = 0;
     std::uint32_t end_ = 0;
+    std::uint8_t window_[4096];
+    std::uint32_t windowStart_ = 0;
+    std::uint32_t windowFill_ = 0;
 };
 
 class StyleRecordWriter {

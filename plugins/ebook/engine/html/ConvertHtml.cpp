@@ -41,7 +41,7 @@ int WriteRecordGroups(HtmlConversionContext& context, DocumentBuilder& b) {
     const RecordSink sink{&host, context.recordDataStream, context.recordOffsetStream};
     RecordGroupCounts& counts = context.counts;
 
-    if (!WriteStyleRecords(sink, b.styleStream, counts.styleRecords)) return kHtmlFailed;
+    if (!FlushStyleEntries(b) || !WriteStyleRecords(sink, b.styleStream, counts.styleRecords)) return kHtmlFailed;
     if (!GroupDone(host, 40)) return kHtmlCancelled;
     if (b.specialCount > 0 && steps.writeSpecialLinkNames && !steps.writeSpecialLinkNames(b, sink, counts))
         return kHtmlFailed;

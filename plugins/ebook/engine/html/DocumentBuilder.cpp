@@ -166,9 +166,17 @@ bool FlushBreaks(DocumentBuilder& b) {
 
 bool WriteStyleEntry(DocumentBuilder& b, const TextStyle& style) {
     if (!b.styleStream) return true;
-    std::uint8_t entry[kStyleEntrySize];
-    EncodeStyleEntry(b.textOffset, style, entry);
-    return Written(b, WriteAll(*b.host, b.styleStream, entry, sizeof entry));
+    bool ok = b.styleFill + kStyleEntrySize <= sizeof b.styleBuffer || FlushStyleEntries(b);
+    EncodeStyleEntry(b.textOffset, style, b.styleBuffer + b.styleFill);
+    b.styleFill += kStyleEntrySize;
+    return ok;
+}
+
+bool FlushStyleEntries(DocumentBuilder& b) {
+    if (b.styleFill == 0) return true;
+    bool ok = !b.styleStream || WriteAll(*b.host, b.styleStream, b.styleBuffer, b.styleFill);
+    b.styleFill = 0;
+    return Written(b, ok);
 }
 
 bool MoveAnchor(DocumentBuilder& b, std::int32_t position, std::uint32_t textOffset) {
@@ -246,6 +254,7 @@ bool FinishDocumentText(DocumentBuilder& b, TextStyle& style, std::size_t pendin
     FlushOutput(b);
     AddDocumentEndEntry(b, b.textOffset);
     WriteStyleEntry(b, TextStyle{});
+    FlushStyleEntries(b);
     return true;
 }
 

@@ -20,6 +20,7 @@ class DocumentUrlIndex;
 constexpr std::size_t kWindowSize = 1024;
 constexpr std::size_t kTitleSize = 256;
 constexpr std::size_t kTextBufferSize = 4096;
+constexpr std::size_t kStyleBufferEntries = 64;
 constexpr std::size_t kTagNameSize = 32;
 constexpr std::size_t kAttributeStoreSize = 4096;
 constexpr int kMaxAttributes = 32;
@@ -64,6 +65,10 @@ struct DocumentBuilder {
     char* savedFromUrl = nullptr;  // a host allocation or none
 
     HostFile* styleStream = nullptr;
+    // Style entries wait here and reach the stream in one write per buffer:
+    // a page changes style every few words.
+    std::uint8_t styleBuffer[kStyleBufferEntries * kStyleEntrySize];
+    std::uint32_t styleFill = 0;
     StyleStack* styles = nullptr;  // a host allocation of its own
     std::int32_t spaceFlag = 1;
     std::int32_t breakFlag = 0;
@@ -165,6 +170,8 @@ bool FlushBreaks(DocumentBuilder& b);
 // computed style changed.
 bool EmitStyle(DocumentBuilder& b, TextStyle& style);
 bool WriteStyleEntry(DocumentBuilder& b, const TextStyle& style);
+// The waiting style entries written; before the style stream is read.
+bool FlushStyleEntries(DocumentBuilder& b);
 bool AppendText(DocumentBuilder& b, std::size_t n);
 bool PutChars(DocumentBuilder& b, std::uint8_t c, std::size_t n);
 bool FlushOutput(DocumentBuilder& b);

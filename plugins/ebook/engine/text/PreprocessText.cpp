@@ -1,5 +1,8 @@
 #include "PreprocessText.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "HostCalls.h"
 
 namespace ebook {
@@ -18,6 +21,19 @@ public:
         if (used_ == sizeof buffer_ && !Flush()) return false;
         buffer_[used_++] = byte;
         ++state_.outputPosition;
+        return true;
+    }
+
+    bool PutRun(const std::uint8_t* bytes, std::size_t count) {
+        state_.outputPosition += static_cast<std::uint32_t>(count);
+        while (count > 0) {
+            if (used_ == sizeof buffer_ && !Flush()) return false;
+            std::size_t take = std::min(count, sizeof buffer_ - used_);
+            std::memcpy(buffer_ + used_, bytes, take);
+            used_ += take;
+            bytes += take;
+            count -= take;
+        }
         return true;
     }
 
@@ -141,6 +157,25 @@ bool ProcessByte(PreprocessState& s, ChunkWriter& out, std::uint8_t byte) {
     return ApplyTabRule(o, out, byte);
 }
 
+// Bytes from `bytes` that every setting passes through as they are: up to
+// the next break, tab, zero byte or bookmark.
+std::size_t PlainRun(const PreprocessState& s, const std::uint8_t* bytes, std::size_t length) {
+    if (s.options.singleBreakSpaces >= 0 && s.state != kInText) return 0;
+    if (s.nextBookmarkOffset >= 0)
+        length = std::min<std::size_t>(length, static_cast<std::size_t>(s.nextBookmarkOffset - s.inputCount));
+    std::size_t n = 0;
+    // Eight bytes at a time while none of them is below 14, where the four
+    // bytes that stop a run lie.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    for (; n + 8 <= length; n += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + n, 8);
+        if ((word - kOnes * 14) & ~word & kOnes * 0x80) break;
+    }
+    while (n < length && bytes[n] != kCR && bytes[n] != kLF && bytes[n] != kTab && bytes[n] != 0) ++n;
+    return n;
+}
+
 }  // namespace
 
 TextOptions TextOptionsOf(const OptionBlock& options) {
@@ -166,8 +201,15 @@ void InitPreprocessState(PreprocessState& state, const HostIoTable& host, HostFi
 
 int PreprocessText(PreprocessState& state, const std::uint8_t* bytes, std::size_t length) {
     ChunkWriter out(state);
-    for (std::size_t i = 0; i < length; ++i)
-        if (!ProcessByte(state, out, bytes[i])) return 0;
+    for (std::size_t i = 0; i < length;) {
+        if (std::size_t run = PlainRun(state, bytes + i, length - i)) {
+            if (!out.PutRun(bytes + i, run)) return 0;
+            state.inputCount += static_cast<std::uint32_t>(run);
+            i += run;
+        } else if (!ProcessByte(state, out, bytes[i++])) {
+            return 0;
+        }
+    }
     return out.Flush() ? 1 : 0;
 }
 

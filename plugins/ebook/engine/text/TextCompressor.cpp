@@ -27,36 +27,48 @@ constexpr std::uint16_t kDistanceBase[kDistanceSymbols] = {
 constexpr std::uint8_t kDistanceExtra[kDistanceSymbols] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                            6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// The last range whose base is not above value.
-template <std::size_t N>
-int RangeOf(const std::uint16_t (&bases)[N], unsigned value) {
-    int low = 0;
-    int high = static_cast<int>(N) - 1;
-    while (low < high) {
-        int middle = (low + high + 1) / 2;
-        if (bases[middle] <= value)
-            low = middle;
-        else
-            high = middle - 1;
+// Every match length and every distance a 4096-byte block can hold, mapped
+// to its deflate symbol once, so that counting and sending a token costs a
+// load instead of a search of the ranges.
+template <std::size_t Symbols, std::size_t Values>
+struct SymbolTable {
+    std::uint8_t symbol[Values];
+
+    constexpr explicit SymbolTable(const std::uint16_t (&bases)[Symbols], unsigned first) : symbol() {
+        std::size_t s = 0;
+        for (std::size_t v = 0; v < Values; ++v) {
+            while (s + 1 < Symbols && bases[s + 1] <= v + first) ++s;
+            symbol[v] = static_cast<std::uint8_t>(s);
+        }
     }
-    return low;
-}
+};
+
+// Indexed by the token byte (length - 3).
+constexpr SymbolTable<29, 256> kLengthSymbolOf(kLengthBase, 3);
+// Indexed by the distance; 0 is never looked up.
+constexpr SymbolTable<kDistanceSymbols, kTextBlockSize> kDistanceSymbolOf(kDistanceBase, 0);
 
 // Bits packed low bit first into 32-bit words; a record holds at most 1024.
 class BitWriter {
 public:
     explicit BitWriter(std::uint32_t* words) : words_(words) {}
 
+    // At most 32 bits, so that one word at most is completed.
     void Put(std::uint32_t value, int bits) {
         pending_ |= static_cast<std::uint64_t>(value) << pendingBits_;
         pendingBits_ += bits;
-        while (pendingBits_ >= 32) {
+        if (pendingBits_ >= 32) {
             Store(static_cast<std::uint32_t>(pending_));
             pending_ >>= 32;
             pendingBits_ -= 32;
         }
     }
     void Send(const HuffmanTree& tree, int symbol) { Put(tree.code[symbol], tree.length[symbol]); }
+    // A code of at most 15 bits and its extra bits, at most 13, in one go.
+    void Send(const HuffmanTree& tree, int symbol, std::uint32_t extra, int extraBits) {
+        const int bits = tree.length[symbol];
+        Put(tree.code[symbol] | extra << bits, bits + extraBits);
+    }
     void Finish() {
         if (pendingBits_ > 0) Store(static_cast<std::uint32_t>(pending_));
         pending_ = 0;
@@ -108,8 +120,8 @@ void CountSymbols(CompressorState& s) {
         if (s.tokens.distances[i] == 0) {
             ++s.literalFrequencies[s.tokens.bytes[i]];
         } else {
-            ++s.literalFrequencies[257 + RangeOf(kLengthBase, s.tokens.bytes[i] + 3u)];
-            ++s.distanceFrequencies[RangeOf(kDistanceBase, s.tokens.distances[i])];
+            ++s.literalFrequencies[257 + kLengthSymbolOf.symbol[s.tokens.bytes[i]]];
+            ++s.distanceFrequencies[kDistanceSymbolOf.symbol[s.tokens.distances[i]]];
         }
     }
     ++s.literalFrequencies[kEndOfBlock];
@@ -150,12 +162,10 @@ void EncodeBlock(CompressorState& s, BitWriter& bits) {
             continue;
         }
         unsigned length = s.tokens.bytes[i] + 3u;
-        int lengthCode = RangeOf(kLengthBase, length);
-        bits.Send(s.literalTree, 257 + lengthCode);
-        bits.Put(length - kLengthBase[lengthCode], kLengthExtra[lengthCode]);
-        int distanceCode = RangeOf(kDistanceBase, distance);
-        bits.Send(s.distanceTree, distanceCode);
-        bits.Put(distance - kDistanceBase[distanceCode], kDistanceExtra[distanceCode]);
+        int lengthCode = kLengthSymbolOf.symbol[s.tokens.bytes[i]];
+        bits.Send(s.literalTree, 257 + lengthCode, length - kLengthBase[lengthCode], kLengthExtra[lengthCode]);
+        int distanceCode = kDistanceSymbolOf.symbol[distance];
+        bits.Send(s.distanceTree, distanceCode, distance - kDistanceBase[distanceCode], kDistanceExtra[distanceCode]);
     }
     bits.Send(s.literalTree, kEndOfBlock);
     bits.Finish();

@@ -71,6 +71,8 @@ TEST(PreprocessText, AppliesTheSettingsAcrossEveryChunkBorder) {
         {"tab to two line feeds", Options(1, 0, -1, 2, -1), "a\tb", "a\n\nb"},
         {"tab after a single break", Options(1, 0, 1, -1, 2), "a\n\tb", "a   b"},
         {"tab kept", Options(1, 0, -1), "a\tb", "a\tb"},
+        {"long runs between tabs and breaks", Options(1, 0, 1, -1, 2), "abcdefghijk\tlmnopqrstuvw\nxyz0123456789\r\n",
+         "abcdefghijk  lmnopqrstuvw xyz0123456789"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Preprocess(c.options, c.input, {}), c.expected) << c.name;
@@ -97,6 +99,7 @@ TEST(PreprocessText, MovesBookmarksToTheirOutputPositions) {
         {"two at one offset", Options(1, 0, -1), "a\rbc", {2, 2}, {1, 1}},
         {"beyond the text: clamped to its end", Options(1, 0, -1), "abc", {1, 3, 50}, {1, 3, 3}},
         {"beyond a held break that is not written", Options(1, 0, 1), "ab\n", {9}, {2}},
+        {"inside long runs", Options(1, 0, -1), "abcdefghijklmnopq\r\nrstuvwxyz0123", {5, 13, 20, 21}, {5, 13, 19, 20}},
     };
     for (const auto& c : cases) {
         for (std::size_t border = 0; border < c.input.size(); ++border) {
