@@ -179,3 +179,7 @@ runs = bytearray()
 for _ in range(1024):
     runs += bytes([255, 1] * 8 + [8, 1, 0, 0])
 bmp("runs.bmp", 2048, 1024, 8, runs + bytes([0, 1]), gray_palette(256), compression=1)
+# Five million pixels of JPEG data, long enough that the host is asked
+# during its decode.
+big.resize((2560, 1920), Image.BILINEAR).save(path("long.ppm"))
+cjpeg("long.jpg", path("long.ppm"), "-quality", "75")

@@ -133,93 +133,132 @@ bool OnlyDc(const std::int16_t* coefficients) {
 }
 
 #if defined(__SSE2__)
-// Eight 32-bit lanes in two registers, for the narrow passes: every
-// product there has both factors within 16 bits (the inputs' bounds keep
-// each sum that is multiplied below 2^15), so the 16-bit multiplies give
-// the exact 32-bit products the scalar passes form.
+// Eight 32-bit lanes in two registers: a pass's results before they are
+// narrowed to 16 bits.
 struct Lanes {
     __m128i lo, hi;
-    Lanes() = default;
-    Lanes(__m128i l, __m128i h) : lo(l), hi(h) {}
-    explicit Lanes(std::int32_t value) : lo(_mm_set1_epi32(value)), hi(lo) {}
 };
 
-inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
-inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
-inline Lanes operator<<(Lanes a, int n) { return {_mm_slli_epi32(a.lo, n), _mm_slli_epi32(a.hi, n)}; }
-inline Lanes operator>>(Lanes a, int n) { return {_mm_srai_epi32(a.lo, n), _mm_srai_epi32(a.hi, n)}; }
-inline Lanes operator*(Lanes a, Lanes b) {
-    const __m128i x = _mm_packs_epi32(a.lo, a.hi), y = _mm_packs_epi32(b.lo, b.hi);
-    const __m128i low = _mm_mullo_epi16(x, y), high = _mm_mulhi_epi16(x, y);
-    return {_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)};
-}
-inline Lanes& operator+=(Lanes& a, Lanes b) { return a = a + b; }
-inline Lanes& operator*=(Lanes& a, Lanes b) { return a = a * b; }
-
-inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
-    const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpacklo_epi32(c, d);
-    const __m128i t2 = _mm_unpackhi_epi32(a, b), t3 = _mm_unpackhi_epi32(c, d);
-    a = _mm_unpacklo_epi64(t0, t1);
-    b = _mm_unpackhi_epi64(t0, t1);
-    c = _mm_unpacklo_epi64(t2, t3);
-    d = _mm_unpackhi_epi64(t2, t3);
+// Whether every 16-bit value lies strictly within +-bound.
+inline __m128i WordsWithin(__m128i m, std::int16_t bound) {
+    return _mm_and_si128(_mm_cmpgt_epi16(m, _mm_set1_epi16(static_cast<std::int16_t>(-bound))),
+                         _mm_cmplt_epi16(m, _mm_set1_epi16(bound)));
 }
 
-// m[k] holds row k; afterwards m[k] holds column k.
-inline void Transpose8(Lanes* m) {
-    Transpose4(m[0].lo, m[1].lo, m[2].lo, m[3].lo);
-    Transpose4(m[0].hi, m[1].hi, m[2].hi, m[3].hi);
-    Transpose4(m[4].lo, m[5].lo, m[6].lo, m[7].lo);
-    Transpose4(m[4].hi, m[5].hi, m[6].hi, m[7].hi);
-    for (int k = 0; k < 4; ++k) {
-        const __m128i upperRight = m[k].hi;
-        m[k].hi = m[k + 4].lo;
-        m[k + 4].lo = upperRight;
-    }
+// Sixteen-bit lanes (eight to a register) with paired multiply-adds: the
+// inputs of a pass lie within 16 bits (the bounds below), and multiplying
+// them out, each product that the butterfly forms from a sum of inputs
+// becomes a sum of products with combined constants, the same integers.
+inline __m128i Pair(std::int32_t a, std::int32_t b) {
+    return _mm_setr_epi16(static_cast<short>(a), static_cast<short>(b), static_cast<short>(a), static_cast<short>(b),
+                          static_cast<short>(a), static_cast<short>(b), static_cast<short>(a), static_cast<short>(b));
 }
 
-// One pass over eight lanes: lane j takes in[k] lane j as its k-th input,
-// and out[k] receives its k-th output, descaled.
-inline void LanePass(const Lanes* in, Lanes* out, int shift) {
-    const Butterfly<Lanes> b = Transform<Lanes>(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7]);
-    PutOutputs(b, shift, [out](int k, Lanes value) { out[k] = value; });
+// Four of the eight lanes of one pass: lane j takes pairs of its inputs
+// from the interleaved registers, out[k] receives its k-th output, descaled.
+template <int kShift, bool kHigh>
+inline void PairedPass(const __m128i* in, Lanes* out, __m128i round) {
+    auto interleave = [](__m128i a, __m128i b) { return kHigh ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b); };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tmp0 = _mm_srai_epi32(interleave(zero, _mm_add_epi16(in[0], in[4])), 16 - kConstBits);
+    const __m128i tmp1 = _mm_srai_epi32(interleave(zero, _mm_sub_epi16(in[0], in[4])), 16 - kConstBits);
+    const __m128i d26 = interleave(in[2], in[6]);
+    const __m128i tmp2 = _mm_madd_epi16(d26, Pair(k0_541196100, k0_541196100 - k1_847759065));
+    const __m128i tmp3 = _mm_madd_epi16(d26, Pair(k0_541196100 + k0_765366865, k0_541196100));
+    const __m128i even10 = _mm_add_epi32(tmp0, tmp3), even13 = _mm_sub_epi32(tmp0, tmp3);
+    const __m128i even11 = _mm_add_epi32(tmp1, tmp2), even12 = _mm_sub_epi32(tmp1, tmp2);
+
+    const __m128i d71 = interleave(in[7], in[1]), d53 = interleave(in[5], in[3]);
+    constexpr std::int32_t k5 = k1_175875602;
+    const __m128i odd0 = _mm_add_epi32(
+        _mm_madd_epi16(d71, Pair(k0_298631336 - k0_899976223 - k1_961570560 + k5, k5 - k0_899976223)),
+        _mm_madd_epi16(d53, Pair(k5, k5 - k1_961570560)));
+    const __m128i odd1 = _mm_add_epi32(
+        _mm_madd_epi16(d71, Pair(k5, k5 - k0_390180644)),
+        _mm_madd_epi16(d53, Pair(k2_053119869 - k2_562915447 - k0_390180644 + k5, k5 - k2_562915447)));
+    const __m128i odd2 = _mm_add_epi32(
+        _mm_madd_epi16(d71, Pair(k5 - k1_961570560, k5)),
+        _mm_madd_epi16(d53, Pair(k5 - k2_562915447, k3_072711026 - k2_562915447 - k1_961570560 + k5)));
+    const __m128i odd3 = _mm_add_epi32(
+        _mm_madd_epi16(d71, Pair(k5 - k0_899976223, k1_501321110 - k0_899976223 - k0_390180644 + k5)),
+        _mm_madd_epi16(d53, Pair(k5 - k0_390180644, k5)));
+
+    auto put = [&](int k, __m128i value) {
+        (kHigh ? out[k].hi : out[k].lo) = _mm_srai_epi32(_mm_add_epi32(value, round), kShift);
+    };
+    put(0, _mm_add_epi32(even10, odd3));
+    put(7, _mm_sub_epi32(even10, odd3));
+    put(1, _mm_add_epi32(even11, odd2));
+    put(6, _mm_sub_epi32(even11, odd2));
+    put(2, _mm_add_epi32(even12, odd1));
+    put(5, _mm_sub_epi32(even12, odd1));
+    put(3, _mm_add_epi32(even13, odd0));
+    put(4, _mm_sub_epi32(even13, odd0));
 }
 
-inline bool LanesWithin(const Lanes* m, std::int32_t bound) {
-    const __m128i above = _mm_set1_epi32(-bound), below = _mm_set1_epi32(bound);
-    __m128i inside = _mm_set1_epi32(-1);
-    for (int k = 0; k < 8; ++k) {
-        inside = _mm_and_si128(inside, _mm_and_si128(_mm_cmpgt_epi32(m[k].lo, above), _mm_cmplt_epi32(m[k].lo, below)));
-        inside = _mm_and_si128(inside, _mm_and_si128(_mm_cmpgt_epi32(m[k].hi, above), _mm_cmplt_epi32(m[k].hi, below)));
-    }
-    return _mm_movemask_epi8(inside) == 0xFFFF;
+template <int kShift>
+inline void WordPass(const __m128i* in, Lanes* out, std::int32_t round) {
+    const __m128i rounding = _mm_set1_epi32(round);
+    PairedPass<kShift, false>(in, out, rounding);
+    PairedPass<kShift, true>(in, out, rounding);
+}
+
+// m[k] holds row k of 16-bit values; afterwards m[k] holds column k.
+inline void TransposeWords(__m128i* m) {
+    const __m128i t0 = _mm_unpacklo_epi16(m[0], m[1]), t1 = _mm_unpackhi_epi16(m[0], m[1]);
+    const __m128i t2 = _mm_unpacklo_epi16(m[2], m[3]), t3 = _mm_unpackhi_epi16(m[2], m[3]);
+    const __m128i t4 = _mm_unpacklo_epi16(m[4], m[5]), t5 = _mm_unpackhi_epi16(m[4], m[5]);
+    const __m128i t6 = _mm_unpacklo_epi16(m[6], m[7]), t7 = _mm_unpackhi_epi16(m[6], m[7]);
+    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+    const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+    const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+    const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+    m[0] = _mm_unpacklo_epi64(u0, u4);
+    m[1] = _mm_unpackhi_epi64(u0, u4);
+    m[2] = _mm_unpacklo_epi64(u1, u5);
+    m[3] = _mm_unpackhi_epi64(u1, u5);
+    m[4] = _mm_unpacklo_epi64(u2, u6);
+    m[5] = _mm_unpackhi_epi64(u2, u6);
+    m[6] = _mm_unpacklo_epi64(u3, u7);
+    m[7] = _mm_unpackhi_epi64(u3, u7);
 }
 
 // Dequantization and both passes in lanes; false (nothing written) when
-// a value is too large for the 16-bit products: a quantization value of
-// 2^15 or more, or inputs of either pass beyond the narrow bounds.
+// a value is too large for 16-bit lanes: a quantization value of 2^15 or
+// more, or inputs of either pass beyond the narrow bounds.
 bool VectorTransform(const std::int16_t* coefficients, const std::uint16_t* quantization, std::uint8_t* out,
                      std::uint32_t rowStride) {
-    Lanes rows[8], work[8];
-    __m128i wide = _mm_setzero_si128();
+    Lanes rows[8];
+    __m128i words[8];
+    __m128i wide = _mm_setzero_si128(), inside = _mm_set1_epi16(-1);
     for (int k = 0; k < 8; ++k) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * k));
         const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quantization + 8 * k));
         wide = _mm_or_si128(wide, q);
+        // The product fits 16 bits when its high half only repeats the sign.
         const __m128i low = _mm_mullo_epi16(c, q), high = _mm_mulhi_epi16(c, q);
-        rows[k] = {_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)};
+        inside = _mm_and_si128(inside, _mm_cmpeq_epi16(high, _mm_srai_epi16(low, 15)));
+        inside = _mm_and_si128(inside, WordsWithin(low, kNarrowColumnInput));
+        words[k] = low;
     }
-    if ((_mm_movemask_epi8(wide) & 0xAAAA) != 0 || !LanesWithin(rows, kNarrowColumnInput)) return false;
-    LanePass(rows, work, kConstBits - kPass1Bits);
-    if (!LanesWithin(work, kNarrowRowInput)) return false;
-    Transpose8(work);
-    LanePass(work, rows, kConstBits + kPass1Bits + 3);
-    Transpose8(rows);
-    const __m128i bias = _mm_set1_epi32(128);
-    for (int r = 0; r < 8; ++r) {
-        const __m128i words = _mm_packs_epi32(_mm_add_epi32(rows[r].lo, bias), _mm_add_epi32(rows[r].hi, bias));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + r * rowStride), _mm_packus_epi16(words, words));
+    if ((_mm_movemask_epi8(wide) & 0xAAAA) != 0 || _mm_movemask_epi8(inside) != 0xFFFF) return false;
+    constexpr int kColumnShift = kConstBits - kPass1Bits;
+    WordPass<kColumnShift>(words, rows, 1 << (kColumnShift - 1));
+    // Narrowing saturates, so a value beyond the bound stays beyond it.
+    for (int k = 0; k < 8; ++k) {
+        words[k] = _mm_packs_epi32(rows[k].lo, rows[k].hi);
+        inside = _mm_and_si128(inside, WordsWithin(words[k], kNarrowRowInput));
     }
+    if (_mm_movemask_epi8(inside) != 0xFFFF) return false;
+    TransposeWords(words);
+    // The samples' offset of 128 rides in the rounding term, a whole
+    // multiple of the divisor.
+    constexpr int kRowShift = kConstBits + kPass1Bits + 3;
+    WordPass<kRowShift>(words, rows, (1 << (kRowShift - 1)) + (128 << kRowShift));
+    for (int k = 0; k < 8; ++k) words[k] = _mm_packs_epi32(rows[k].lo, rows[k].hi);
+    TransposeWords(words);
+    for (int r = 0; r < 8; ++r)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + r * rowStride), _mm_packus_epi16(words[r], words[r]));
     return true;
 }
 #else

@@ -101,6 +101,12 @@ struct JpegDecoder {
     // --- entropy decoding, shared (JpegEntropy.cpp) ------------------------
 
     bool IsKept(const FrameComponent* c) const { return c == &components[keptIndex]; }
+    bool StoresFailed() const {
+        if (output->failed || kept.store.failed) return true;
+        for (const auto& m : masks)
+            if (m.store.failed) return true;
+        return false;
+    }
     void StartScan();
     // Called before each MCU (or AC block).
     bool ProcessRestart();
@@ -109,18 +115,23 @@ struct JpegDecoder {
     // Walks the scan's MCUs in T.81's layout: one block per MCU in raster
     // order over the component's own block grid when the scan holds one
     // component, otherwise H x V blocks of each component per MCU.
+    // A row of MCUs is not started once a store the decode writes has
+    // failed (a cancel or a failed write): nothing after it can be used.
     template <typename BlockFn>
     bool ForEachBlock(BlockFn&& block) {
         if (scanCount == 1) {
             const FrameComponent& c = *scanComponents[0];
-            for (std::uint32_t by = 0; by < c.blocksHigh; ++by)
+            for (std::uint32_t by = 0; by < c.blocksHigh; ++by) {
+                if (StoresFailed()) return false;
                 for (std::uint32_t bx = 0; bx < c.blocksWide; ++bx)
                     if (!ProcessRestart() || !block(0, bx, by)) return false;
+            }
             return true;
         }
         const std::uint32_t across = (width + 8 * hMax - 1) / (8 * hMax);
         const std::uint32_t down = (height + 8 * vMax - 1) / (8 * vMax);
         for (std::uint32_t my = 0; my < down; ++my) {
+            if (StoresFailed()) return false;
             for (std::uint32_t mx = 0; mx < across; ++mx) {
                 if (!ProcessRestart()) return false;
                 for (int i = 0; i < scanCount; ++i) {

@@ -28,6 +28,7 @@ public:
         bits_ = 0;
         markerPending_ = false;
         appended_ = 0;
+        runsAdded_ = 0;
         startPosition_ = GetReaderPosition(reader);
     }
 
@@ -153,6 +154,7 @@ public:
         buffer_ = 0;
         markerPending_ = false;
         appended_ = 0;
+        runsAdded_ = 0;
         startPosition_ = GetReaderPosition(*reader_);
         return marker >= 0xD0 && marker <= 0xD7;
     }
@@ -161,11 +163,32 @@ public:
     // the marker loop between scans starts.
     void Rewind() {
         const std::uint32_t consumed = appended_ - static_cast<std::uint32_t>(bits_ / 8);
-        SetReaderPosition(*reader_, consumed == 0 ? startPosition_ : positions_[(consumed - 1) % kRing]);
+        if (consumed == 0) {
+            SetReaderPosition(*reader_, startPosition_);
+            return;
+        }
+        // The run holding the last consumed byte: the oldest of those that
+        // end at it or after it.
+        std::uint32_t newest = runsAdded_;
+        while (newest > 1 && runsAdded_ - newest < kRing - 1 && runs_[(newest - 2) % kRing].endAppended >= consumed)
+            --newest;
+        const Run& run = runs_[(newest - 1) % kRing];
+        SetReaderPosition(*reader_, run.endPosition - (run.endAppended - consumed));
     }
 
 private:
+    // The last few runs of bytes appended, each contiguous in the stream,
+    // for finding where a consumed byte lay. The buffer holds at most eight
+    // bytes, so the runs that hold them are among the last nine.
     static constexpr std::uint32_t kRing = 16;
+    struct Run {
+        std::uint32_t endAppended;  // bytes appended up to the run's end
+        std::uint32_t endPosition;  // the stream just after the run
+    };
+    void AddRun(std::uint32_t count, std::uint32_t endPosition) {
+        appended_ += count;
+        runs_[runsAdded_++ % kRing] = {appended_, endPosition};
+    }
 
     bool Fill() {
         while (bits_ <= 56 && !markerPending_) {
@@ -188,7 +211,7 @@ private:
                 last_ = static_cast<std::uint8_t>(byte);
             buffer_ = (buffer_ << 8) | static_cast<std::uint8_t>(byte);
             bits_ += 8;
-            positions_[appended_++ % kRing] = GetReaderPosition(*reader_);
+            AddRun(1, GetReaderPosition(*reader_));
         }
         return bits_ > 0;
     }
@@ -204,12 +227,12 @@ private:
         const std::uint32_t room = static_cast<std::uint32_t>(64 - bits_) / 8;
         const std::uint32_t held = r.windowLength - offset;
         const std::uint32_t count = room < held ? room : held;
+        std::uint64_t buffer = buffer_;
         std::uint32_t taken = 0;
-        while (taken < count && bytes[taken] != 0xFF) {
-            buffer_ = (buffer_ << 8) | bytes[taken];
-            positions_[appended_++ % kRing] = r.position + ++taken;
-        }
+        for (; taken < count && bytes[taken] != 0xFF; ++taken) buffer = (buffer << 8) | bytes[taken];
         if (taken == 0) return false;
+        buffer_ = buffer;
+        AddRun(taken, r.position + taken);
         bits_ += 8 * static_cast<int>(taken);
         r.position += taken;
         last_ = bytes[taken - 1];
@@ -224,7 +247,8 @@ private:
     std::uint8_t last_ = 0;
     std::uint32_t appended_ = 0;
     std::uint32_t startPosition_ = 0;
-    std::uint32_t positions_[kRing] = {};
+    std::uint32_t runsAdded_ = 0;
+    Run runs_[kRing] = {};
 };
 
 }  // namespace ebook::jpeg

@@ -31,7 +31,7 @@ void JpegDecoder::PutBlock(const std::int16_t* coefficients, const FrameComponen
 
 void JpegDecoder::PutPlane() {
     const FrameComponent& c = components[keptIndex];
-    for (std::uint32_t by = 0; by < kept.blocksDown; ++by) {
+    for (std::uint32_t by = 0; by < kept.blocksDown && !StoresFailed(); ++by) {
         for (std::uint32_t bx = 0; bx < kept.blocksAcross; ++bx) {
             const KeptBlock block(kept, bx, by);
             PutBlock(block.Values(), c, bx, by);

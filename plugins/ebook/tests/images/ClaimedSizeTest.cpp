@@ -55,54 +55,63 @@ TEST(ClaimedSize, AHugeClaimCostsOnlyTheKeptImage) {
     }
 }
 
-// runs.bmp delivers two million pixels from 20 KB: the host is asked
-// during the decode, and a cancel there ends the conversion at once, as an
-// image input and as an image of a page.
+// runs.bmp delivers two million pixels from 20 KB, long.jpg five million
+// from its data: the host is asked during the decode, and a cancel there
+// ends the conversion at once, as an image input and as an image of a page.
+// The decoder stops where the cancel came, without reading the rest of the
+// file.
 TEST(ClaimedSize, LongImageWorkAsksTheHostAndStopsOnCancel) {
-    const Bytes runs = ReadDiskFile(ImageFixture("runs.bmp"));
     OptionBlock withImages;
     withImages.includeImages = 1;
-    const struct {
-        const char* name;
-        const char* source;
-        OptionBlock options;
-    } roads[] = {
-        {"image input", "M:\\site\\runs.bmp", {}},
-        {"image of a page", "M:\\site\\page.htm", withImages},
-    };
-    for (const auto& road : roads) {
-        auto prepare = [&](TestHost& host) {
-            host.PutFile("M:\\site\\runs.bmp", runs);
-            const std::string page = "<P>before<IMG SRC=\"runs.bmp\">after";
-            host.PutFile("M:\\site\\page.htm", Bytes(page.begin(), page.end()));
+    for (const char* image : {"runs.bmp", "long.jpg"}) {
+        const Bytes bytes = ReadDiskFile(ImageFixture(image));
+        const std::string imagePath = std::string("M:\\site\\") + image;
+        const struct {
+            const char* name;
+            std::string source;
+            OptionBlock options;
+        } roads[] = {
+            {"image input", imagePath, {}},
+            {"image of a page", "M:\\site\\page.htm", withImages},
         };
-        // The percentages reported up to the first one inside the image work.
-        TestHost clean;
-        prepare(clean);
-        ASSERT_EQ(ConvertDocument(Request(clean, road.source, road.options), clean.Environment()), kEngineSuccess)
-            << road.name;
-        int percents = 0, insideImage = 0;
-        bool imageOpened = std::strstr(road.source, ".bmp") != nullptr;
-        for (const auto& r : clean.reports) {
-            imageOpened = imageOpened || r.stage == kStageImage;
-            if (r.stage != kStagePercent) continue;
-            ++percents;
-            if (imageOpened && !insideImage) insideImage = percents;
-        }
-        ASSERT_GT(insideImage, 0) << road.name;
+        for (const auto& road : roads) {
+            const std::string name = std::string(image) + " as " + road.name;
+            auto prepare = [&](TestHost& host) {
+                host.PutFile(imagePath, bytes);
+                const std::string page = std::string("<P>before<IMG SRC=\"") + image + "\">after";
+                host.PutFile("M:\\site\\page.htm", Bytes(page.begin(), page.end()));
+            };
+            // The percentages reported up to the first one inside the image work.
+            TestHost clean;
+            prepare(clean);
+            ASSERT_EQ(ConvertDocument(Request(clean, road.source.c_str(), road.options), clean.Environment()),
+                      kEngineSuccess)
+                << name;
+            int percents = 0, insideImage = 0;
+            bool imageOpened = road.source == imagePath;
+            for (const auto& r : clean.reports) {
+                imageOpened = imageOpened || r.stage == kStageImage;
+                if (r.stage != kStagePercent) continue;
+                ++percents;
+                if (imageOpened && !insideImage) insideImage = percents;
+            }
+            ASSERT_GT(insideImage, 0) << name;
 
-        TestHost cancelling;
-        prepare(cancelling);
-        cancelling.faults.cancelStage = kStagePercent;
-        cancelling.faults.cancelAt = insideImage;
-        EXPECT_EQ(ConvertDocument(Request(cancelling, road.source, road.options), cancelling.Environment()),
-                  kEngineCancelled)
-            << road.name;
-        // Nothing more was asked once the host said cancel.
-        EXPECT_EQ(cancelling.reports.back().stage, kStagePercent) << road.name;
-        EXPECT_FALSE(cancelling.Exists("mem:out")) << road.name;
-        EXPECT_EQ(cancelling.liveBlocks, 0) << road.name;
-        EXPECT_EQ(cancelling.openHandles, 0) << road.name;
+            TestHost cancelling;
+            prepare(cancelling);
+            cancelling.faults.cancelStage = kStagePercent;
+            cancelling.faults.cancelAt = insideImage;
+            EXPECT_EQ(ConvertDocument(Request(cancelling, road.source.c_str(), road.options),
+                                      cancelling.Environment()),
+                      kEngineCancelled)
+                << name;
+            // Nothing more was asked or read once the host said cancel.
+            EXPECT_EQ(cancelling.reports.back().stage, kStagePercent) << name;
+            EXPECT_LT(cancelling.calls.read, clean.calls.read) << name;
+            EXPECT_FALSE(cancelling.Exists("mem:out")) << name;
+            EXPECT_EQ(cancelling.liveBlocks, 0) << name;
+            EXPECT_EQ(cancelling.openHandles, 0) << name;
+        }
     }
 }
 
