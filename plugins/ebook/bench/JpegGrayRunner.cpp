@@ -8,26 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/mman.h>
-
 #include "JpegDecoder.h"
 
 namespace {
 
 std::FILE* File(ebook::HostFile* file) { return reinterpret_cast<std::FILE*>(file); }
-
-// An image's buffer is touched page by page as the decoder fills it, and
-// on a machine where a page fault is dear that costs as much as the decode.
-// Large blocks therefore ask the kernel for huge pages, as any host may for
-// its large blocks; the engine's work is the same either way.
-void* Allocate(std::uint32_t size) {
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    if (size < kHugePage) return std::malloc(size);
-    void* block = nullptr;
-    if (posix_memalign(&block, kHugePage, size) != 0) return nullptr;
-    madvise(block, size, MADV_HUGEPAGE);
-    return block;
-}
 
 ebook::HostIoTable StdioHost() {
     ebook::HostIoTable t{};
@@ -45,7 +30,7 @@ ebook::HostIoTable StdioHost() {
         return static_cast<std::int32_t>(std::fwrite(buffer, 1, static_cast<std::size_t>(count), File(f)));
     };
     t.temporaryFile = [](void*) { return reinterpret_cast<ebook::HostFile*>(std::tmpfile()); };
-    t.allocate = [](void*, std::uint32_t size) { return Allocate(size); };
+    t.allocate = [](void*, std::uint32_t size) { return std::malloc(size); };
     t.free = [](void*, void* block) {
         std::free(block);
         return 1;
