@@ -48,6 +48,8 @@ private:
     void LoadCurrentPrefs();
     void SaveCurrentPrefs();
     void ShowMemory();
+    // Shows the memory figures the conduit last recorded in the file.
+    void ShowRecordedMemory();
     void AddToolTips();
     void RestorePosition();
     void SetupSystemMenu();

@@ -275,15 +275,19 @@ TEST_F(MainWindow, SwitchingUsersSavesOnlyThePreferencesOfTheUserLeft) {
     Open(ada_);
     EXPECT_EQ("7168 / 8192", Text(IDC_MEMORY));
     EXPECT_EQ((Rows{{"Ada.prc", "1K"}}), ListRows());
-    ASSERT_TRUE(DeleteFileA((adaFolder + "\\LS.prf").c_str()));
+    // Meanwhile the file changed: new figures, and a mode that only the
+    // window's write can put right.
+    CLSPrefs meanwhile;
+    meanwhile.SetTotalMemory(0, 16 * 1024 * 1024);
+    meanwhile.SetFreeMemory(0, 12 * 1024 * 1024);
+    ASSERT_EQ(0, SavePrefs(&meanwhile, adaFolder.c_str()));
 
     ChooseUser(kBob.name);
     EXPECT_EQ((Rows{{"Bob.prc", "1K"}}), ListRows());
-    ASSERT_TRUE(FileExists(adaFolder + "\\LS.prf"));
-    CLSPrefs* saved = LoadPrefs(adaFolder.c_str());
+    std::unique_ptr<CLSPrefs> saved(LoadPrefs(adaFolder.c_str()));
     EXPECT_EQ(TranslationMode::Defer, saved->GetMode());
-    EXPECT_EQ(8u * 1024 * 1024, saved->GetTotalMemory(0));
-    delete saved;
+    EXPECT_EQ(16u * 1024 * 1024, saved->GetTotalMemory(0));
+    EXPECT_EQ(12u * 1024 * 1024, saved->GetFreeMemory(0));
     EXPECT_FALSE(FileExists(bobFolder + "\\LS.prf"));
     // The memory figures are those of the window's start.
     EXPECT_EQ("7168 / 8192", Text(IDC_MEMORY));
@@ -508,8 +512,12 @@ TEST_F(MainWindow, PreferencesChangeTheModeOnOkAndAreWrittenBackEitherWay) {
         stored.SetTotalMemory(0, 8 * 1024 * 1024);
         ASSERT_EQ(0, SavePrefs(&stored, adaFolder.c_str()));
         Open(ada_);
-        // Written again only by the window, from what it holds.
-        ASSERT_TRUE(DeleteFileA((adaFolder + "\\LS.prf").c_str()));
+        // Changed underneath the window: its write keeps these figures and
+        // puts its own mode back.
+        CLSPrefs meanwhile;
+        meanwhile.SetTotalMemory(0, 16 * 1024 * 1024);
+        meanwhile.SetFreeMemory(0, 12 * 1024 * 1024);
+        ASSERT_EQ(0, SavePrefs(&meanwhile, adaFolder.c_str()));
 
         HWND prefs = OpenOwnedDialog("Lodestow Preferences", [&] { SysCommand(64); });
         ASSERT_NE(nullptr, prefs);
@@ -517,11 +525,15 @@ TEST_F(MainWindow, PreferencesChangeTheModeOnOkAndAreWrittenBackEitherWay) {
         testkit::PickComboEntry(prefs, IDC_PREFS_MODE, 2);
         PostMessageA(prefs, WM_COMMAND, c.button, 0);
         ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
-        ASSERT_TRUE(WaitUntil([&] { return FileExists(adaFolder + "\\LS.prf"); }));
+        std::unique_ptr<CLSPrefs> saved;
+        EXPECT_TRUE(WaitUntil([&] {
+            saved.reset(LoadPrefs(adaFolder.c_str()));
+            return saved->GetMode() != TranslationMode::Ask;
+        }));
         EXPECT_TRUE(IsWindowEnabled(window_));
-        std::unique_ptr<CLSPrefs> saved(LoadPrefs(adaFolder.c_str()));
         EXPECT_EQ(c.expected, saved->GetMode());
-        EXPECT_EQ(8u * 1024 * 1024, saved->GetTotalMemory(0));
+        EXPECT_EQ(16u * 1024 * 1024, saved->GetTotalMemory(0));
+        EXPECT_EQ(12u * 1024 * 1024, saved->GetFreeMemory(0));
         Close(IDOK);
     }
 }
