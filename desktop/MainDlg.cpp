@@ -373,7 +373,7 @@ bool CLSMainDlg::OnCommand(int id, int code, HWND) {
         return true;
     case IDC_HELP_BUTTON:
         if (code == BN_CLICKED) {
-            OnHelpButton();
+            OnHelpButton(Handle());
         }
         return true;
     default:
@@ -392,7 +392,8 @@ void CLSMainDlg::WhileQueueing(const std::function<void()>& work) {
     // Undone on every way out, a failure included.
     struct Disabled {
         CLSMainDlg& window;
-        explicit Disabled(CLSMainDlg& w) : window(w) {
+        HWND focus;
+        explicit Disabled(CLSMainDlg& w) : window(w), focus(GetFocus()) {
             ++window.openDialogs_;
             EnableWindow(window.Handle(), FALSE);
         }
@@ -401,9 +402,22 @@ void CLSMainDlg::WhileQueueing(const std::function<void()>& work) {
             // has the watcher disable the window again at its next look.
             EnableWindow(window.Handle(), TRUE);
             --window.openDialogs_;
+            // Disabling took the keyboard away and the progress window took
+            // the activation with it when it went: both come back here.
+            window.TakeBackKeyboard(focus);
         }
     } disabled(*this);
     work();
+}
+
+void CLSMainDlg::TakeBackKeyboard(HWND focus) {
+    SetForegroundWindow(Handle());
+    if (!focus || !IsChild(Handle(), focus) || !IsWindowEnabled(focus)) {
+        focus = GetNextDlgTabItem(Handle(), nullptr, FALSE);
+    }
+    if (focus) {
+        SendMessageA(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus), TRUE);
+    }
 }
 
 void CLSMainDlg::OnAddFiles() {

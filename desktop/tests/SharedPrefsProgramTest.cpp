@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "PrefsFile.h"
 #include "ShellLink.h"
 #include "SimControl.h"
+#include "WindowChecks.h"
 #include "WindowDriver.h"
 
 namespace lodestow_program {
@@ -25,16 +25,6 @@ namespace {
 constexpr int kMemoryText = 1037;
 constexpr int kModeCombo = 1025;
 constexpr int kImmediateEntry = 2;
-
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000) {
-    for (DWORD start = GetTickCount(); !condition();) {
-        if (GetTickCount() - start > timeoutMs) {
-            return false;
-        }
-        Sleep(20);
-    }
-    return true;
-}
 
 std::string MemoryText(uint32_t free, uint32_t total) {
     return std::to_string(free >> 10) + " / " + std::to_string(total >> 10);
@@ -90,7 +80,7 @@ protected:
     // long after it began.
     void StartHotSync() {
         hotSync_ = std::thread([this] { hotSyncResult_ = palmsim::RunHotSync(kAda.name); });
-        ASSERT_TRUE(WaitUntil([&] { return FileExists(held_ + ".started"); }));
+        ASSERT_TRUE(WaitUntil([&] { return FileExists(held_ + ".started"); }, 20000));
     }
     void LetHotSyncEnd() {
         DeleteFileA((held_ + ".hold").c_str());
