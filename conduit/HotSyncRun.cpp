@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "BackupPrefs.h"
@@ -55,16 +54,19 @@ void ConvertDeferredDocuments(const std::string& installFolder, bool verbose) {
     UnloadPlugins();
 }
 
-// The handheld's memory figures for the desktop program's main window. A
-// file the run could not read is left alone: saving over it would reset the
-// user's translation mode.
-void RecordHandheldMemory(CLSPrefs& prefs, PrefsFileState state, const std::string& userFolder) {
+// The handheld's memory figures for the desktop program's main window. The
+// file is read again at this moment and only the figures change: the user
+// may have chosen another translation mode while the run went on. A file
+// that cannot be read is left alone, as saving over it would reset that mode.
+void RecordHandheldMemory(const std::string& userFolder) {
     HandheldCardInfo card{};
     card.cardNo = 0;
     if (SyncReadSingleCardInfo(&card) != kSyncOk) return;
-    prefs.SetTotalMemory(0, card.totalRam);
-    prefs.SetFreeMemory(0, card.freeRam);
-    if (state != PrefsFileState::kUnreadable) SavePrefs(&prefs, userFolder.c_str());
+    CLSPrefs figures;
+    figures.SetTotalMemory(0, card.totalRam);
+    figures.SetFreeMemory(0, card.freeRam);
+    PrefsFileState found;
+    SaveOwnedPrefs(figures, PrefsFields::kMemoryFigures, userFolder.c_str(), found);
     LogPrintf(kActivityText, "Free RAM: %ld, Total RAM: %ld", long(card.freeRam), long(card.totalRam));
 }
 
@@ -100,13 +102,11 @@ int32_t RunHotSync(int32_t syncType, const char* installFolderArg) {
     backupFolder = WithBackslash(backupFolder);
     DestroyProgressWindow();
 
-    PrefsFileState prefsState;
-    std::unique_ptr<CLSPrefs> prefs(LoadPrefs(userFolder.c_str(), prefsState));
     if (ToggleRunMarker(userFolder)) ConvertDeferredDocuments(installFolder, verbose);
     int32_t result = InstallQueuedFiles(installFolder.c_str(), backupFolder.c_str(), noBookkeeping);
     DestroyProgressWindow();
 
-    RecordHandheldMemory(*prefs, prefsState, userFolder);
+    RecordHandheldMemory(userFolder);
     LogText(kActivityConduitDone, "Lodestow");
     if (ResetRequested()) {
         const int32_t reset = RetryOnLostConnection([] { return SyncRebootSystem(); });

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "MessageBox.h"
+
 #include <cstring>
 #include <string>
 
@@ -75,7 +77,7 @@ void ProgramFolder(char* out) {
     std::strcpy(out, path);
 }
 
-void OnHelpButton() {
+void OnHelpButton(HWND asking) {
     char folder[MAX_PATH] = {};
     ProgramFolder(folder);
     HWND owner = AppMainWindow();
@@ -83,8 +85,18 @@ void OnHelpButton() {
         return;
     }
     std::string chm = std::string(folder) + "Lodestow.chm";
-    if (!ShowHtmlHelpContents(owner, chm.c_str())) {
-        std::string manual = std::string(folder) + "LSManual.html";
-        ShellExecuteA(owner, "open", manual.c_str(), nullptr, nullptr, SW_SHOW);
+    if (ShowHtmlHelpContents(owner, chm.c_str())) {
+        return;
+    }
+    std::string manual = std::string(folder) + "LSManual.html";
+    auto opened = reinterpret_cast<INT_PTR>(ShellExecuteA(owner, "open", manual.c_str(), nullptr, nullptr, SW_SHOW));
+    // Values up to 32 are the shell's errors.
+    if (opened <= 32) {
+        // Owned by the window that asked: under the plug-in manager the main
+        // window must stay disabled when the box goes.
+        ui::ShowMessage(asking,
+                        ui::Format("Unable to open help. Neither of these files could be opened:\n\n%s\n%s",
+                                   chm.c_str(), manual.c_str()),
+                        "Lodestow Error", MB_OK | MB_ICONWARNING);
     }
 }

@@ -12,8 +12,10 @@ void OpenLinkButton(HWND dialog, int controlId);
 void SetAppMainWindow(HWND window);
 HWND AppMainWindow();
 // Shows "Lodestow.chm" beside the program; where HTML Help shows nothing
-// (missing file, or no HTML Help on the system) opens "LSManual.html".
-void OnHelpButton();
+// (missing file, or no HTML Help on the system) opens "LSManual.html". When
+// neither opens, a box owned by the window whose Help button was pressed
+// names the files looked for.
+void OnHelpButton(HWND asking);
 
 // The folder of the program's own file, with its trailing backslash.
 void ProgramFolder(char* out);

@@ -17,6 +17,7 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "dialogs/AboutDlg.h"
@@ -30,6 +31,9 @@ constexpr UINT kSysAbout = 16;
 constexpr UINT kSysPluginFolder = 32;
 constexpr UINT kSysInstallFolder = 48;
 constexpr UINT kSysPreferences = 64;
+
+// Posted by the watcher when a HotSync operation is over.
+constexpr UINT kHotSyncEnded = WM_APP + 1;
 
 constexpr const char* kPlatformAddress = "http://www.handheld-platform.example/";
 
@@ -126,9 +130,32 @@ void CLSMainDlg::LoadCurrentPrefs() {
 }
 
 void CLSMainDlg::SaveCurrentPrefs() {
-    if (prefs_ && GetUserRecord(currentUser_)) {
-        SavePrefs(prefs_, UserFolder().c_str());
+    if (!prefs_ || !GetUserRecord(currentUser_)) {
+        return;
     }
+    // Only the mode is this window's: the conduit may have recorded new
+    // memory figures since the file was loaded.
+    std::string folder = UserFolder();
+    PrefsFileState found;
+    if (SaveOwnedPrefs(*prefs_, PrefsFields::kMode, folder.c_str(), found) != 0 &&
+        found == PrefsFileState::kUnreadable) {
+        // Nothing of such a file can be kept: the window's preferences replace it.
+        SavePrefs(prefs_, folder.c_str());
+    }
+}
+
+void CLSMainDlg::ShowRecordedMemory() {
+    if (!prefs_ || !GetUserRecord(currentUser_)) {
+        return;
+    }
+    PrefsFileState found;
+    std::unique_ptr<CLSPrefs> recorded(LoadPrefs(UserFolder().c_str(), found));
+    if (found != PrefsFileState::kRead) {
+        return;
+    }
+    prefs_->SetTotalMemory(0, recorded->GetTotalMemory(0));
+    prefs_->SetFreeMemory(0, recorded->GetFreeMemory(0));
+    ShowMemory();
 }
 
 void CLSMainDlg::AddFileForCurrentUser(const char* path) {
@@ -177,8 +204,15 @@ bool CLSMainDlg::OnInit() {
                         reinterpret_cast<WPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(32514))), 0);
     AddToolTips();
 
+    // The figures are read on this window's thread: the preferences dialog
+    // may hold the object they go into.
     watcher_ = std::make_unique<HotSyncWatcher>(
-        Handle(), [this] { RefreshInstallList(); }, [this] { return openDialogs_ == 0; });
+        Handle(),
+        [this] {
+            RefreshInstallList();
+            PostMessageA(Handle(), kHotSyncEnded, 0, 0);
+        },
+        [this] { return openDialogs_ == 0; });
     watcher_->Start();
     RestorePosition();
     return true;
@@ -339,7 +373,7 @@ bool CLSMainDlg::OnCommand(int id, int code, HWND) {
         return true;
     case IDC_HELP_BUTTON:
         if (code == BN_CLICKED) {
-            OnHelpButton();
+            OnHelpButton(Handle());
         }
         return true;
     default:
@@ -358,7 +392,8 @@ void CLSMainDlg::WhileQueueing(const std::function<void()>& work) {
     // Undone on every way out, a failure included.
     struct Disabled {
         CLSMainDlg& window;
-        explicit Disabled(CLSMainDlg& w) : window(w) {
+        HWND focus;
+        explicit Disabled(CLSMainDlg& w) : window(w), focus(GetFocus()) {
             ++window.openDialogs_;
             EnableWindow(window.Handle(), FALSE);
         }
@@ -367,9 +402,22 @@ void CLSMainDlg::WhileQueueing(const std::function<void()>& work) {
             // has the watcher disable the window again at its next look.
             EnableWindow(window.Handle(), TRUE);
             --window.openDialogs_;
+            // Disabling took the keyboard away and the progress window took
+            // the activation with it when it went: both come back here.
+            window.TakeBackKeyboard(focus);
         }
     } disabled(*this);
     work();
+}
+
+void CLSMainDlg::TakeBackKeyboard(HWND focus) {
+    SetForegroundWindow(Handle());
+    if (!focus || !IsChild(Handle(), focus) || !IsWindowEnabled(focus)) {
+        focus = GetNextDlgTabItem(Handle(), nullptr, FALSE);
+    }
+    if (focus) {
+        SendMessageA(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus), TRUE);
+    }
 }
 
 void CLSMainDlg::OnAddFiles() {
@@ -517,6 +565,10 @@ bool CLSMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& 
     switch (message) {
     case WM_DROPPED_ITEM:
         DownloadDroppedLink(wParam, lParam);
+        result = TRUE;
+        return true;
+    case kHotSyncEnded:
+        ShowRecordedMemory();
         result = TRUE;
         return true;
     case WM_SYSCOMMAND: {

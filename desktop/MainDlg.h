@@ -48,6 +48,8 @@ private:
     void LoadCurrentPrefs();
     void SaveCurrentPrefs();
     void ShowMemory();
+    // Shows the memory figures the conduit last recorded in the file.
+    void ShowRecordedMemory();
     void AddToolTips();
     void RestorePosition();
     void SetupSystemMenu();
@@ -67,6 +69,9 @@ private:
     // and reports have no owner, yet the plug-in a file goes to, found
     // before its question, must not be removed while the question waits.
     void WhileQueueing(const std::function<void()>& work);
+    // Makes this window the active one again, the keyboard on the control
+    // given (when it is still one of ours) or on the first one.
+    void TakeBackKeyboard(HWND focus);
 
     HICON icon_ = nullptr;
     char rootFolder_[MAX_PATH] = {};

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "PathString.h"
 
@@ -79,5 +80,19 @@ int SavePrefs(const CLSPrefs* prefs, const char* folder) {
         DeleteFileA(temporary);
         return 1;
     }
+    return 0;
+}
+
+int SaveOwnedPrefs(CLSPrefs& prefs, PrefsFields owned, const char* folder, PrefsFileState& found) {
+    std::unique_ptr<CLSPrefs> current(LoadPrefs(folder, found));
+    if (found == PrefsFileState::kUnreadable) return 1;
+    if (owned == PrefsFields::kMode) {
+        current->SetMode(prefs.GetMode());
+    } else {
+        current->SetTotalMemory(0, prefs.GetTotalMemory(0));
+        current->SetFreeMemory(0, prefs.GetFreeMemory(0));
+    }
+    if (SavePrefs(current.get(), folder) != 0) return 1;
+    prefs = *current;
     return 0;
 }

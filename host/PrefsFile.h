@@ -17,3 +17,13 @@ CLSPrefs* LoadPrefs(const char* folder, PrefsFileState& state);
 // 0 written, 1 not. The old file stays whole until the new one is
 // complete: the bytes go to a temporary file beside it that then replaces it.
 int SavePrefs(const CLSPrefs* prefs, const char* folder);
+
+// The fields each program owns: the desktop program sets the translation
+// mode, the conduit records the handheld's memory figures.
+enum class PrefsFields { kMode, kMemoryFigures };
+// Writes the owned fields of prefs into the file as it is at this moment,
+// so that what the other program wrote since prefs was loaded survives;
+// prefs then holds what was written. 0 written, 1 not; a file that is
+// there but cannot be read is not touched (found says so), and the caller
+// keeps its own rule for it.
+int SaveOwnedPrefs(CLSPrefs& prefs, PrefsFields owned, const char* folder, PrefsFileState& found);

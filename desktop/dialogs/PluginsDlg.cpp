@@ -230,7 +230,7 @@ bool CLSPluginsDlg::OnCommand(int id, int code, HWND) {
             OnAddPlugin();
             return true;
         case IDC_PLUGINS_HELP:
-            OnHelpButton();
+            OnHelpButton(Handle());
             return true;
         case IDC_PLUGINS_LINK:
             OpenLinkButton(Handle(), IDC_PLUGINS_LINK);

@@ -51,17 +51,6 @@ std::string LongPath(const std::string& path) {
     return out;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000) {
-    DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeoutMs) {
-            return false;
-        }
-        Sleep(20);
-    }
-    return true;
-}
-
 void ExpectCentred(HWND dialog) {
     POINT mine = WindowCentre(dialog);
     POINT wanted = CentreOfOwnerOrScreen(dialog);
@@ -275,15 +264,19 @@ TEST_F(MainWindow, SwitchingUsersSavesOnlyThePreferencesOfTheUserLeft) {
     Open(ada_);
     EXPECT_EQ("7168 / 8192", Text(IDC_MEMORY));
     EXPECT_EQ((Rows{{"Ada.prc", "1K"}}), ListRows());
-    ASSERT_TRUE(DeleteFileA((adaFolder + "\\LS.prf").c_str()));
+    // Meanwhile the file changed: new figures, and a mode that only the
+    // window's write can put right.
+    CLSPrefs meanwhile;
+    meanwhile.SetTotalMemory(0, 16 * 1024 * 1024);
+    meanwhile.SetFreeMemory(0, 12 * 1024 * 1024);
+    ASSERT_EQ(0, SavePrefs(&meanwhile, adaFolder.c_str()));
 
     ChooseUser(kBob.name);
     EXPECT_EQ((Rows{{"Bob.prc", "1K"}}), ListRows());
-    ASSERT_TRUE(FileExists(adaFolder + "\\LS.prf"));
-    CLSPrefs* saved = LoadPrefs(adaFolder.c_str());
+    std::unique_ptr<CLSPrefs> saved(LoadPrefs(adaFolder.c_str()));
     EXPECT_EQ(TranslationMode::Defer, saved->GetMode());
-    EXPECT_EQ(8u * 1024 * 1024, saved->GetTotalMemory(0));
-    delete saved;
+    EXPECT_EQ(16u * 1024 * 1024, saved->GetTotalMemory(0));
+    EXPECT_EQ(12u * 1024 * 1024, saved->GetFreeMemory(0));
     EXPECT_FALSE(FileExists(bobFolder + "\\LS.prf"));
     // The memory figures are those of the window's start.
     EXPECT_EQ("7168 / 8192", Text(IDC_MEMORY));
@@ -467,6 +460,20 @@ std::string PluginFolderBesideTheProgram() {
     return folder + "\\";
 }
 
+// The tests' converter in the plug-in folder beside the program, loaded.
+void InstallTestConverter() {
+    std::string plugins = PluginFolderBesideTheProgram();
+    CreateDirectoryA(plugins.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(palmsim::BinPath("testconverter.dll").c_str(), (plugins + "testconverter.dll").c_str(),
+                          FALSE));
+    LoadPlugins(nullptr, false);
+}
+
+void RemoveTestConverter() {
+    UnloadPlugins();
+    DeleteFileA((PluginFolderBesideTheProgram() + "testconverter.dll").c_str());
+}
+
 TEST_F(MainWindow, FolderCommandsOpenThePluginFolderAndTheUsersInstallFolder) {
     ShellOpens shell;
     Open(ada_);
@@ -508,8 +515,12 @@ TEST_F(MainWindow, PreferencesChangeTheModeOnOkAndAreWrittenBackEitherWay) {
         stored.SetTotalMemory(0, 8 * 1024 * 1024);
         ASSERT_EQ(0, SavePrefs(&stored, adaFolder.c_str()));
         Open(ada_);
-        // Written again only by the window, from what it holds.
-        ASSERT_TRUE(DeleteFileA((adaFolder + "\\LS.prf").c_str()));
+        // Changed underneath the window: its write keeps these figures and
+        // puts its own mode back.
+        CLSPrefs meanwhile;
+        meanwhile.SetTotalMemory(0, 16 * 1024 * 1024);
+        meanwhile.SetFreeMemory(0, 12 * 1024 * 1024);
+        ASSERT_EQ(0, SavePrefs(&meanwhile, adaFolder.c_str()));
 
         HWND prefs = OpenOwnedDialog("Lodestow Preferences", [&] { SysCommand(64); });
         ASSERT_NE(nullptr, prefs);
@@ -517,11 +528,15 @@ TEST_F(MainWindow, PreferencesChangeTheModeOnOkAndAreWrittenBackEitherWay) {
         testkit::PickComboEntry(prefs, IDC_PREFS_MODE, 2);
         PostMessageA(prefs, WM_COMMAND, c.button, 0);
         ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
-        ASSERT_TRUE(WaitUntil([&] { return FileExists(adaFolder + "\\LS.prf"); }));
+        std::unique_ptr<CLSPrefs> saved;
+        EXPECT_TRUE(WaitUntil([&] {
+            saved.reset(LoadPrefs(adaFolder.c_str()));
+            return saved->GetMode() != TranslationMode::Ask;
+        }));
         EXPECT_TRUE(IsWindowEnabled(window_));
-        std::unique_ptr<CLSPrefs> saved(LoadPrefs(adaFolder.c_str()));
         EXPECT_EQ(c.expected, saved->GetMode());
-        EXPECT_EQ(8u * 1024 * 1024, saved->GetTotalMemory(0));
+        EXPECT_EQ(16u * 1024 * 1024, saved->GetTotalMemory(0));
+        EXPECT_EQ(12u * 1024 * 1024, saved->GetFreeMemory(0));
         Close(IDOK);
     }
 }
@@ -582,11 +597,12 @@ TEST_F(MainWindow, FileForNoUserIsRefusedWithAMessage) {
     EXPECT_TRUE(ListRows().empty());
 }
 
-TEST_F(MainWindow, HelpOpensTheManualPageWhenTheHelpFileIsMissing) {
-    std::string chm = palmsim::BinPath("Lodestow.chm");
+// The build puts the manual page beside the programs, as it is shipped.
+TEST_F(MainWindow, HelpOpensTheShippedManualPageWhenTheHelpFileIsMissing) {
     std::string manual = palmsim::BinPath("LSManual.html");
-    DeleteFileA(chm.c_str());
-    ASSERT_TRUE(WriteFileBytes(manual, "<html>manual</html>"));
+    ASSERT_TRUE(FileExists(manual));
+    ASSERT_TRUE(FileExists(palmsim::BinPath("Lodestow.exe")));
+    ASSERT_FALSE(FileExists(palmsim::BinPath("Lodestow.chm")));
     ShellOpens shell;
     Open(ada_);
     Press(window_, IDC_HELP_BUTTON);
@@ -604,7 +620,6 @@ TEST_F(MainWindow, HelpOpensTheManualPageWhenTheHelpFileIsMissing) {
     EXPECT_EQ(ComparablePath(manual), ComparablePath(opened[1]));
     PostMessageA(plugins, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow - Plugins"));
-    DeleteFileA(manual.c_str());
 }
 
 TEST_F(MainWindow, PluginManagerRunsOwnedByTheWindowAndCentredOnIt) {
@@ -693,11 +708,7 @@ TEST_F(MainWindow, UsersWhoseNamesDifferOnlyInCase) {
 // stays disabled while it waits: the file's plug-in, found before the
 // question, must not be removed in the plug-in manager meanwhile.
 TEST_F(MainWindow, WindowStaysDisabledWhileAQueuedFileAsks) {
-    std::string plugins = PluginFolderBesideTheProgram();
-    CreateDirectoryA(plugins.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA(palmsim::BinPath("testconverter.dll").c_str(), (plugins + "testconverter.dll").c_str(),
-                          FALSE));
-    LoadPlugins(nullptr, false);
+    InstallTestConverter();
     std::string letter = Document("letter.tdoc", 10);
     Open(ada_);
 
@@ -712,8 +723,56 @@ TEST_F(MainWindow, WindowStaysDisabledWhileAQueuedFileAsks) {
     EXPECT_EQ((Rows{{LongPath(letter), "1K"}}), ListRows());
 
     Close(IDOK);
-    UnloadPlugins();
-    DeleteFileA((plugins + "testconverter.dll").c_str());
+    RemoveTestConverter();
+}
+
+// Each dropped document converts at once with the window disabled and a
+// progress window in front; afterwards the keyboard is where it was.
+TEST_F(MainWindow, AfterDroppedDocumentsConvertTheKeyboardIsBackInTheWindow) {
+    InstallTestConverter();
+    CLSPrefs immediate;
+    immediate.SetMode(TranslationMode::Immediate);
+    ASSERT_EQ(0, SavePrefs(&immediate, (root_ / kAda.folder).c_str()));
+    std::vector<std::string> letters = {Document("first.tdoc", 10), Document("second.tdoc", 10)};
+
+    struct Case {
+        const char* name;
+        std::function<void()> drop;
+    } cases[] = {
+        {"dropped by the shell",
+         [&] { PostMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDropHandle(letters)), 0); }},
+        {"handed over by the drop target",
+         [&] {
+             for (const std::string& letter : letters) {
+                 char* item = new char[letter.size() + 1];
+                 std::strcpy(item, letter.c_str());
+                 PostMessageA(window_, WM_DROPPED_ITEM, kDroppedFile, reinterpret_cast<LPARAM>(item));
+             }
+         }},
+    };
+    Open(ada_);
+    HWND list = Control(IDC_INSTALL_LIST);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"first.pdb", "second.pdb"}) {
+            DeleteFileA(Installed(kAda, name).c_str());
+        }
+        SetForegroundWindow(window_);
+        PostMessageA(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list), TRUE);
+        ASSERT_TRUE(WaitUntil([&] { return FocusOf(window_) == list; }));
+
+        c.drop();
+        ASSERT_TRUE(WaitUntil([&] {
+            return FileExists(Installed(kAda, "first.pdb")) && FileExists(Installed(kAda, "second.pdb"));
+        }));
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(window_) && !FindWindowA(nullptr, "Lodestow Progress"); }));
+        EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window_ && FocusOf(window_) == list; }, 5000));
+        EXPECT_EQ(window_, GetForegroundWindow());
+        EXPECT_EQ(list, FocusOf(window_));
+    }
+
+    Close(IDOK);
+    RemoveTestConverter();
 }
 
 }  // namespace

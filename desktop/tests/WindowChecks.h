@@ -1,7 +1,10 @@
 #pragma once
 // What the window tests look at on the screen (where a dialog sits, how a
-// link button is drawn) and the mouse they click with.
+// link button is drawn, where the keyboard is), the mouse they click with
+// and how they wait for a window to get somewhere.
 #include <windows.h>
+
+#include <functional>
 
 #include "WindowPlace.h"
 
@@ -19,3 +22,9 @@ BluePixels BlueOnScreen(HWND control);
 // A press of the left mouse button in the middle of a window, as the
 // person's hand gives it: it reaches the window only if it can be clicked.
 void MouseClick(HWND window);
+
+// The window that has the keyboard on the thread of the given window.
+HWND FocusOf(HWND window);
+
+// Polls the condition until it holds; false when the time ran out first.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);

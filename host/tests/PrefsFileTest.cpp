@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "PrefsFile.h"
 #include "TempFolder.h"
@@ -109,6 +111,46 @@ TEST(PrefsFileTest, SavingWhereNoFileCanBeMadeFails) {
     CLSPrefs prefs;
     EXPECT_EQ(1, SavePrefs(&prefs, (folder / "no such folder").c_str()));
     EXPECT_EQ(1, SavePrefs(&prefs, ("C:\\" + std::string(260, 'f')).c_str()));
+}
+
+// Each program writes its own fields into the file as it finds it then.
+TEST(PrefsFileTest, SavingOwnedFieldsKeepsTheOthersOfTheFile) {
+    const std::string inFile("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x01\x00\x00\x00" "\x05\x00\x00\x00" "\x06\x00\x00\x00", 26);
+    struct Row {
+        const char* name;
+        std::optional<std::string> before;  // none: no file
+        PrefsFields owned;
+        int result;
+        PrefsFileState found;
+        std::string after;
+    } rows[] = {
+        {"mode into the file", inFile, PrefsFields::kMode, 0, PrefsFileState::kRead,
+         std::string("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x02\x00\x00\x00" "\x05\x00\x00\x00" "\x06\x00\x00\x00", 26)},
+        {"figures into the file", inFile, PrefsFields::kMemoryFigures, 0, PrefsFileState::kRead,
+         std::string("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x01\x00\x00\x00" "\x07\x00\x00\x00" "\x08\x00\x00\x00", 26)},
+        {"mode with no file", std::nullopt, PrefsFields::kMode, 0, PrefsFileState::kMissing,
+         std::string("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x02\x00\x00\x00", 18) + std::string(8, '\0')},
+        {"figures into a file cut short", inFile.substr(0, 25), PrefsFields::kMemoryFigures, 1,
+         PrefsFileState::kUnreadable, inFile.substr(0, 25)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TempFolder folder;
+        if (row.before) testkit::WriteFileBytes(folder / "LS.prf", *row.before);
+        CLSPrefs mine;
+        mine.SetMode(TranslationMode::Immediate);
+        mine.SetTotalMemory(0, 7);
+        mine.SetFreeMemory(0, 8);
+        PrefsFileState found = PrefsFileState::kRead;
+        EXPECT_EQ(row.result, SaveOwnedPrefs(mine, row.owned, folder.Path().c_str(), found));
+        EXPECT_EQ(row.found, found);
+        EXPECT_EQ(row.after, testkit::ReadFileBytes(folder / "LS.prf"));
+        if (row.result == 0) {
+            // The caller's object now holds what the file does.
+            const std::vector<uint8_t> held = EncodePrefs(mine);
+            EXPECT_EQ(row.after, std::string(held.begin(), held.end()));
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // A converter plug-in for the tests of Lodestow.exe. ".tdoc" documents
 // convert into "<base>.pdb" holding the source path and whether Lodestow's
 // progress window was up during the conversion; ".tfail" documents fail.
+// ".twait" documents convert as ".tdoc" ones, but hold the caller (the
+// conduit during a HotSync operation) for as long as "<document>.hold"
+// lies beside them, after writing "<document>.started" there.
 #include "PluginApi.h"
 
 #include <windows.h>
@@ -8,10 +11,28 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+void HoldWhileAsked(const char* sourceFolder, const char* fileName) {
+    char path[MAX_PATH * 2];
+    std::snprintf(path, sizeof path, "%s%s.started", sourceFolder, fileName);
+    if (FILE* started = std::fopen(path, "wb")) {
+        std::fclose(started);
+    }
+    std::snprintf(path, sizeof path, "%s%s.hold", sourceFolder, fileName);
+    // A test that fails before it lets go must not hang the run.
+    for (int i = 0; i < 1200 && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; ++i) {
+        Sleep(50);
+    }
+}
+
+}  // namespace
+
 extern "C" {
 
 int LS_PLUGIN_CALL CanConvert(const char* extension) {
-    return lstrcmpiA(extension, ".tdoc") == 0 || lstrcmpiA(extension, ".tfail") == 0;
+    return lstrcmpiA(extension, ".tdoc") == 0 || lstrcmpiA(extension, ".tfail") == 0 ||
+           lstrcmpiA(extension, ".twait") == 0;
 }
 
 int LS_PLUGIN_CALL GetPluginName(char* buffer) {
@@ -25,8 +46,12 @@ int LS_PLUGIN_CALL Convert(const char* sourceFolder, const char* destinationFold
     lstrcpynA(base, fileName, sizeof base);
     char* dot = std::strrchr(base, '.');
     bool fail = dot && lstrcmpiA(dot, ".tfail") == 0;
+    bool wait = dot && lstrcmpiA(dot, ".twait") == 0;
     if (dot) {
         *dot = '\0';
+    }
+    if (wait) {
+        HoldWhileAsked(sourceFolder, fileName);
     }
     if (fail) {
         std::snprintf(message, kPluginMessageSize, "Test converter refused %s", fileName);
