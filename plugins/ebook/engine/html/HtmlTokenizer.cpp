@@ -60,8 +60,6 @@ inline int Next(DocumentBuilder& b) {
     return b.window[b.readIndex++];
 }
 
-bool InSet(int c, const char* set) { return c != 0 && set && std::strchr(set, c) != nullptr; }
-
 int Fail(DocumentBuilder& b, int read) {
     UngetInputBytes(b, read);
     return '&';
@@ -124,25 +122,65 @@ int DecodeNamedEntity(DocumentBuilder& b, int first) {
     }
 }
 
+// The bytes that end a token, as a bit per byte value.
+class StopBytes {
+public:
+    // White space and the bytes of the set (a NUL never stops), or with a
+    // quote that quote alone.
+    StopBytes(const char* stopSet, int quote) {
+        if (quote >= 0) {
+            Add(quote);
+            return;
+        }
+        for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) Add(c);
+        for (const char* p = stopSet; p && *p; ++p) Add(static_cast<unsigned char>(*p));
+    }
+    bool Has(int c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+
+private:
+    void Add(int c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
+    std::uint64_t bits_[4] = {};
+};
+
 // Copies bytes up to white space or a byte of the stop set (or, with a
 // quote, up to the quote alone); at most max are kept. `first`, when given,
-// is the token's first byte and is kept without a stop test.
+// is the token's first byte and is kept without a stop test. The loaded
+// window is scanned in place; only an entity goes through the byte reader.
 int ReadInto(DocumentBuilder& b, int first, const char* stopSet, int quote, bool decode, char* buffer,
              std::size_t max) {
+    const StopBytes stops(stopSet, quote);
     std::size_t n = 0;
-    int c = first != kNoByte ? first : Next(b);
-    bool isFirst = first != kNoByte;
-    for (;; c = Next(b), isFirst = false) {
-        if (c < 0) break;
-        if (!isFirst) {
-            bool stop = quote >= 0 ? c == quote : (IsHtmlSpace(c) || InSet(c, stopSet));
-            if (stop) {
+    auto keep = [&](int character) {
+        if (n < max) buffer[n++] = static_cast<char>(character);
+    };
+    if (first != kNoByte) {
+        if (first < 0) {
+            buffer[0] = 0;
+            return -1;
+        }
+        keep((decode && first == '&') ? DecodeEntity(b) : first);
+    }
+    for (;;) {
+        if (b.readIndex >= b.windowFill && !FillWindow(b)) break;
+        const std::uint8_t* const window = b.window;
+        const std::int32_t fill = b.windowFill;
+        std::int32_t i = b.readIndex;
+        for (; i < fill; ++i) {
+            const int c = window[i];
+            if (stops.Has(c)) {
+                b.readIndex = i + 1;
                 buffer[n] = 0;
                 return c;
             }
+            if (decode && c == '&') break;
+            keep(c);
         }
-        int character = (decode && c == '&') ? DecodeEntity(b) : c;
-        if (n < max) buffer[n++] = static_cast<char>(character);
+        if (i < fill) {
+            b.readIndex = i + 1;
+            keep(DecodeEntity(b));
+        } else {
+            b.readIndex = i;
+        }
     }
     buffer[n] = 0;
     return -1;
