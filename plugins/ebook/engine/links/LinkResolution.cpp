@@ -27,6 +27,19 @@ bool ReadLowerDocumentUrl(const LinkStore& s, std::int32_t position, const Docum
     return ReadLowerCaseString(*s.host, s.documents, position + kDocumentEntrySize, entry.urlLength, url, read);
 }
 
+// An entry and up to two strings (each under kUrlSize bytes) appended in
+// one write; `position` receives where the entry begins.
+bool AppendEntry(const HostIoTable& host, HostFile* stream, const std::uint8_t* entry, std::size_t entrySize,
+                 const char* first, std::size_t firstLength, const char* second, std::size_t secondLength,
+                 std::int32_t& position) {
+    std::uint8_t bytes[kDocumentEntrySize + 2 * kUrlSize];
+    std::memcpy(bytes, entry, entrySize);
+    if (firstLength) std::memcpy(bytes + entrySize, first, firstLength);
+    if (secondLength) std::memcpy(bytes + entrySize + firstLength, second, secondLength);
+    position = SeekToEnd(host, stream);
+    return position >= 0 && WriteAll(host, stream, bytes, entrySize + firstLength + secondLength);
+}
+
 struct AnchorItem {
     std::uint32_t crc;
     std::int32_t position;
@@ -175,13 +188,27 @@ bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, std
     return ChainLink(s, target, linkAt, depth);
 }
 
-// Walks `count` links stored one after another from `first`.
+// Walks `count` links stored one after another from `first`, reading the
+// stream a block at a time. A visit writes back only the link it is given
+// or earlier ones, never the entries still ahead in the block.
 template <typename Visit>
 bool ForEachLink(const LinkStore& s, std::int32_t first, std::uint32_t count, Visit visit) {
+    if (count == 0) return true;
+    const std::int32_t length = SeekToEnd(*s.host, s.links);
+    if (length < 0) return false;
+    std::uint8_t block[4096];
+    std::int64_t blockStart = 0, blockEnd = 0;
     std::int64_t at = first;
     for (std::uint32_t i = 0; i < count; ++i) {
-        LinkEntry link;
-        if (!ReadLinkEntry(*s.host, s.links, at, link) || !visit(static_cast<std::int32_t>(at), link)) return false;
+        if (at < blockStart || at + static_cast<std::int64_t>(kLinkEntrySize) > blockEnd) {
+            if (at < 0 || at + static_cast<std::int64_t>(kLinkEntrySize) > length) return false;
+            const std::int64_t size = std::min<std::int64_t>(sizeof block, length - at);
+            if (!ReadAt(*s.host, s.links, at, block, static_cast<std::size_t>(size))) return false;
+            blockStart = at;
+            blockEnd = at + size;
+        }
+        LinkEntry link = DecodeLinkEntry(block + (at - blockStart));
+        if (!visit(static_cast<std::int32_t>(at), link)) return false;
         at = NextLinkAt(at, link);
     }
     return true;
@@ -228,10 +255,7 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
     entry.urlLength = static_cast<std::uint16_t>(length);
     std::uint8_t bytes[kDocumentEntrySize];
     EncodeDocumentEntry(entry, bytes);
-    position = SeekToEnd(*s.host, s.documents);
-    if (position < 0 || !WriteAll(*s.host, s.documents, bytes, sizeof bytes) ||
-        !WriteAll(*s.host, s.documents, url, length))
-        return false;
+    if (!AppendEntry(*s.host, s.documents, bytes, sizeof bytes, url, length, nullptr, 0, position)) return false;
     if (list.lastEntry != kNoEntry) {
         DocumentEntry last;
         if (!ReadDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
@@ -297,9 +321,7 @@ bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* na
     anchor.nameLength = static_cast<std::uint16_t>(length);
     std::uint8_t bytes[kAnchorEntrySize];
     EncodeAnchorEntry(anchor, bytes);
-    position = SeekToEnd(*s.host, s.documents);
-    return position >= 0 && WriteAll(*s.host, s.documents, bytes, sizeof bytes) &&
-           WriteAll(*s.host, s.documents, name, length);
+    return AppendEntry(*s.host, s.documents, bytes, sizeof bytes, name, length, nullptr, 0, position);
 }
 
 bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
@@ -317,8 +339,8 @@ bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, s
     link.fragmentLength = static_cast<std::uint16_t>(fragmentLength);
     std::uint8_t bytes[kLinkEntrySize];
     EncodeLinkEntry(link, bytes);
-    return SeekToEnd(*s.host, s.links) >= 0 && WriteAll(*s.host, s.links, bytes, sizeof bytes) &&
-           WriteAll(*s.host, s.links, url, urlLength) && WriteAll(*s.host, s.links, fragment, fragmentLength);
+    std::int32_t position = 0;
+    return AppendEntry(*s.host, s.links, bytes, sizeof bytes, url, urlLength, fragment, fragmentLength, position);
 }
 
 bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t anchorCount,
