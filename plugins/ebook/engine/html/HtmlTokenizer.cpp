@@ -203,6 +203,7 @@ void StoreAttribute(DocumentBuilder& b, const char* name, const char* value) {
     AttributePair& pair = b.attributes[b.attributeCount++];
     pair.name = StoreString(b, name);
     pair.value = StoreString(b, value);
+    pair.id = LookupAttribute(pair.name);
 }
 
 void TrimTrailingBlanks(char* text) {
@@ -223,7 +224,7 @@ void ReadComment(DocumentBuilder& b) {
     }
     b.attributeStore[n] = 0;
     b.storeFill = static_cast<std::int32_t>(n + 1);
-    b.attributes[0] = {"", b.attributeStore};
+    b.attributes[0] = {"", b.attributeStore, kAttrUnknown};
     b.attributeCount = 1;
 }
 
@@ -431,7 +432,7 @@ bool MatchEndTag(DocumentBuilder& b, int tagId) {
 
 const char* GetAttribute(const DocumentBuilder& b, int attributeId) {
     for (int i = 0; i < b.attributeCount; ++i)
-        if (LookupAttribute(b.attributes[i].name) == attributeId) return b.attributes[i].value;
+        if (b.attributes[i].id == attributeId) return b.attributes[i].value;
     return nullptr;
 }
 

@@ -28,9 +28,10 @@ public:
         for (std::size_t id = 0; id < N; ++id) {
             Name& name = names_[id];
             std::uint32_t hash = 0;
-            for (const char* p = table[id]; *p && name.length < kLongest; ++p) {
+            std::size_t length = 0;
+            for (const char* p = table[id]; *p && length < kWidth - 1; ++p) {
                 const char c = static_cast<char>(FoldAscii(static_cast<unsigned char>(*p)));
-                name.text[name.length++] = c;
+                name.text[length++] = c;
                 hash = Mix(hash, c);
             }
             std::size_t slot = hash & kMask;
@@ -40,24 +41,26 @@ public:
     }
 
     int Find(const char* text) const {
-        char folded[kLongest];
+        char folded[kWidth] = {};
         std::size_t length = 0;
         std::uint32_t hash = 0;
         for (; text[length]; ++length) {
-            if (length == kLongest) return -1;
+            if (length == kWidth - 1) return -1;
             const char c = static_cast<char>(FoldAscii(static_cast<unsigned char>(text[length])));
             folded[length] = c;
             hash = Mix(hash, c);
         }
         for (std::size_t slot = hash & kMask; slots_[slot] >= 0; slot = (slot + 1) & kMask) {
             const Name& name = names_[slots_[slot]];
-            if (name.length == length && std::memcmp(name.text, folded, length) == 0) return slots_[slot];
+            // Both padded with NULs: one compare of the whole width.
+            if (std::memcmp(name.text, folded, kWidth) == 0) return slots_[slot];
         }
         return -1;
     }
 
 private:
-    static constexpr std::size_t kLongest = 15;  // longer than every name in the tables
+    // A name with its padding; wider than every name in the tables.
+    static constexpr std::size_t kWidth = 16;
     static constexpr std::size_t kSlots = 256;   // a power of two, well above N
     static constexpr std::size_t kMask = kSlots - 1;
     static_assert(N * 2 < kSlots);
@@ -67,8 +70,7 @@ private:
     }
 
     struct Name {
-        char text[kLongest] = {};
-        std::size_t length = 0;
+        char text[kWidth] = {};
     };
     Name names_[N];
     std::int16_t slots_[kSlots];

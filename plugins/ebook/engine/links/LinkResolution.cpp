@@ -40,6 +40,33 @@ bool AppendEntry(const HostIoTable& host, HostFile* stream, const std::uint8_t* 
     return position >= 0 && WriteAll(host, stream, bytes, entrySize + firstLength + secondLength);
 }
 
+// Entries stored one after another, read from a stream a block at a time.
+// Whoever reads through it writes back only entries it has already passed.
+class BlockReader {
+public:
+    BlockReader(const HostIoTable& host, HostFile* stream) : host_(host), stream_(stream) {}
+
+    // The `size` bytes at `at`, or null when they cannot be read.
+    const std::uint8_t* At(std::int64_t at, std::size_t size) {
+        const auto end = at + static_cast<std::int64_t>(size);
+        if (at >= start_ && end <= end_) return block_ + (at - start_);
+        if (length_ < 0 && (length_ = SeekToEnd(host_, stream_)) < 0) return nullptr;
+        if (at < 0 || end > length_) return nullptr;
+        const std::int64_t fill = std::min<std::int64_t>(sizeof block_, length_ - at);
+        if (!ReadAt(host_, stream_, at, block_, static_cast<std::size_t>(fill))) return nullptr;
+        start_ = at;
+        end_ = at + fill;
+        return block_;
+    }
+
+private:
+    const HostIoTable& host_;
+    HostFile* stream_;
+    std::int64_t length_ = -1;
+    std::int64_t start_ = 0, end_ = 0;
+    std::uint8_t block_[4096];
+};
+
 struct AnchorItem {
     std::uint32_t crc;
     std::int32_t position;
@@ -63,9 +90,11 @@ bool LoadAnchorTable(const LinkStore& s, std::int32_t entryAt, AnchorTable& tabl
     table.loaded = std::min(entry.anchorCount, kMaxLoadedAnchors);
     table.textStart = entry.textStart;
     std::int64_t at = entry.firstAnchor;
+    BlockReader reader(*s.host, s.documents);
     for (std::uint32_t i = 0; i < table.loaded; ++i) {
-        AnchorEntry anchor;
-        if (!ReadAnchorEntry(*s.host, s.documents, at, anchor)) return false;
+        const std::uint8_t* bytes = reader.At(at, kAnchorEntrySize);
+        if (!bytes) return false;
+        const AnchorEntry anchor = DecodeAnchorEntry(bytes);
         table.items[i] = {anchor.nameCrc, static_cast<std::int32_t>(at), anchor.textOffset};
         at += kAnchorEntrySize + anchor.nameLength;
     }
@@ -188,26 +217,15 @@ bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, std
     return ChainLink(s, target, linkAt, depth);
 }
 
-// Walks `count` links stored one after another from `first`, reading the
-// stream a block at a time. A visit writes back only the link it is given
-// or earlier ones, never the entries still ahead in the block.
+// Walks `count` links stored one after another from `first`.
 template <typename Visit>
 bool ForEachLink(const LinkStore& s, std::int32_t first, std::uint32_t count, Visit visit) {
-    if (count == 0) return true;
-    const std::int32_t length = SeekToEnd(*s.host, s.links);
-    if (length < 0) return false;
-    std::uint8_t block[4096];
-    std::int64_t blockStart = 0, blockEnd = 0;
+    BlockReader reader(*s.host, s.links);
     std::int64_t at = first;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (at < blockStart || at + static_cast<std::int64_t>(kLinkEntrySize) > blockEnd) {
-            if (at < 0 || at + static_cast<std::int64_t>(kLinkEntrySize) > length) return false;
-            const std::int64_t size = std::min<std::int64_t>(sizeof block, length - at);
-            if (!ReadAt(*s.host, s.links, at, block, static_cast<std::size_t>(size))) return false;
-            blockStart = at;
-            blockEnd = at + size;
-        }
-        LinkEntry link = DecodeLinkEntry(block + (at - blockStart));
+        const std::uint8_t* bytes = reader.At(at, kLinkEntrySize);
+        if (!bytes) return false;
+        LinkEntry link = DecodeLinkEntry(bytes);
         if (!visit(static_cast<std::int32_t>(at), link)) return false;
         at = NextLinkAt(at, link);
     }
