@@ -135,7 +135,7 @@ const CodePoint CodePointTable[27] = {
 int LookupTag(const char* name, bool& isEndTag) {
     isEndTag = name[0] == '/';
     if (isEndTag) ++name;
-    if (!isEndTag && std::strcmp(name, "!--") == 0) return kTagComment;
+    if (!isEndTag && name[0] == '!' && std::strcmp(name, "!--") == 0) return kTagComment;
     static const FoldedNameIndex<kTagCount> index(TagTable);
     return index.Find(name);
 }
