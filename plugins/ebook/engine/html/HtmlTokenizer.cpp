@@ -132,12 +132,15 @@ public:
             Add(quote);
             return;
         }
-        for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) Add(c);
+        bits_[0] = kSpaces;
         for (const char* p = stopSet; p && *p; ++p) Add(static_cast<unsigned char>(*p));
     }
     bool Has(int c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
 
 private:
+    static constexpr std::uint64_t kSpaces = std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' |
+                                             std::uint64_t{1} << '\n' | std::uint64_t{1} << '\v' |
+                                             std::uint64_t{1} << '\f' | std::uint64_t{1} << '\r';
     void Add(int c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
     std::uint64_t bits_[4] = {};
 };
