@@ -199,25 +199,29 @@ bool ChainLink(const LinkStore& s, std::int32_t targetAt, std::int32_t linkAt, s
     return WriteDocumentEntry(*s.host, s.documents, targetAt, target);
 }
 
-// Links find and add documents among the first 8000 of the work list.
-bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, std::uint16_t depth,
-                   std::int32_t linkAt, const LinkEntry& link) {
-    std::size_t length = 0;
-    if (!ReadLowerCaseString(*s.host, s.links, LinkUrlAt(linkAt), link.urlLength, w.lowerUrl, length)) return false;
+// Links find and add documents among the first 8000 of the work list. The
+// link's address is taken from the block its entry was read from.
+bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, BlockReader& reader,
+                   std::uint16_t depth, std::int32_t linkAt, const LinkEntry& link) {
+    const std::size_t length = CutLength(link.urlLength);
+    const std::uint8_t* url = reader.At(LinkUrlAt(linkAt), length);
+    if (!url) return false;
+    if (length) std::memcpy(w.url, url, length);
+    w.url[length] = '\0';
+    for (std::size_t i = 0; i <= length; ++i) w.lowerUrl[i] = LowerAscii(w.url[i]);
     std::int32_t target = kNoEntry;
     if (!list.index->Find(s, link.urlCrc, w.lowerUrl, length, kMaxIndexedDocuments, target)) return false;
     if (target == kNoEntry) {
         // Past 8000 documents a new one could not be found again: adding
         // it would have it converted once for every link to it.
         if (list.entryCount >= kMaxIndexedDocuments) return true;
-        if (!ReadAt(*s.host, s.links, LinkUrlAt(linkAt), w.url, length)) return false;
-        w.url[length] = '\0';
         if (!AddDocumentEntry(s, list, depth, w.url, target)) return false;
     }
     return ChainLink(s, target, linkAt, depth);
 }
 
-// Walks `count` links stored one after another from `first`.
+// Walks `count` links stored one after another from `first`; a visit may
+// read the strings of its link through the reader.
 template <typename Visit>
 bool ForEachLink(const LinkStore& s, std::int32_t first, std::uint32_t count, Visit visit) {
     BlockReader reader(*s.host, s.links);
@@ -226,7 +230,7 @@ bool ForEachLink(const LinkStore& s, std::int32_t first, std::uint32_t count, Vi
         const std::uint8_t* bytes = reader.At(at, kLinkEntrySize);
         if (!bytes) return false;
         LinkEntry link = DecodeLinkEntry(bytes);
-        if (!visit(static_cast<std::int32_t>(at), link)) return false;
+        if (!visit(static_cast<std::int32_t>(at), link, reader)) return false;
         at = NextLinkAt(at, link);
     }
     return true;
@@ -381,7 +385,7 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
     if (!LoadAnchorTable(s, entryAt, table) || !ReadDocumentEntry(*s.host, s.documents, entryAt, document) ||
         !ReadLowerDocumentUrl(s, entryAt, document, documentUrl))
         return false;
-    return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link) {
+    return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link, BlockReader&) {
         bool local = link.urlLength == 0;
         if (!local && link.urlCrc == document.urlCrc && link.urlLength == document.urlLength) {
             std::size_t read = 0;
@@ -418,9 +422,11 @@ bool LinkQueue::Queue(WorkListState& list, std::uint16_t depth, std::int32_t fir
         return false;
     }
     const std::uint16_t targetDepth = depth < 0xFFFF ? static_cast<std::uint16_t>(depth + 1) : depth;
-    const bool ok = ForEachLink(store_, firstLink, linkCount, [&](std::int32_t at, const LinkEntry& link) {
-        return (link.flags & kLinkResolved) || AddLinkTarget(store_, list, *memory_, targetDepth, at, link);
-    });
+    const bool ok =
+        ForEachLink(store_, firstLink, linkCount, [&](std::int32_t at, const LinkEntry& link, BlockReader& reader) {
+            return (link.flags & kLinkResolved) ||
+                   AddLinkTarget(store_, list, *memory_, reader, targetDepth, at, link);
+        });
     list.index = given;
     return ok;
 }
