@@ -186,10 +186,7 @@ bool ChainLink(const LinkStore& s, std::int32_t targetAt, std::int32_t linkAt, s
     DocumentEntry target;
     if (!ReadDocumentEntry(*s.host, s.documents, targetAt, target)) return false;
     if (target.linkCount > 0 && target.lastLink != kNoEntry) {
-        LinkEntry last;
-        if (!ReadLinkEntry(*s.host, s.links, target.lastLink, last)) return false;
-        last.next = linkAt;
-        if (!WriteLinkEntry(*s.host, s.links, target.lastLink, last)) return false;
+        if (!WriteLinkNext(*s.host, s.links, target.lastLink, linkAt)) return false;
     } else {
         target.firstLink = linkAt;
     }
