@@ -127,7 +127,7 @@ class StopBytes {
 public:
     // White space and the bytes of the set (a NUL never stops), or with a
     // quote that quote alone.
-    StopBytes(const char* stopSet, int quote) {
+    constexpr StopBytes(const char* stopSet, int quote) {
         if (quote >= 0) {
             Add(quote);
             return;
@@ -135,23 +135,26 @@ public:
         bits_[0] = kSpaces;
         for (const char* p = stopSet; p && *p; ++p) Add(static_cast<unsigned char>(*p));
     }
-    bool Has(int c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+    constexpr bool Has(int c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
 
 private:
     static constexpr std::uint64_t kSpaces = std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' |
                                              std::uint64_t{1} << '\n' | std::uint64_t{1} << '\v' |
                                              std::uint64_t{1} << '\f' | std::uint64_t{1} << '\r';
-    void Add(int c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
+    constexpr void Add(int c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
     std::uint64_t bits_[4] = {};
 };
 
-// Copies bytes up to white space or a byte of the stop set (or, with a
-// quote, up to the quote alone); at most max are kept. `first`, when given,
-// is the token's first byte and is kept without a stop test. The loaded
-// window is scanned in place; only an entity goes through the byte reader.
-int ReadInto(DocumentBuilder& b, int first, const char* stopSet, int quote, bool decode, char* buffer,
-             std::size_t max) {
-    const StopBytes stops(stopSet, quote);
+// The stops of a tag's name or an unquoted value, and of an attribute's
+// name, made once.
+constexpr StopBytes kStopsAtTagEnd(">", -1);
+constexpr StopBytes kStopsAtEqualsOrTagEnd("=>", -1);
+
+// Copies bytes up to one of the stops; at most max are kept. `first`, when
+// given, is the token's first byte and is kept without a stop test. The
+// loaded window is scanned in place; only an entity goes through the byte
+// reader.
+int ReadInto(DocumentBuilder& b, int first, const StopBytes& stops, bool decode, char* buffer, std::size_t max) {
     std::size_t n = 0;
     auto keep = [&](int character) {
         if (n < max) buffer[n++] = static_cast<char>(character);
@@ -292,19 +295,19 @@ int SkipInputSpace(DocumentBuilder& b) {
 }
 
 int ReadTokenUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, stopSet, -1, false, buffer, max);
+    return ReadInto(b, kNoByte, StopBytes(stopSet, -1), false, buffer, max);
 }
 
 int ReadTokenToQuote(DocumentBuilder& b, int quote, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, nullptr, quote, false, buffer, max);
+    return ReadInto(b, kNoByte, StopBytes(nullptr, quote), false, buffer, max);
 }
 
 int ReadValueUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, stopSet, -1, true, buffer, max);
+    return ReadInto(b, kNoByte, StopBytes(stopSet, -1), true, buffer, max);
 }
 
 int ReadValueToQuote(DocumentBuilder& b, int quote, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, nullptr, quote, true, buffer, max);
+    return ReadInto(b, kNoByte, StopBytes(nullptr, quote), true, buffer, max);
 }
 
 int DecodeEntity(DocumentBuilder& b) {
@@ -347,7 +350,7 @@ int ReadTag(DocumentBuilder& b) {
     b.tagName[0] = 0;
     int c = SkipInputSpace(b);
     if (c < 0 || c == '>') return 1;
-    int stop = ReadInto(b, c, ">", -1, false, b.tagName, kMaxNameLength);
+    int stop = ReadInto(b, c, kStopsAtTagEnd, false, b.tagName, kMaxNameLength);
     if (stop < 0 || stop == '>') return 1;
     if (std::strcmp(b.tagName, "!--") == 0) {
         ReadComment(b);
@@ -364,13 +367,13 @@ int ReadTag(DocumentBuilder& b) {
         if (IsQuote(c)) {
             int first = SkipInputSpace(b);
             if (first < 0) return 1;
-            if (first != c && ReadInto(b, first, nullptr, c, false, name, kMaxNameLength) < 0) {
+            if (first != c && ReadInto(b, first, StopBytes(nullptr, c), false, name, kMaxNameLength) < 0) {
                 StoreAttribute(b, name, "");
                 return 1;
             }
             after = Next(b);
         } else {
-            after = ReadInto(b, c, "=>", -1, false, name, kMaxNameLength);
+            after = ReadInto(b, c, kStopsAtEqualsOrTagEnd, false, name, kMaxNameLength);
         }
         if (IsHtmlSpace(after)) after = SkipInputSpace(b);
         if (after != '=') {
@@ -389,7 +392,7 @@ int ReadTag(DocumentBuilder& b) {
             int first = SkipInputSpace(b);
             if (first < 0) {
                 complete = true;
-            } else if (first != c && ReadInto(b, first, nullptr, c, true, value, kMaxValueLength) < 0) {
+            } else if (first != c && ReadInto(b, first, StopBytes(nullptr, c), true, value, kMaxValueLength) < 0) {
                 complete = true;
             } else {
                 int next = Next(b);
@@ -399,7 +402,7 @@ int ReadTag(DocumentBuilder& b) {
                     UngetInputBytes(b, 1);
             }
         } else {
-            int end = ReadInto(b, c, ">", -1, true, value, kMaxValueLength);
+            int end = ReadInto(b, c, kStopsAtTagEnd, true, value, kMaxValueLength);
             complete = end < 0 || end == '>';
         }
         TrimTrailingBlanks(value);
