@@ -10,6 +10,7 @@
 #include "DocumentStreams.h"
 #include "HostIo.h"
 #include "HtmlSteps.h"
+#include "HtmlVocabulary.h"
 #include "StyleStack.h"
 #include "Url.h"
 
@@ -33,6 +34,7 @@ using HtmlProgress = int (*)(void* user, std::int32_t percent);
 struct AttributePair {
     const char* name;   // never null: an absent value is ""
     const char* value;
+    int id = kAttrUnknown;  // the name looked up once, when the tag is read
 };
 
 enum TableState : std::uint8_t { kTableStarted = 0, kRowStarted = 1, kInCell = 2, kTableEnded = 3 };

@@ -60,8 +60,6 @@ inline int Next(DocumentBuilder& b) {
     return b.window[b.readIndex++];
 }
 
-bool InSet(int c, const char* set) { return c != 0 && set && std::strchr(set, c) != nullptr; }
-
 int Fail(DocumentBuilder& b, int read) {
     UngetInputBytes(b, read);
     return '&';
@@ -124,25 +122,71 @@ int DecodeNamedEntity(DocumentBuilder& b, int first) {
     }
 }
 
-// Copies bytes up to white space or a byte of the stop set (or, with a
-// quote, up to the quote alone); at most max are kept. `first`, when given,
-// is the token's first byte and is kept without a stop test.
-int ReadInto(DocumentBuilder& b, int first, const char* stopSet, int quote, bool decode, char* buffer,
-             std::size_t max) {
+// The bytes that end a token, as a bit per byte value.
+class StopBytes {
+public:
+    // White space and the bytes of the set (a NUL never stops), or with a
+    // quote that quote alone.
+    constexpr StopBytes(const char* stopSet, int quote) {
+        if (quote >= 0) {
+            Add(quote);
+            return;
+        }
+        bits_[0] = kSpaces;
+        for (const char* p = stopSet; p && *p; ++p) Add(static_cast<unsigned char>(*p));
+    }
+    constexpr bool Has(int c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+
+private:
+    static constexpr std::uint64_t kSpaces = std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' |
+                                             std::uint64_t{1} << '\n' | std::uint64_t{1} << '\v' |
+                                             std::uint64_t{1} << '\f' | std::uint64_t{1} << '\r';
+    constexpr void Add(int c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
+    std::uint64_t bits_[4] = {};
+};
+
+// The stops of a tag's name or an unquoted value, and of an attribute's
+// name, made once.
+constexpr StopBytes kStopsAtTagEnd(">", -1);
+constexpr StopBytes kStopsAtEqualsOrTagEnd("=>", -1);
+
+// Copies bytes up to one of the stops; at most max are kept. `first`, when
+// given, is the token's first byte and is kept without a stop test. The
+// loaded window is scanned in place; only an entity goes through the byte
+// reader.
+int ReadInto(DocumentBuilder& b, int first, const StopBytes& stops, bool decode, char* buffer, std::size_t max) {
     std::size_t n = 0;
-    int c = first != kNoByte ? first : Next(b);
-    bool isFirst = first != kNoByte;
-    for (;; c = Next(b), isFirst = false) {
-        if (c < 0) break;
-        if (!isFirst) {
-            bool stop = quote >= 0 ? c == quote : (IsHtmlSpace(c) || InSet(c, stopSet));
-            if (stop) {
+    auto keep = [&](int character) {
+        if (n < max) buffer[n++] = static_cast<char>(character);
+    };
+    if (first != kNoByte) {
+        if (first < 0) {
+            buffer[0] = 0;
+            return -1;
+        }
+        keep((decode && first == '&') ? DecodeEntity(b) : first);
+    }
+    for (;;) {
+        if (b.readIndex >= b.windowFill && !FillWindow(b)) break;
+        const std::uint8_t* const window = b.window;
+        const std::int32_t fill = b.windowFill;
+        std::int32_t i = b.readIndex;
+        for (; i < fill; ++i) {
+            const int c = window[i];
+            if (stops.Has(c)) {
+                b.readIndex = i + 1;
                 buffer[n] = 0;
                 return c;
             }
+            if (decode && c == '&') break;
+            keep(c);
         }
-        int character = (decode && c == '&') ? DecodeEntity(b) : c;
-        if (n < max) buffer[n++] = static_cast<char>(character);
+        if (i < fill) {
+            b.readIndex = i + 1;
+            keep(DecodeEntity(b));
+        } else {
+            b.readIndex = i;
+        }
     }
     buffer[n] = 0;
     return -1;
@@ -165,6 +209,7 @@ void StoreAttribute(DocumentBuilder& b, const char* name, const char* value) {
     AttributePair& pair = b.attributes[b.attributeCount++];
     pair.name = StoreString(b, name);
     pair.value = StoreString(b, value);
+    pair.id = LookupAttribute(pair.name);
 }
 
 void TrimTrailingBlanks(char* text) {
@@ -185,7 +230,7 @@ void ReadComment(DocumentBuilder& b) {
     }
     b.attributeStore[n] = 0;
     b.storeFill = static_cast<std::int32_t>(n + 1);
-    b.attributes[0] = {"", b.attributeStore};
+    b.attributes[0] = {"", b.attributeStore, kAttrUnknown};
     b.attributeCount = 1;
 }
 
@@ -250,19 +295,19 @@ int SkipInputSpace(DocumentBuilder& b) {
 }
 
 int ReadTokenUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, stopSet, -1, false, buffer, max);
+    return ReadInto(b, kNoByte, StopBytes(stopSet, -1), false, buffer, max);
 }
 
 int ReadTokenToQuote(DocumentBuilder& b, int quote, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, nullptr, quote, false, buffer, max);
+    return ReadInto(b, kNoByte, StopBytes(nullptr, quote), false, buffer, max);
 }
 
 int ReadValueUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, stopSet, -1, true, buffer, max);
+    return ReadInto(b, kNoByte, StopBytes(stopSet, -1), true, buffer, max);
 }
 
 int ReadValueToQuote(DocumentBuilder& b, int quote, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, nullptr, quote, true, buffer, max);
+    return ReadInto(b, kNoByte, StopBytes(nullptr, quote), true, buffer, max);
 }
 
 int DecodeEntity(DocumentBuilder& b) {
@@ -305,7 +350,7 @@ int ReadTag(DocumentBuilder& b) {
     b.tagName[0] = 0;
     int c = SkipInputSpace(b);
     if (c < 0 || c == '>') return 1;
-    int stop = ReadInto(b, c, ">", -1, false, b.tagName, kMaxNameLength);
+    int stop = ReadInto(b, c, kStopsAtTagEnd, false, b.tagName, kMaxNameLength);
     if (stop < 0 || stop == '>') return 1;
     if (std::strcmp(b.tagName, "!--") == 0) {
         ReadComment(b);
@@ -322,13 +367,13 @@ int ReadTag(DocumentBuilder& b) {
         if (IsQuote(c)) {
             int first = SkipInputSpace(b);
             if (first < 0) return 1;
-            if (first != c && ReadInto(b, first, nullptr, c, false, name, kMaxNameLength) < 0) {
+            if (first != c && ReadInto(b, first, StopBytes(nullptr, c), false, name, kMaxNameLength) < 0) {
                 StoreAttribute(b, name, "");
                 return 1;
             }
             after = Next(b);
         } else {
-            after = ReadInto(b, c, "=>", -1, false, name, kMaxNameLength);
+            after = ReadInto(b, c, kStopsAtEqualsOrTagEnd, false, name, kMaxNameLength);
         }
         if (IsHtmlSpace(after)) after = SkipInputSpace(b);
         if (after != '=') {
@@ -347,7 +392,7 @@ int ReadTag(DocumentBuilder& b) {
             int first = SkipInputSpace(b);
             if (first < 0) {
                 complete = true;
-            } else if (first != c && ReadInto(b, first, nullptr, c, true, value, kMaxValueLength) < 0) {
+            } else if (first != c && ReadInto(b, first, StopBytes(nullptr, c), true, value, kMaxValueLength) < 0) {
                 complete = true;
             } else {
                 int next = Next(b);
@@ -357,7 +402,7 @@ int ReadTag(DocumentBuilder& b) {
                     UngetInputBytes(b, 1);
             }
         } else {
-            int end = ReadInto(b, c, ">", -1, true, value, kMaxValueLength);
+            int end = ReadInto(b, c, kStopsAtTagEnd, true, value, kMaxValueLength);
             complete = end < 0 || end == '>';
         }
         TrimTrailingBlanks(value);
@@ -393,7 +438,7 @@ bool MatchEndTag(DocumentBuilder& b, int tagId) {
 
 const char* GetAttribute(const DocumentBuilder& b, int attributeId) {
     for (int i = 0; i < b.attributeCount; ++i)
-        if (LookupAttribute(b.attributes[i].name) == attributeId) return b.attributes[i].value;
+        if (b.attributes[i].id == attributeId) return b.attributes[i].value;
     return nullptr;
 }
 

@@ -17,20 +17,64 @@ int CompareFolded(const char* a, const char* b) {
     }
 }
 
+// Names found by a hash of their folded bytes in an open-addressed table,
+// so a tag costs one pass over its name rather than a search of compares.
+// Folding lower-cases ASCII letters alone, as CompareFolded does.
 template <std::size_t N>
-int FindFolded(const char* const (&table)[N], const char* name) {
-    std::size_t low = 0, high = N;
-    while (low < high) {
-        std::size_t middle = (low + high) / 2;
-        int order = CompareFolded(name, table[middle]);
-        if (order == 0) return static_cast<int>(middle);
-        if (order < 0)
-            high = middle;
-        else
-            low = middle + 1;
+class FoldedNameIndex {
+public:
+    explicit FoldedNameIndex(const char* const (&table)[N]) {
+        std::fill(std::begin(slots_), std::end(slots_), -1);
+        for (std::size_t id = 0; id < N; ++id) {
+            Name& name = names_[id];
+            std::uint32_t hash = 0;
+            std::size_t length = 0;
+            for (const char* p = table[id]; *p && length < kWidth - 1; ++p) {
+                const char c = static_cast<char>(FoldAscii(static_cast<unsigned char>(*p)));
+                name.text[length++] = c;
+                hash = Mix(hash, c);
+            }
+            std::size_t slot = hash & kMask;
+            while (slots_[slot] >= 0) slot = (slot + 1) & kMask;
+            slots_[slot] = static_cast<std::int16_t>(id);
+        }
     }
-    return -1;
-}
+
+    int Find(const char* text) const {
+        char folded[kWidth] = {};
+        std::size_t length = 0;
+        std::uint32_t hash = 0;
+        for (; text[length]; ++length) {
+            if (length == kWidth - 1) return -1;
+            const char c = static_cast<char>(FoldAscii(static_cast<unsigned char>(text[length])));
+            folded[length] = c;
+            hash = Mix(hash, c);
+        }
+        for (std::size_t slot = hash & kMask; slots_[slot] >= 0; slot = (slot + 1) & kMask) {
+            const Name& name = names_[slots_[slot]];
+            // Both padded with NULs: one compare of the whole width.
+            if (std::memcmp(name.text, folded, kWidth) == 0) return slots_[slot];
+        }
+        return -1;
+    }
+
+private:
+    // A name with its padding; wider than every name in the tables.
+    static constexpr std::size_t kWidth = 16;
+    static constexpr std::size_t kSlots = 256;   // a power of two, well above N
+    static constexpr std::size_t kMask = kSlots - 1;
+    static_assert(N * 2 < kSlots);
+
+    static std::uint32_t Mix(std::uint32_t hash, char c) {
+        return (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
+    }
+
+    struct Name {
+        char text[kWidth] = {};
+    };
+    Name names_[N];
+    std::int16_t slots_[kSlots];
+};
 
 }  // namespace
 
@@ -91,11 +135,15 @@ const CodePoint CodePointTable[27] = {
 int LookupTag(const char* name, bool& isEndTag) {
     isEndTag = name[0] == '/';
     if (isEndTag) ++name;
-    if (!isEndTag && std::strcmp(name, "!--") == 0) return kTagComment;
-    return FindFolded(TagTable, name);
+    if (!isEndTag && name[0] == '!' && std::strcmp(name, "!--") == 0) return kTagComment;
+    static const FoldedNameIndex<kTagCount> index(TagTable);
+    return index.Find(name);
 }
 
-int LookupAttribute(const char* name) { return FindFolded(AttributeTable, name); }
+int LookupAttribute(const char* name) {
+    static const FoldedNameIndex<kAttributeCount> index(AttributeTable);
+    return index.Find(name);
+}
 
 int LookupCodePoint(std::uint32_t codePoint) {
     auto end = std::end(CodePointTable);

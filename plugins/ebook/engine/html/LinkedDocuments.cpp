@@ -95,15 +95,14 @@ bool RecordAnchorAndLinkStep(DocumentBuilder& b) {
     const char* name = nullptr;
     for (std::int32_t i = 0; i < b.attributeCount; ++i) {
         const AttributePair& attribute = b.attributes[i];
-        const int id = LookupAttribute(attribute.name);
-        if (id == kAttrHref) {
+        if (attribute.id == kAttrHref) {
             if (!FinishLinkStep(b)) return false;
             const std::size_t length = std::strlen(attribute.value);
             // A link cut short would lead somewhere else: it is dropped.
             if (length >= kUrlSize) continue;
             std::memcpy(b.linkUrl, attribute.value, length + 1);
             b.linkStart = static_cast<std::int32_t>(here);
-        } else if (id == kAttrName) {
+        } else if (attribute.id == kAttrName) {
             for (const char* p = attribute.value; *p && !name; ++p)
                 if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\f') name = attribute.value;
             if (name) b.pendingAnchorOffset = static_cast<std::int32_t>(here);
@@ -120,7 +119,7 @@ bool RecordAnchorAndLinkStep(DocumentBuilder& b) {
 void SetBaseStep(DocumentBuilder& b) {
     for (std::int32_t i = 0; i < b.attributeCount; ++i) {
         const AttributePair& attribute = b.attributes[i];
-        if (LookupAttribute(attribute.name) != kAttrHref || ClassifyUrl(attribute.value) == kUrlRelative) continue;
+        if (attribute.id != kAttrHref || ClassifyUrl(attribute.value) == kUrlRelative) continue;
         char base[kUrlSize];
         if (MakeBaseElementUrl(attribute.value, base)) std::memcpy(b.baseUrl, base, std::strlen(base) + 1);
         return;

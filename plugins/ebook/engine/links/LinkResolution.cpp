@@ -27,6 +27,46 @@ bool ReadLowerDocumentUrl(const LinkStore& s, std::int32_t position, const Docum
     return ReadLowerCaseString(*s.host, s.documents, position + kDocumentEntrySize, entry.urlLength, url, read);
 }
 
+// An entry and up to two strings (each under kUrlSize bytes) appended in
+// one write; `position` receives where the entry begins.
+bool AppendEntry(const HostIoTable& host, HostFile* stream, const std::uint8_t* entry, std::size_t entrySize,
+                 const char* first, std::size_t firstLength, const char* second, std::size_t secondLength,
+                 std::int32_t& position) {
+    std::uint8_t bytes[kDocumentEntrySize + 2 * kUrlSize];
+    std::memcpy(bytes, entry, entrySize);
+    if (firstLength) std::memcpy(bytes + entrySize, first, firstLength);
+    if (secondLength) std::memcpy(bytes + entrySize + firstLength, second, secondLength);
+    position = SeekToEnd(host, stream);
+    return position >= 0 && WriteAll(host, stream, bytes, entrySize + firstLength + secondLength);
+}
+
+// Entries stored one after another, read from a stream a block at a time.
+// Whoever reads through it writes back only entries it has already passed.
+class BlockReader {
+public:
+    BlockReader(const HostIoTable& host, HostFile* stream) : host_(host), stream_(stream) {}
+
+    // The `size` bytes at `at`, or null when they cannot be read.
+    const std::uint8_t* At(std::int64_t at, std::size_t size) {
+        const auto end = at + static_cast<std::int64_t>(size);
+        if (at >= start_ && end <= end_) return block_ + (at - start_);
+        if (length_ < 0 && (length_ = SeekToEnd(host_, stream_)) < 0) return nullptr;
+        if (at < 0 || end > length_) return nullptr;
+        const std::int64_t fill = std::min<std::int64_t>(sizeof block_, length_ - at);
+        if (!ReadAt(host_, stream_, at, block_, static_cast<std::size_t>(fill))) return nullptr;
+        start_ = at;
+        end_ = at + fill;
+        return block_;
+    }
+
+private:
+    const HostIoTable& host_;
+    HostFile* stream_;
+    std::int64_t length_ = -1;
+    std::int64_t start_ = 0, end_ = 0;
+    std::uint8_t block_[4096];
+};
+
 struct AnchorItem {
     std::uint32_t crc;
     std::int32_t position;
@@ -50,9 +90,11 @@ bool LoadAnchorTable(const LinkStore& s, std::int32_t entryAt, AnchorTable& tabl
     table.loaded = std::min(entry.anchorCount, kMaxLoadedAnchors);
     table.textStart = entry.textStart;
     std::int64_t at = entry.firstAnchor;
+    BlockReader reader(*s.host, s.documents);
     for (std::uint32_t i = 0; i < table.loaded; ++i) {
-        AnchorEntry anchor;
-        if (!ReadAnchorEntry(*s.host, s.documents, at, anchor)) return false;
+        const std::uint8_t* bytes = reader.At(at, kAnchorEntrySize);
+        if (!bytes) return false;
+        const AnchorEntry anchor = DecodeAnchorEntry(bytes);
         table.items[i] = {anchor.nameCrc, static_cast<std::int32_t>(at), anchor.textOffset};
         at += kAnchorEntrySize + anchor.nameLength;
     }
@@ -144,10 +186,7 @@ bool ChainLink(const LinkStore& s, std::int32_t targetAt, std::int32_t linkAt, s
     DocumentEntry target;
     if (!ReadDocumentEntry(*s.host, s.documents, targetAt, target)) return false;
     if (target.linkCount > 0 && target.lastLink != kNoEntry) {
-        LinkEntry last;
-        if (!ReadLinkEntry(*s.host, s.links, target.lastLink, last)) return false;
-        last.next = linkAt;
-        if (!WriteLinkEntry(*s.host, s.links, target.lastLink, last)) return false;
+        if (!WriteLinkNext(*s.host, s.links, target.lastLink, linkAt)) return false;
     } else {
         target.firstLink = linkAt;
     }
@@ -157,31 +196,38 @@ bool ChainLink(const LinkStore& s, std::int32_t targetAt, std::int32_t linkAt, s
     return WriteDocumentEntry(*s.host, s.documents, targetAt, target);
 }
 
-// Links find and add documents among the first 8000 of the work list.
-bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, std::uint16_t depth,
-                   std::int32_t linkAt, const LinkEntry& link) {
-    std::size_t length = 0;
-    if (!ReadLowerCaseString(*s.host, s.links, LinkUrlAt(linkAt), link.urlLength, w.lowerUrl, length)) return false;
+// Links find and add documents among the first 8000 of the work list. The
+// link's address is taken from the block its entry was read from.
+bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, BlockReader& reader,
+                   std::uint16_t depth, std::int32_t linkAt, const LinkEntry& link) {
+    const std::size_t length = CutLength(link.urlLength);
+    const std::uint8_t* url = reader.At(LinkUrlAt(linkAt), length);
+    if (!url) return false;
+    if (length) std::memcpy(w.url, url, length);
+    w.url[length] = '\0';
+    for (std::size_t i = 0; i <= length; ++i) w.lowerUrl[i] = LowerAscii(w.url[i]);
     std::int32_t target = kNoEntry;
     if (!list.index->Find(s, link.urlCrc, w.lowerUrl, length, kMaxIndexedDocuments, target)) return false;
     if (target == kNoEntry) {
         // Past 8000 documents a new one could not be found again: adding
         // it would have it converted once for every link to it.
         if (list.entryCount >= kMaxIndexedDocuments) return true;
-        if (!ReadAt(*s.host, s.links, LinkUrlAt(linkAt), w.url, length)) return false;
-        w.url[length] = '\0';
         if (!AddDocumentEntry(s, list, depth, w.url, target)) return false;
     }
     return ChainLink(s, target, linkAt, depth);
 }
 
-// Walks `count` links stored one after another from `first`.
+// Walks `count` links stored one after another from `first`; a visit may
+// read the strings of its link through the reader.
 template <typename Visit>
 bool ForEachLink(const LinkStore& s, std::int32_t first, std::uint32_t count, Visit visit) {
+    BlockReader reader(*s.host, s.links);
     std::int64_t at = first;
     for (std::uint32_t i = 0; i < count; ++i) {
-        LinkEntry link;
-        if (!ReadLinkEntry(*s.host, s.links, at, link) || !visit(static_cast<std::int32_t>(at), link)) return false;
+        const std::uint8_t* bytes = reader.At(at, kLinkEntrySize);
+        if (!bytes) return false;
+        LinkEntry link = DecodeLinkEntry(bytes);
+        if (!visit(static_cast<std::int32_t>(at), link, reader)) return false;
         at = NextLinkAt(at, link);
     }
     return true;
@@ -228,10 +274,7 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
     entry.urlLength = static_cast<std::uint16_t>(length);
     std::uint8_t bytes[kDocumentEntrySize];
     EncodeDocumentEntry(entry, bytes);
-    position = SeekToEnd(*s.host, s.documents);
-    if (position < 0 || !WriteAll(*s.host, s.documents, bytes, sizeof bytes) ||
-        !WriteAll(*s.host, s.documents, url, length))
-        return false;
+    if (!AppendEntry(*s.host, s.documents, bytes, sizeof bytes, url, length, nullptr, 0, position)) return false;
     if (list.lastEntry != kNoEntry) {
         DocumentEntry last;
         if (!ReadDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
@@ -297,9 +340,7 @@ bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* na
     anchor.nameLength = static_cast<std::uint16_t>(length);
     std::uint8_t bytes[kAnchorEntrySize];
     EncodeAnchorEntry(anchor, bytes);
-    position = SeekToEnd(*s.host, s.documents);
-    return position >= 0 && WriteAll(*s.host, s.documents, bytes, sizeof bytes) &&
-           WriteAll(*s.host, s.documents, name, length);
+    return AppendEntry(*s.host, s.documents, bytes, sizeof bytes, name, length, nullptr, 0, position);
 }
 
 bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
@@ -317,8 +358,8 @@ bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, s
     link.fragmentLength = static_cast<std::uint16_t>(fragmentLength);
     std::uint8_t bytes[kLinkEntrySize];
     EncodeLinkEntry(link, bytes);
-    return SeekToEnd(*s.host, s.links) >= 0 && WriteAll(*s.host, s.links, bytes, sizeof bytes) &&
-           WriteAll(*s.host, s.links, url, urlLength) && WriteAll(*s.host, s.links, fragment, fragmentLength);
+    std::int32_t position = 0;
+    return AppendEntry(*s.host, s.links, bytes, sizeof bytes, url, urlLength, fragment, fragmentLength, position);
 }
 
 bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t anchorCount,
@@ -341,7 +382,7 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
     if (!LoadAnchorTable(s, entryAt, table) || !ReadDocumentEntry(*s.host, s.documents, entryAt, document) ||
         !ReadLowerDocumentUrl(s, entryAt, document, documentUrl))
         return false;
-    return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link) {
+    return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link, BlockReader&) {
         bool local = link.urlLength == 0;
         if (!local && link.urlCrc == document.urlCrc && link.urlLength == document.urlLength) {
             std::size_t read = 0;
@@ -378,9 +419,11 @@ bool LinkQueue::Queue(WorkListState& list, std::uint16_t depth, std::int32_t fir
         return false;
     }
     const std::uint16_t targetDepth = depth < 0xFFFF ? static_cast<std::uint16_t>(depth + 1) : depth;
-    const bool ok = ForEachLink(store_, firstLink, linkCount, [&](std::int32_t at, const LinkEntry& link) {
-        return (link.flags & kLinkResolved) || AddLinkTarget(store_, list, *memory_, targetDepth, at, link);
-    });
+    const bool ok =
+        ForEachLink(store_, firstLink, linkCount, [&](std::int32_t at, const LinkEntry& link, BlockReader& reader) {
+            return (link.flags & kLinkResolved) ||
+                   AddLinkTarget(store_, list, *memory_, reader, targetDepth, at, link);
+        });
     list.index = given;
     return ok;
 }

@@ -74,6 +74,8 @@ bool WriteDocumentEntry(const HostIoTable& host, HostFile* stream, std::int64_t 
 bool ReadAnchorEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, AnchorEntry& entry);
 bool ReadLinkEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, LinkEntry& entry);
 bool WriteLinkEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, const LinkEntry& entry);
+// Rewrites only the link's `next`, the entry's first field.
+bool WriteLinkNext(const HostIoTable& host, HostFile* stream, std::int64_t position, std::int32_t next);
 
 // Where the strings of a link entry begin, and where the next entry begins.
 inline std::int64_t LinkUrlAt(std::int64_t position) { return position + kLinkEntrySize; }
