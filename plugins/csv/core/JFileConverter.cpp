@@ -9,6 +9,7 @@
 #include "JFileAppInfo.h"
 #include "JFileInfoFile.h"
 #include "JFileRecordPass.h"
+#include "palmdb/HandheldLimits.h"
 #include "palmdb/PdbHeader.h"
 
 namespace csvcore {
@@ -21,6 +22,9 @@ constexpr std::size_t kMaxRawValue = 499;
 // The longest data row whose values can all pass their limits; a longer one
 // is refused, never read in pieces as further rows.
 constexpr std::size_t kRowChars = kMaxFields * (kMaxRawValue + 1);
+// Each value and its NUL: a row that passes the limits above always makes a
+// record the handheld takes, so no row needs measuring against it.
+static_assert(kMaxFields * (kMaxRawValue + 1) <= palmdb::kHandheldMaxRecordSize);
 constexpr std::size_t kMaxRows = 50000;
 constexpr std::size_t kMaxDatabaseName = 31;
 constexpr std::size_t kAppInfoSize = 564;

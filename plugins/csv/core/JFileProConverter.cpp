@@ -5,6 +5,7 @@
 #include "CsvTextReader.h"
 #include "JFileAppInfo.h"
 #include "JFileRecordPass.h"
+#include "palmdb/HandheldLimits.h"
 #include "palmdb/PdbHeader.h"
 
 namespace csvcore {
@@ -118,6 +119,10 @@ int JFileProConversion::FirstPass(CsvTextReader& reader) {
         if (const char* error = SplitRow(line)) return Fail(error);
         std::uint32_t size = static_cast<std::uint32_t>(2 * fieldCount_);
         for (std::string_view value : values_) size += static_cast<std::uint32_t>(value.size() + 1);
+        if (size > palmdb::kHandheldMaxRecordSize) {
+            const std::string text = "Record larger than " + std::to_string(palmdb::kHandheldMaxRecordSize) + " bytes";
+            return Fail(AtRecord(text.c_str(), row));
+        }
         recordSizes_.push_back(size);
     }
     if (reader.Failed()) return Fail("Could not open input file\n");

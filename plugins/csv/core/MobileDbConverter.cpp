@@ -6,6 +6,7 @@
 #include "CsvSeparator.h"
 #include "CsvTextReader.h"
 #include "ScratchOutput.h"
+#include "palmdb/HandheldLimits.h"
 #include "palmdb/PdbHeader.h"
 
 namespace csvcore {
@@ -181,6 +182,10 @@ int MobileDbConversion::FirstPass(CsvTextReader& reader) {
         }
         std::uint32_t size = sizeof kRecordStart + sizeof kRecordEnd;
         for (std::string_view field : fields_) size += static_cast<std::uint32_t>(2 + field.size());
+        if (size > palmdb::kHandheldMaxRecordSize) {
+            return Fail("Record larger than " + std::to_string(palmdb::kHandheldMaxRecordSize) + " bytes at record " +
+                        std::to_string(row) + "\n");
+        }
         recordSizes_.push_back(size);
     }
     if (reader.Failed()) return Fail(inputPath_);

@@ -9,6 +9,7 @@
 #include "CsvByteReader.h"
 #include "CsvSeparator.h"
 #include "palmdb/DatabaseWriter.h"
+#include "palmdb/HandheldLimits.h"
 #include "plugins/shell/ByteOrderWriters.h"
 
 namespace csvcore {
@@ -160,6 +161,11 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
             record.clear();
             if (!rows.AppendRecord(record)) {
                 message = "record " + std::to_string(sizes.size() + 1) + " has more than 65535 fields: " + inputPath;
+                return kRowkeeperFailed;
+            }
+            if (record.size() > palmdb::kHandheldMaxRecordSize) {
+                message = "record " + std::to_string(sizes.size() + 1) + " is larger than " +
+                          std::to_string(palmdb::kHandheldMaxRecordSize) + " bytes: " + inputPath;
                 return kRowkeeperFailed;
             }
             sizes.push_back(record.size());
