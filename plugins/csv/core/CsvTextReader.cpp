@@ -11,38 +11,38 @@ constexpr char kCtrlZ = 0x1A;
 
 CsvTextReader::CsvTextReader(InputFile& input) : input_(input) {}
 
-// Keeps at least `wanted` translated characters ahead of pos_ unless the
-// file ends first. The buffer is sized once, for one read, and grows only when
-// a line longer than it is wanted: a reader made per pass and per file then
-// costs one small block, not a new large one at every fill.
-void CsvTextReader::Fill(std::size_t wanted) {
-    while (end_ - pos_ < wanted && !atEnd_) {
+// Appends the next read to what is buffered. What is left of the buffer is
+// moved to its front only when a whole read no longer fits behind it, and the
+// buffer grows only when even that leaves no room: a line is read without
+// moving the rest of the buffer, and a reader made per pass and per file costs
+// one block of one read's size unless a longer line is wanted.
+void CsvTextReader::ReadMore() {
+    // Room for a CR held back from the last read and a whole read.
+    if (capacity_ - end_ < kChunk + 1) {
         if (pos_ > 0) {
             std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
             end_ -= pos_;
             pos_ = 0;
         }
-        // Room for a CR held back from the last read and at least one more.
-        if (capacity_ < end_ + 2) Grow();
-        std::size_t at = end_;
-        if (pendingCr_) {
-            buffer_[at++] = '\r';
-            pendingCr_ = false;
-        }
-        const std::size_t room = std::min(kChunk, capacity_ - at);
-        std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(buffer_.get() + at), room);
-        if (got == 0) {
-            failed_ = input_.Failed();
-            atEnd_ = true;
-            end_ = at;  // a CR at the very end of the file stays a CR
-            return;
-        }
-        end_ = Translate(end_, at + got);
+        if (capacity_ - end_ < kChunk + 1) Grow();
     }
+    std::size_t at = end_;
+    if (pendingCr_) {
+        buffer_[at++] = '\r';
+        pendingCr_ = false;
+    }
+    std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(buffer_.get() + at), kChunk);
+    if (got == 0) {
+        failed_ = input_.Failed();
+        atEnd_ = true;
+        end_ = at;  // a CR at the very end of the file stays a CR
+        return;
+    }
+    end_ = Translate(end_, at + got);
 }
 
 void CsvTextReader::Grow() {
-    const std::size_t capacity = capacity_ == 0 ? kChunk + 1 : 2 * capacity_;
+    const std::size_t capacity = std::max(2 * capacity_, end_ + kChunk + 1);
     auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
     if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);
@@ -80,24 +80,32 @@ std::size_t CsvTextReader::Translate(std::size_t from, std::size_t to) {
 }
 
 bool CsvTextReader::ReadLine(std::size_t maxChars, std::string_view& line) {
-    Fill(maxChars + 1);
-    std::size_t available = end_ - pos_;
     lineCut_ = false;
+    // The line ends at the first LF among its first maxChars + 1 characters;
+    // what was searched once is not searched again after a read.
+    const char* lf = nullptr;
+    std::size_t searched = 0;
+    for (;;) {
+        const std::size_t scan = std::min(end_ - pos_, maxChars + 1);
+        if (scan > searched) {
+            lf = static_cast<const char*>(std::memchr(buffer_.get() + pos_ + searched, '\n', scan - searched));
+            searched = scan;
+        }
+        if (lf || scan == maxChars + 1 || atEnd_) break;
+        ReadMore();
+    }
+    const std::size_t available = end_ - pos_;
     if (available == 0) return false;
     const char* start = buffer_.get() + pos_;
-    std::size_t scan = available < maxChars + 1 ? available : maxChars + 1;
-    const void* lf = std::memchr(start, '\n', scan);
-    std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1
-                            : (available < maxChars ? available : maxChars);
+    const std::size_t length = lf ? static_cast<std::size_t>(lf - start) + 1 : std::min(available, maxChars);
     line = std::string_view(start, length);
-    // Fill leaves fewer than maxChars + 1 characters only at the end.
     lineCut_ = lf == nullptr && available > maxChars;
     pos_ += length;
     return true;
 }
 
 bool CsvTextReader::AtEnd() {
-    Fill(1);
+    while (pos_ == end_ && !atEnd_) ReadMore();
     return pos_ == end_;
 }
 

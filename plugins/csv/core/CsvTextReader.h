@@ -28,7 +28,7 @@ public:
     bool Failed() const { return failed_; }
 
 private:
-    void Fill(std::size_t wanted);
+    void ReadMore();
     void Grow();
     std::size_t Translate(std::size_t from, std::size_t to);
 
