@@ -1,6 +1,24 @@
 #include "CsvQuotedFields.h"
 
+#include "CsvRunScan.h"
+
 namespace csvcore {
+namespace {
+
+// A field's text before its doubled quotes are undone: without the leading
+// quote and the last character when it begins with a quote.
+std::string_view QuotedText(std::string_view text, bool cutAtInnerQuote) {
+    if (text.empty() || text.front() != '"') return text;
+    text.remove_prefix(1);
+    if (!text.empty()) text.remove_suffix(1);
+    if (cutAtInnerQuote && text.size() > 1) {
+        std::size_t inner = text.find('"', 1);
+        if (inner != std::string_view::npos) text = text.substr(0, inner);
+    }
+    return text;
+}
+
+}  // namespace
 
 void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std::vector<RawField>& fields) {
     fields.clear();
@@ -8,8 +26,11 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
     const char* end = p + line.size();
     const char* start = p;
     bool hasQuote = false;
+    // Inside quotes only a quote matters.
+    const StopBytes<2> stops({'"', static_cast<std::uint8_t>(separator)});
+    const StopBytes<1> quotes({'"'});
     while (p < end) {
-        while (p < end && *p != '"' && *p != separator) ++p;
+        p = inQuotes ? quotes.Find(p, end) : stops.Find(p, end);
         if (p == end) break;
         char c = *p;
         if (c == '"') {
@@ -30,8 +51,8 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
 }
 
 std::size_t CleanedLength(const RawField& field) {
-    std::string scratch;
-    return CleanedText(field, scratch).size();
+    if (!field.hasQuote) return field.text.size();
+    return UnescapedLength(QuotedText(field.text, false));
 }
 
 std::string_view CleanedText(const RawField& field, std::string& scratch) {
@@ -41,25 +62,12 @@ std::string_view CleanedText(const RawField& field, std::string& scratch) {
 }
 
 void CleanField(const RawField& field, bool cutAtInnerQuote, std::string& out) {
-    std::string_view text = field.text;
     if (!field.hasQuote) {
-        out.assign(text);
+        out.assign(field.text);
         return;
     }
-    bool quoted = !text.empty() && text.front() == '"';
-    if (quoted) {
-        text.remove_prefix(1);
-        if (!text.empty()) text.remove_suffix(1);
-        if (cutAtInnerQuote && text.size() > 1) {
-            std::size_t inner = text.find('"', 1);
-            if (inner != std::string_view::npos) text = text.substr(0, inner);
-        }
-    }
     out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out.push_back(text[i]);
-        if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') ++i;
-    }
+    AppendUnescaped(out, QuotedText(field.text, cutAtInnerQuote));
 }
 
 }  // namespace csvcore

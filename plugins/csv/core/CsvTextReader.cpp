@@ -17,90 +17,78 @@ CsvTextReader::CsvTextReader(InputFile& input) : input_(input) {}
 // moving the rest of the buffer, and a reader made per pass and per file costs
 // one block of one read's size unless a longer line is wanted.
 void CsvTextReader::ReadMore() {
-    // Room for a CR held back from the last read and a whole read.
-    if (capacity_ - end_ < kChunk + 1) {
+    if (capacity_ - end_ < kChunk) {
         if (pos_ > 0) {
             std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
             end_ -= pos_;
             pos_ = 0;
         }
-        if (capacity_ - end_ < kChunk + 1) Grow();
+        if (capacity_ - end_ < kChunk) Grow();
     }
-    std::size_t at = end_;
-    if (pendingCr_) {
-        buffer_[at++] = '\r';
-        pendingCr_ = false;
-    }
-    std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(buffer_.get() + at), kChunk);
+    char* at = buffer_.get() + end_;
+    std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(at), kChunk);
     if (got == 0) {
         failed_ = input_.Failed();
         atEnd_ = true;
-        end_ = at;  // a CR at the very end of the file stays a CR
         return;
     }
-    end_ = Translate(end_, at + got);
+    if (const void* ctrlZ = std::memchr(at, kCtrlZ, got)) {
+        atEnd_ = true;
+        got = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - at);
+    }
+    end_ += got;
 }
 
 void CsvTextReader::Grow() {
-    const std::size_t capacity = std::max(2 * capacity_, end_ + kChunk + 1);
+    const std::size_t capacity = std::max(2 * capacity_, end_ + kChunk);
     auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
     if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);
     capacity_ = capacity;
 }
 
-// Text-mode translation of buffer_[from, to) in place; returns the new end.
-std::size_t CsvTextReader::Translate(std::size_t from, std::size_t to) {
-    char* data = buffer_.get();
-    if (const void* ctrlZ = std::memchr(data + from, kCtrlZ, to - from)) {
-        atEnd_ = true;
-        to = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
-    }
-    std::size_t w = from;
-    std::size_t r = from;
-    while (r < to) {
-        const void* cr = std::memchr(data + r, '\r', to - r);
-        std::size_t run = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) - r : to - r;
-        if (w != r) std::memmove(data + w, data + r, run);
-        w += run;
-        r += run;
-        if (r == to) break;
-        if (r + 1 == to) {
-            if (!atEnd_) {
-                pendingCr_ = true;  // decided by the next read
-                return w;
-            }
-        } else if (data[r + 1] == '\n') {
-            ++r;
-            continue;
-        }
-        data[w++] = data[r++];
-    }
-    return w;
-}
-
+// The buffer holds the bytes as read. Text mode turns only CR LF into LF, and
+// an LF always ends a line, so a CR LF can only end one: a line's length
+// counts its CR LF as one character, and the CR becomes the line's LF.
 bool CsvTextReader::ReadLine(std::size_t maxChars, std::string_view& line) {
     lineCut_ = false;
-    // The line ends at the first LF among its first maxChars + 1 characters;
-    // what was searched once is not searched again after a read.
+    // The line's LF, as the (maxChars + 1)-th character at the latest, may
+    // stand one byte further when a CR comes before it. What was searched
+    // once is not searched again after a read.
+    const std::size_t window = maxChars + 2;
     const char* lf = nullptr;
     std::size_t searched = 0;
     for (;;) {
-        const std::size_t scan = std::min(end_ - pos_, maxChars + 1);
+        const std::size_t scan = std::min(end_ - pos_, window);
         if (scan > searched) {
             lf = static_cast<const char*>(std::memchr(buffer_.get() + pos_ + searched, '\n', scan - searched));
             searched = scan;
         }
-        if (lf || scan == maxChars + 1 || atEnd_) break;
+        if (lf || scan == window || atEnd_) break;
         ReadMore();
     }
     const std::size_t available = end_ - pos_;
     if (available == 0) return false;
-    const char* start = buffer_.get() + pos_;
-    const std::size_t length = lf ? static_cast<std::size_t>(lf - start) + 1 : std::min(available, maxChars);
-    line = std::string_view(start, length);
-    lineCut_ = lf == nullptr && available > maxChars;
-    pos_ += length;
+    char* start = buffer_.get() + pos_;
+    if (lf) {
+        const std::size_t at = static_cast<std::size_t>(lf - start);
+        if (at > 0 && start[at - 1] == '\r') {
+            start[at - 1] = '\n';
+            line = std::string_view(start, at);
+            pos_ += at + 1;
+            return true;
+        }
+        if (at <= maxChars) {
+            line = std::string_view(start, at + 1);
+            pos_ += at + 1;
+            return true;
+        }
+    }
+    // No line end within reach: the first maxChars characters, which hold no
+    // CR LF.
+    line = std::string_view(start, std::min(available, maxChars));
+    lineCut_ = available > maxChars;
+    pos_ += line.size();
     return true;
 }
 

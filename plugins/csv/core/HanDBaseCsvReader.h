@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CsvByteReader.h"
+#include "CsvRunScan.h"
 
 namespace csvcore {
 
@@ -58,15 +59,16 @@ private:
     Boundary ReadQuoted(HanDBaseRow& row, bool keep);
     Boundary ReadUnquoted(HanDBaseRow& row, bool keep);
     Boundary AfterClosingQuote();
-    // Takes the buffered bytes up to the first one that `stops` marks.
-    void TakeRun(HanDBaseRow& row, bool keep, const std::array<bool, 256>& stops);
+    // Takes the buffered bytes up to the first one of `stops`.
+    template <std::size_t N>
+    void TakeRun(HanDBaseRow& row, bool keep, const StopBytes<N>& stops);
     void ConsumeLineEnd();
 
     CsvByteReader in_;
     std::uint8_t separator_;
-    // Bytes that stop the scan of an unquoted value.
-    std::array<bool, 256> stopsUnquoted_{};
-    std::array<bool, 256> stopsQuoted_{};
+    // Bytes that stop the scan of an unquoted and of a quoted value.
+    StopBytes<5> stopsUnquoted_;
+    StopBytes<4> stopsQuoted_;
 };
 
 }  // namespace csvcore

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "CsvRunScan.h"
 #include "CsvSeparator.h"
 #include "CsvTextReader.h"
 #include "ScratchOutput.h"
@@ -54,13 +55,11 @@ void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFie
                 close = line.find('"', close + 2);
             const std::size_t end = close == std::string_view::npos ? n : close;
             std::string_view text = line.substr(start, end - start);
-            if (text.find("\"\"") != std::string_view::npos) {
+            // Quotes inside it come in pairs.
+            if (text.find('"') != std::string_view::npos) {
                 std::string& copy = unescaped[fields.size()];
                 copy.clear();
-                for (std::size_t i = 0; i < text.size(); ++i) {
-                    copy.push_back(text[i]);
-                    if (text[i] == '"') ++i;
-                }
+                AppendUnescaped(copy, text);
                 text = copy;
             }
             fields.push_back(text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CsvByteReader.h"
+#include "CsvRunScan.h"
 #include "CsvSeparator.h"
 #include "palmdb/DatabaseWriter.h"
 #include "palmdb/HandheldLimits.h"
@@ -34,10 +35,9 @@ std::string Format(const char* format, const std::string& text) {
 // Reads the rows of the input and appends each as a record body.
 class RowkeeperRowWriter {
 public:
-    RowkeeperRowWriter(InputFile& input, std::uint8_t separator) : in_(input), separator_(UsableSeparator(separator)) {
-        stops_[separator_] = stops_['\r'] = stops_['\n'] = true;
-        quotedStops_[kQuote] = quotedStops_['\r'] = quotedStops_['\n'] = true;
-    }
+    RowkeeperRowWriter(InputFile& input, std::uint8_t separator)
+        : in_(input), separator_(UsableSeparator(separator)), stops_({separator_, '\r', '\n'}),
+          quotedStops_({kQuote, '\r', '\n'}) {}
 
     bool Rewind() { return in_.Rewind(); }
     bool Failed() const { return in_.Failed(); }
@@ -72,11 +72,9 @@ public:
 
 private:
     // Appends the buffered bytes up to the first one in `stops`.
-    void CopyRun(Bytes& out, const std::array<bool, 256>& stops) {
+    void CopyRun(Bytes& out, const StopBytes<3>& stops) {
         const std::uint8_t* p = in_.Begin();
-        const std::uint8_t* run = p;
-        const std::uint8_t* end = in_.End();
-        while (run != end && !stops[*run]) ++run;
+        const std::uint8_t* run = stops.Find(p, in_.End());
         out.insert(out.end(), p, run);
         in_.Skip(static_cast<std::size_t>(run - p));
     }
@@ -123,8 +121,8 @@ private:
 
     CsvByteReader in_;
     std::uint8_t separator_;
-    std::array<bool, 256> stops_{};
-    std::array<bool, 256> quotedStops_{};
+    StopBytes<3> stops_;
+    StopBytes<3> quotedStops_;
 };
 
 }  // namespace
