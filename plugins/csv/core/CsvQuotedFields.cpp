@@ -1,24 +1,6 @@
 #include "CsvQuotedFields.h"
 
-#include "CsvRunScan.h"
-
 namespace csvcore {
-namespace {
-
-// A field's text before its doubled quotes are undone: without the leading
-// quote and the last character when it begins with a quote.
-std::string_view QuotedText(std::string_view text, bool cutAtInnerQuote) {
-    if (text.empty() || text.front() != '"') return text;
-    text.remove_prefix(1);
-    if (!text.empty()) text.remove_suffix(1);
-    if (cutAtInnerQuote && text.size() > 1) {
-        std::size_t inner = text.find('"', 1);
-        if (inner != std::string_view::npos) text = text.substr(0, inner);
-    }
-    return text;
-}
-
-}  // namespace
 
 void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std::vector<RawField>& fields) {
     fields.clear();
@@ -50,15 +32,20 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
     fields.push_back({std::string_view(start, static_cast<std::size_t>(end - start)), hasQuote});
 }
 
-std::size_t CleanedLength(const RawField& field) {
-    if (!field.hasQuote) return field.text.size();
-    return UnescapedLength(QuotedText(field.text, false));
+std::string_view DoubledText(std::string_view text, bool cutAtInnerQuote) {
+    if (text.empty() || text.front() != '"') return text;
+    text.remove_prefix(1);
+    if (!text.empty()) text.remove_suffix(1);
+    if (cutAtInnerQuote && text.size() > 1) {
+        std::size_t inner = text.find('"', 1);
+        if (inner != std::string_view::npos) text = text.substr(0, inner);
+    }
+    return text;
 }
 
-std::string_view CleanedText(const RawField& field, std::string& scratch) {
-    if (!field.hasQuote) return field.text;
-    CleanField(field, false, scratch);
-    return scratch;
+std::size_t CleanedLength(const RawField& field) {
+    if (!field.hasQuote) return field.text.size();
+    return UnescapedLength(DoubledText(field.text, false));
 }
 
 void CleanField(const RawField& field, bool cutAtInnerQuote, std::string& out) {
@@ -67,7 +54,7 @@ void CleanField(const RawField& field, bool cutAtInnerQuote, std::string& out) {
         return;
     }
     out.clear();
-    AppendUnescaped(out, QuotedText(field.text, cutAtInnerQuote));
+    AppendUnescaped(out, DoubledText(field.text, cutAtInnerQuote));
 }
 
 }  // namespace csvcore

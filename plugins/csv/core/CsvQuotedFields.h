@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "CsvRunScan.h"
+
 namespace csvcore {
 
 struct RawField {
@@ -24,9 +26,20 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
 // first character.
 void CleanField(const RawField& field, bool cutAtInnerQuote, std::string& out);
 
-// A data value after CleanField: the raw text itself when it holds no
-// quote, else the cleaned copy in `scratch`.
-std::string_view CleanedText(const RawField& field, std::string& scratch);
+// A field's text before its doubled quotes are undone: without its leading
+// quote and its last character when it begins with a quote.
+std::string_view DoubledText(std::string_view text, bool cutAtInnerQuote);
+
+// A data value after CleanField, handed to `run` in pieces (data, size)
+// without a copy being made; and its length.
+template <typename Run>
+void ForEachCleanedRun(const RawField& field, Run run) {
+    if (field.hasQuote) {
+        ForEachUnescapedRun(DoubledText(field.text, false), run);
+    } else if (!field.text.empty()) {
+        run(field.text.data(), field.text.size());
+    }
+}
 std::size_t CleanedLength(const RawField& field);
 
 }  // namespace csvcore

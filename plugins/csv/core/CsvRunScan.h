@@ -22,7 +22,12 @@ template <std::size_t N>
 class StopBytes {
 public:
     explicit StopBytes(const std::array<std::uint8_t, N>& stops) : stops_(stops) {
-        for (std::size_t i = 0; i < N; ++i) repeated_[i] = kLowBits * stops[i];
+        for (std::size_t i = 0; i < N; ++i) {
+            repeated_[i] = kLowBits * stops[i];
+#if defined(__SSE2__)
+            splats_[i] = _mm_set1_epi8(static_cast<char>(stops[i]));
+#endif
+        }
     }
 
     bool IsStop(std::uint8_t c) const {
@@ -36,12 +41,10 @@ public:
     const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end) const {
 #if defined(__SSE2__)
         // Sixteen bytes at a time where the processor surely has the means.
-        __m128i repeated[N];
-        for (std::size_t i = 0; i < N; ++i) repeated[i] = _mm_set1_epi8(static_cast<char>(stops_[i]));
         while (end - p >= 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i hits = _mm_cmpeq_epi8(block, repeated[0]);
-            for (std::size_t i = 1; i < N; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, repeated[i]));
+            __m128i hits = _mm_cmpeq_epi8(block, splats_[0]);
+            for (std::size_t i = 1; i < N; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, splats_[i]));
             const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
             if (mask != 0) return p + std::countr_zero(mask);
             p += 16;
@@ -82,24 +85,33 @@ public:
 private:
     static constexpr std::uint64_t kLowBits = 0x0101010101010101u;
     static constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+#if defined(__SSE2__)
+    __m128i splats_[N];
+#endif
     std::array<std::uint8_t, N> stops_;
     std::array<std::uint64_t, N> repeated_{};
 };
 
-// Appends `text` with each pair of double quotes made one, from left to
-// right, the scan going on after the quote that is kept; a lone quote stays.
-inline void AppendUnescaped(std::string& out, std::string_view text) {
+// Hands `text` to `run` in pieces, (data, size), with each pair of double
+// quotes made one, from left to right, the scan going on after the quote
+// that is kept; a lone quote stays.
+template <typename Run>
+void ForEachUnescapedRun(std::string_view text, Run run) {
     while (!text.empty()) {
         const void* quote = std::memchr(text.data(), '"', text.size());
         if (quote == nullptr) {
-            out.append(text);
+            run(text.data(), text.size());
             return;
         }
         const std::size_t through = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data()) + 1;
-        out.append(text.data(), through);
+        run(text.data(), through);
         text.remove_prefix(through);
         if (!text.empty() && text.front() == '"') text.remove_prefix(1);
     }
+}
+
+inline void AppendUnescaped(std::string& out, std::string_view text) {
+    ForEachUnescapedRun(text, [&out](const char* data, std::size_t size) { out.append(data, size); });
 }
 
 // The length AppendUnescaped gives `text`.

@@ -93,7 +93,6 @@ private:
     bool quotesAfterHeader_ = false;
     bool inQuotes_ = false;
     std::vector<RawField> fields_;
-    std::string cleaned_;
     std::vector<std::uint32_t> recordSizes_;
     JFileAppInfo appInfo_;
 };
@@ -171,8 +170,7 @@ int JFileConversion::SecondPass() {
             if (progress_) progress_->Progress(-1, total, progressText_.c_str());
             for (std::size_t i = 0; i < fieldCount_; ++i) {
                 if (progress_) progress_->Progress(static_cast<int>(i), total, progressText_.c_str());
-                std::string_view value = CleanedText(fields_[i], cleaned_);
-                output_->Put(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+                PutCleanedValue(*output_, fields_[i]);
                 output_->PutByte(0);
             }
             return std::string();
