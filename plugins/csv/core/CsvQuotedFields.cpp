@@ -6,8 +6,20 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
     fields.clear();
     const char* p = line.data();
     const char* end = p + line.size();
+    // The field being split, and what makes it well quoted: its first
+    // character opens the quotes, its last closes them, and no other quote
+    // stands alone.
     const char* start = p;
     bool hasQuote = false;
+    bool openedAtStart = false;
+    const char* closedAt = nullptr;
+    int toggles = 0;
+    std::size_t doubled = 0;
+    auto endField = [&](const char* fieldEnd) {
+        const bool wellQuoted = openedAtStart && toggles == 2 && closedAt == fieldEnd - 1;
+        fields.push_back({std::string_view(start, static_cast<std::size_t>(fieldEnd - start)), hasQuote, wellQuoted,
+                          doubled});
+    };
     // Inside quotes only a quote matters.
     const StopBytes<2> stops({'"', static_cast<std::uint8_t>(separator)});
     const StopBytes<1> quotes({'"'});
@@ -18,18 +30,25 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
         if (c == '"') {
             hasQuote = true;
             if (inQuotes && p + 1 < end && p[1] == '"') {
+                ++doubled;
                 p += 2;
                 continue;
             }
+            if (p == start && !inQuotes) openedAtStart = true;
             inQuotes = !inQuotes;
+            closedAt = p;
+            ++toggles;
         } else if (c == separator && !inQuotes) {
-            fields.push_back({std::string_view(start, static_cast<std::size_t>(p - start)), hasQuote});
+            endField(p);
             start = p + 1;
             hasQuote = false;
+            openedAtStart = false;
+            toggles = 0;
+            doubled = 0;
         }
         ++p;
     }
-    fields.push_back({std::string_view(start, static_cast<std::size_t>(end - start)), hasQuote});
+    endField(end);
 }
 
 std::string_view DoubledText(std::string_view text, bool cutAtInnerQuote) {
@@ -45,6 +64,7 @@ std::string_view DoubledText(std::string_view text, bool cutAtInnerQuote) {
 
 std::size_t CleanedLength(const RawField& field) {
     if (!field.hasQuote) return field.text.size();
+    if (field.wellQuoted) return field.text.size() - 2 - field.doubledQuotes;
     return UnescapedLength(DoubledText(field.text, false));
 }
 

@@ -15,6 +15,11 @@ namespace csvcore {
 struct RawField {
     std::string_view text;  // as it stands in the line, quotes included
     bool hasQuote = false;
+    // Quoted from its first to its last character with only doubled quotes
+    // between, as nearly every quoted value is: its cleaned text is known
+    // from the split alone.
+    bool wellQuoted = false;
+    std::size_t doubledQuotes = 0;
 };
 
 // Splits `line` (no LF) into `fields`; `inQuotes` comes in and goes out.
@@ -34,10 +39,12 @@ std::string_view DoubledText(std::string_view text, bool cutAtInnerQuote);
 // without a copy being made; and its length.
 template <typename Run>
 void ForEachCleanedRun(const RawField& field, Run run) {
-    if (field.hasQuote) {
+    if (!field.hasQuote) {
+        if (!field.text.empty()) run(field.text.data(), field.text.size());
+    } else if (field.wellQuoted && field.doubledQuotes == 0) {
+        if (field.text.size() > 2) run(field.text.data() + 1, field.text.size() - 2);
+    } else {
         ForEachUnescapedRun(DoubledText(field.text, false), run);
-    } else if (!field.text.empty()) {
-        run(field.text.data(), field.text.size());
     }
 }
 std::size_t CleanedLength(const RawField& field);

@@ -34,6 +34,7 @@ void HanDBaseRowReader::TakeRun(HanDBaseRow& row, bool keep, const StopBytes<N>&
 bool HanDBaseRowReader::ReadCsvRecord(HanDBaseRow& row) {
     row.size_ = 0;
     row.fieldCount_ = 0;
+    row.lineBreaks_ = false;
     row.starts_[0] = 0;
     int c = in_.Peek();
     if (c == CsvByteReader::kEnd) return false;
@@ -71,7 +72,13 @@ HanDBaseRowReader::Boundary HanDBaseRowReader::ReadQuoted(HanDBaseRow& row, bool
             return AfterClosingQuote();
         }
         // A line break inside quotes is data, kept as one CR per byte.
-        if (keep) row.Push(IsLineEndByte(c) ? '\r' : static_cast<char>(c));
+        if (!keep) continue;
+        if (IsLineEndByte(c)) {
+            row.Push('\r');
+            row.lineBreaks_ = true;
+        } else {
+            row.Push(static_cast<char>(c));
+        }
     }
 }
 

@@ -20,6 +20,8 @@ class HanDBaseRow {
 public:
     // Number of values the row has, those past the 30th included.
     int FieldCount() const { return fieldCount_; }
+    // Whether a value holds a line break (quoted values only).
+    bool HasLineBreaks() const { return lineBreaks_; }
     // Value k (0 to 29); empty past the row's own values.
     std::string_view Value(int k) const {
         if (k >= fieldCount_ || k >= kHanDBaseFieldCount) return {};
@@ -41,6 +43,7 @@ private:
     std::size_t size_ = 0;
     std::array<std::size_t, kHanDBaseFieldCount + 1> starts_{};
     int fieldCount_ = 0;
+    bool lineBreaks_ = false;
 };
 
 class HanDBaseRowReader {

@@ -103,7 +103,7 @@ std::size_t EncodeRecord(Bytes& out, const HanDBaseRow& row, int usedFields) {
             const auto* in = reinterpret_cast<const std::uint8_t*>(value.data());
             const auto* end = in + value.size();
             for (;;) {
-                const std::uint8_t* run = lineBreaks.Find(in, end);
+                const std::uint8_t* run = row.HasLineBreaks() ? lineBreaks.Find(in, end) : end;
                 std::memcpy(p, in, static_cast<std::size_t>(run - in));
                 p += run - in;
                 if (run == end) break;
@@ -134,7 +134,7 @@ std::size_t EncodedRecordSize(const HanDBaseRow& row, int usedFields) {
         size += 2;
         if (value.empty()) continue;
         std::size_t folded = value.size();
-        if (value.find('\r') != value.npos || value.find('\n') != value.npos) {
+        if (row.HasLineBreaks()) {
             for (std::size_t i = 0; i + 1 < value.size(); ++i) {
                 bool isBreak = value[i] == '\r' || value[i] == '\n';
                 if (isBreak && (value[i + 1] == '\r' || value[i + 1] == '\n')) --folded, ++i;
