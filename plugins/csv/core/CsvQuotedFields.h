@@ -36,7 +36,7 @@ void CleanField(const RawField& field, bool cutAtInnerQuote, std::string& out);
 std::string_view DoubledText(std::string_view text, bool cutAtInnerQuote);
 
 // A data value after CleanField, handed to `run` in pieces (data, size)
-// without a copy being made; and its length.
+// without a copy being made; CleanedLength gives its length.
 template <typename Run>
 void ForEachCleanedRun(const RawField& field, Run run) {
     if (!field.hasQuote) {

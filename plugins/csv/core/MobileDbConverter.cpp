@@ -80,8 +80,8 @@ void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFie
 }
 
 std::string Unescaped(const RawValue& value) {
-    std::string text;
     if (value.doubledQuotes == 0) return std::string(value.text);
+    std::string text;
     AppendUnescaped(text, value.text);
     return text;
 }
