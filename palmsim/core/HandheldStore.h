@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "palmdb/HandheldLimits.h"
+
 namespace palmsim {
 
 using Bytes = std::vector<uint8_t>;
@@ -68,7 +70,7 @@ struct HandheldSettings {
     uint32_t totalRam = 8u * 1024 * 1024;
     uint16_t osMajor = 3;
     uint16_t osMinor = 5;
-    uint32_t maxRecordSize = 65505;
+    uint32_t maxRecordSize = palmdb::kHandheldMaxRecordSize;
     uint32_t resets = 0;  // SyncRebootSystem calls so far
     uint32_t clock = 0;   // fixed handheld time (seconds since 1970); 0: the real time
 };

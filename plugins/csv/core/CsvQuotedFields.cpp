@@ -6,60 +6,75 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
     fields.clear();
     const char* p = line.data();
     const char* end = p + line.size();
+    // The field being split, and what makes it well quoted: its first
+    // character opens the quotes, its last closes them, and no other quote
+    // stands alone.
     const char* start = p;
     bool hasQuote = false;
+    bool openedAtStart = false;
+    const char* closedAt = nullptr;
+    int toggles = 0;
+    std::size_t doubled = 0;
+    auto endField = [&](const char* fieldEnd) {
+        const bool wellQuoted = openedAtStart && toggles == 2 && closedAt == fieldEnd - 1;
+        fields.push_back({std::string_view(start, static_cast<std::size_t>(fieldEnd - start)), hasQuote, wellQuoted,
+                          doubled});
+    };
+    // Inside quotes only a quote matters.
+    const StopBytes<2> stops({'"', static_cast<std::uint8_t>(separator)});
+    const StopBytes<1> quotes({'"'});
     while (p < end) {
-        while (p < end && *p != '"' && *p != separator) ++p;
+        p = inQuotes ? quotes.Find(p, end) : stops.Find(p, end);
         if (p == end) break;
         char c = *p;
         if (c == '"') {
             hasQuote = true;
             if (inQuotes && p + 1 < end && p[1] == '"') {
+                ++doubled;
                 p += 2;
                 continue;
             }
+            if (p == start && !inQuotes) openedAtStart = true;
             inQuotes = !inQuotes;
+            closedAt = p;
+            ++toggles;
         } else if (c == separator && !inQuotes) {
-            fields.push_back({std::string_view(start, static_cast<std::size_t>(p - start)), hasQuote});
+            endField(p);
             start = p + 1;
             hasQuote = false;
+            openedAtStart = false;
+            toggles = 0;
+            doubled = 0;
         }
         ++p;
     }
-    fields.push_back({std::string_view(start, static_cast<std::size_t>(end - start)), hasQuote});
+    endField(end);
+}
+
+std::string_view DoubledText(std::string_view text, bool cutAtInnerQuote) {
+    if (text.empty() || text.front() != '"') return text;
+    text.remove_prefix(1);
+    if (!text.empty()) text.remove_suffix(1);
+    if (cutAtInnerQuote && text.size() > 1) {
+        std::size_t inner = text.find('"', 1);
+        if (inner != std::string_view::npos) text = text.substr(0, inner);
+    }
+    return text;
 }
 
 std::size_t CleanedLength(const RawField& field) {
-    std::string scratch;
-    return CleanedText(field, scratch).size();
-}
-
-std::string_view CleanedText(const RawField& field, std::string& scratch) {
-    if (!field.hasQuote) return field.text;
-    CleanField(field, false, scratch);
-    return scratch;
+    if (!field.hasQuote) return field.text.size();
+    if (field.wellQuoted) return field.text.size() - 2 - field.doubledQuotes;
+    return UnescapedLength(DoubledText(field.text, false));
 }
 
 void CleanField(const RawField& field, bool cutAtInnerQuote, std::string& out) {
-    std::string_view text = field.text;
     if (!field.hasQuote) {
-        out.assign(text);
+        out.assign(field.text);
         return;
     }
-    bool quoted = !text.empty() && text.front() == '"';
-    if (quoted) {
-        text.remove_prefix(1);
-        if (!text.empty()) text.remove_suffix(1);
-        if (cutAtInnerQuote && text.size() > 1) {
-            std::size_t inner = text.find('"', 1);
-            if (inner != std::string_view::npos) text = text.substr(0, inner);
-        }
-    }
     out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out.push_back(text[i]);
-        if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') ++i;
-    }
+    AppendUnescaped(out, DoubledText(field.text, cutAtInnerQuote));
 }
 
 }  // namespace csvcore

@@ -11,93 +11,89 @@ constexpr char kCtrlZ = 0x1A;
 
 CsvTextReader::CsvTextReader(InputFile& input) : input_(input) {}
 
-// Keeps at least `wanted` translated characters ahead of pos_ unless the
-// file ends first. The buffer is sized once, for one read, and grows only when
-// a line longer than it is wanted: a reader made per pass and per file then
-// costs one small block, not a new large one at every fill.
-void CsvTextReader::Fill(std::size_t wanted) {
-    while (end_ - pos_ < wanted && !atEnd_) {
+// Appends the next read to what is buffered. What is left of the buffer is
+// moved to its front only when a whole read no longer fits behind it, and the
+// buffer grows only when even that leaves no room: a line is read without
+// moving the rest of the buffer, and a reader made per pass and per file costs
+// one block of one read's size unless a longer line is wanted.
+void CsvTextReader::ReadMore() {
+    if (capacity_ - end_ < kChunk) {
         if (pos_ > 0) {
             std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
             end_ -= pos_;
             pos_ = 0;
         }
-        // Room for a CR held back from the last read and at least one more.
-        if (capacity_ < end_ + 2) Grow();
-        std::size_t at = end_;
-        if (pendingCr_) {
-            buffer_[at++] = '\r';
-            pendingCr_ = false;
-        }
-        const std::size_t room = std::min(kChunk, capacity_ - at);
-        std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(buffer_.get() + at), room);
-        if (got == 0) {
-            failed_ = input_.Failed();
-            atEnd_ = true;
-            end_ = at;  // a CR at the very end of the file stays a CR
-            return;
-        }
-        end_ = Translate(end_, at + got);
+        if (capacity_ - end_ < kChunk) Grow();
     }
+    char* at = buffer_.get() + end_;
+    std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(at), kChunk);
+    if (got == 0) {
+        failed_ = input_.Failed();
+        atEnd_ = true;
+        return;
+    }
+    if (const void* ctrlZ = std::memchr(at, kCtrlZ, got)) {
+        atEnd_ = true;
+        got = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - at);
+    }
+    end_ += got;
 }
 
 void CsvTextReader::Grow() {
-    const std::size_t capacity = capacity_ == 0 ? kChunk + 1 : 2 * capacity_;
+    const std::size_t capacity = std::max(2 * capacity_, end_ + kChunk);
     auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
     if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);
     capacity_ = capacity;
 }
 
-// Text-mode translation of buffer_[from, to) in place; returns the new end.
-std::size_t CsvTextReader::Translate(std::size_t from, std::size_t to) {
-    char* data = buffer_.get();
-    if (const void* ctrlZ = std::memchr(data + from, kCtrlZ, to - from)) {
-        atEnd_ = true;
-        to = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
-    }
-    std::size_t w = from;
-    std::size_t r = from;
-    while (r < to) {
-        const void* cr = std::memchr(data + r, '\r', to - r);
-        std::size_t run = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) - r : to - r;
-        if (w != r) std::memmove(data + w, data + r, run);
-        w += run;
-        r += run;
-        if (r == to) break;
-        if (r + 1 == to) {
-            if (!atEnd_) {
-                pendingCr_ = true;  // decided by the next read
-                return w;
-            }
-        } else if (data[r + 1] == '\n') {
-            ++r;
-            continue;
-        }
-        data[w++] = data[r++];
-    }
-    return w;
-}
-
+// The buffer holds the bytes as read. Text mode turns only CR LF into LF, and
+// an LF always ends a line, so a CR LF can only end one: a line's length
+// counts its CR LF as one character, and the CR becomes the line's LF.
 bool CsvTextReader::ReadLine(std::size_t maxChars, std::string_view& line) {
-    Fill(maxChars + 1);
-    std::size_t available = end_ - pos_;
     lineCut_ = false;
+    // The line's LF, as the (maxChars + 1)-th character at the latest, may
+    // stand one byte further when a CR comes before it. What was searched
+    // once is not searched again after a read.
+    const std::size_t window = maxChars + 2;
+    const char* lf = nullptr;
+    std::size_t searched = 0;
+    for (;;) {
+        const std::size_t scan = std::min(end_ - pos_, window);
+        if (scan > searched) {
+            lf = static_cast<const char*>(std::memchr(buffer_.get() + pos_ + searched, '\n', scan - searched));
+            searched = scan;
+        }
+        if (lf || scan == window || atEnd_) break;
+        ReadMore();
+    }
+    const std::size_t available = end_ - pos_;
     if (available == 0) return false;
-    const char* start = buffer_.get() + pos_;
-    std::size_t scan = available < maxChars + 1 ? available : maxChars + 1;
-    const void* lf = std::memchr(start, '\n', scan);
-    std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1
-                            : (available < maxChars ? available : maxChars);
-    line = std::string_view(start, length);
-    // Fill leaves fewer than maxChars + 1 characters only at the end.
-    lineCut_ = lf == nullptr && available > maxChars;
-    pos_ += length;
+    char* start = buffer_.get() + pos_;
+    if (lf) {
+        const std::size_t at = static_cast<std::size_t>(lf - start);
+        if (at > 0 && start[at - 1] == '\r') {
+            start[at - 1] = '\n';
+            line = std::string_view(start, at);
+            pos_ += at + 1;
+            return true;
+        }
+        if (at <= maxChars) {
+            line = std::string_view(start, at + 1);
+            pos_ += at + 1;
+            return true;
+        }
+    }
+    // No line end within reach: the first maxChars characters, which hold no
+    // CR LF.
+    line = std::string_view(start, std::min(available, maxChars));
+    lineCut_ = available > maxChars;
+    pos_ += line.size();
     return true;
 }
 
 bool CsvTextReader::AtEnd() {
-    Fill(1);
+    while (pos_ == end_ && !atEnd_) ReadMore();
     return pos_ == end_;
 }
 

@@ -28,9 +28,8 @@ public:
     bool Failed() const { return failed_; }
 
 private:
-    void Fill(std::size_t wanted);
+    void ReadMore();
     void Grow();
-    std::size_t Translate(std::size_t from, std::size_t to);
 
     InputFile& input_;
     // Left uninitialised: only characters read into it are ever looked at.
@@ -38,7 +37,6 @@ private:
     std::size_t capacity_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
-    bool pendingCr_ = false;
     bool atEnd_ = false;
     bool failed_ = false;
     bool lineCut_ = false;

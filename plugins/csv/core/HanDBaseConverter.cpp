@@ -8,6 +8,7 @@
 
 #include "HanDBaseRecords.h"
 #include "palmdb/DatabaseWriter.h"
+#include "palmdb/HandheldLimits.h"
 
 namespace csvcore {
 
@@ -94,7 +95,14 @@ bool Conversion::SetUpFields(HanDBaseRowReader& reader, bool includeNames, std::
             }
             longest[k] = std::max(longest[k], length);
         }
-        dataSizes_.push_back(static_cast<std::uint32_t>(EncodedRecordSize(row, usedFields_)));
+        const std::size_t size = EncodedRecordSize(row, usedFields_);
+        if (size > palmdb::kHandheldMaxRecordSize) {
+            const std::string format =
+                "ERROR:Record larger than " + std::to_string(palmdb::kHandheldMaxRecordSize) + " bytes in line %d!";
+            failure = Format(format.c_str(), static_cast<long long>(rows));
+            return false;
+        }
+        dataSizes_.push_back(static_cast<std::uint32_t>(size));
     }
     if (reader.Failed()) {
         // The data row being read when the input failed, counted as the

@@ -1,5 +1,7 @@
 #include "HanDBaseCsvReader.h"
 
+#include <cstring>
+
 #include "CsvSeparator.h"
 
 namespace csvcore {
@@ -13,30 +15,26 @@ bool IsLineEndByte(int c) { return c == '\r' || c == '\n' || c == '\0'; }
 }  // namespace
 
 HanDBaseRowReader::HanDBaseRowReader(InputFile& input, std::uint8_t separator)
-    : in_(input), separator_(UsableSeparator(separator)) {
-    stopsUnquoted_[separator_] = true;
-    stopsUnquoted_['\r'] = stopsUnquoted_['\n'] = stopsUnquoted_['\0'] = true;
-    stopsUnquoted_[kQuote] = true;
-    stopsQuoted_['\r'] = stopsQuoted_['\n'] = stopsQuoted_['\0'] = stopsQuoted_[kQuote] = true;
-}
+    : in_(input), separator_(UsableSeparator(separator)),
+      stopsUnquoted_({separator_, '\r', '\n', '\0', kQuote}), stopsQuoted_({'\r', '\n', '\0', kQuote}) {}
 
-void HanDBaseRowReader::TakeRun(HanDBaseRow& row, bool keep, const std::array<bool, 256>& stops) {
+template <std::size_t N>
+void HanDBaseRowReader::TakeRun(HanDBaseRow& row, bool keep, const StopBytes<N>& stops) {
     const std::uint8_t* p = in_.Begin();
-    const std::uint8_t* end = in_.End();
-    const std::uint8_t* q = p;
-    if (keep) {
-        char* out = row.Reserve(static_cast<std::size_t>(end - p));
-        while (q != end && !stops[*q]) *out++ = static_cast<char>(*q++);
-        row.Commit(out);
-    } else {
-        while (q != end && !stops[*q]) ++q;
+    const std::uint8_t* q = stops.Find(p, in_.End());
+    const std::size_t length = static_cast<std::size_t>(q - p);
+    if (keep && length != 0) {
+        char* out = row.Reserve(length);
+        std::memcpy(out, p, length);
+        row.Commit(out + length);
     }
-    in_.Skip(static_cast<std::size_t>(q - p));
+    in_.Skip(length);
 }
 
 bool HanDBaseRowReader::ReadCsvRecord(HanDBaseRow& row) {
     row.size_ = 0;
     row.fieldCount_ = 0;
+    row.lineBreaks_ = false;
     row.starts_[0] = 0;
     int c = in_.Peek();
     if (c == CsvByteReader::kEnd) return false;
@@ -74,7 +72,13 @@ HanDBaseRowReader::Boundary HanDBaseRowReader::ReadQuoted(HanDBaseRow& row, bool
             return AfterClosingQuote();
         }
         // A line break inside quotes is data, kept as one CR per byte.
-        if (keep) row.Push(IsLineEndByte(c) ? '\r' : static_cast<char>(c));
+        if (!keep) continue;
+        if (IsLineEndByte(c)) {
+            row.Push('\r');
+            row.lineBreaks_ = true;
+        } else {
+            row.Push(static_cast<char>(c));
+        }
     }
 }
 

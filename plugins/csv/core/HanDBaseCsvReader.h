@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CsvByteReader.h"
+#include "CsvRunScan.h"
 
 namespace csvcore {
 
@@ -19,6 +20,8 @@ class HanDBaseRow {
 public:
     // Number of values the row has, those past the 30th included.
     int FieldCount() const { return fieldCount_; }
+    // Whether a value holds a line break (quoted values only).
+    bool HasLineBreaks() const { return lineBreaks_; }
     // Value k (0 to 29); empty past the row's own values.
     std::string_view Value(int k) const {
         if (k >= fieldCount_ || k >= kHanDBaseFieldCount) return {};
@@ -40,6 +43,7 @@ private:
     std::size_t size_ = 0;
     std::array<std::size_t, kHanDBaseFieldCount + 1> starts_{};
     int fieldCount_ = 0;
+    bool lineBreaks_ = false;
 };
 
 class HanDBaseRowReader {
@@ -58,15 +62,16 @@ private:
     Boundary ReadQuoted(HanDBaseRow& row, bool keep);
     Boundary ReadUnquoted(HanDBaseRow& row, bool keep);
     Boundary AfterClosingQuote();
-    // Takes the buffered bytes up to the first one that `stops` marks.
-    void TakeRun(HanDBaseRow& row, bool keep, const std::array<bool, 256>& stops);
+    // Takes the buffered bytes up to the first one of `stops`.
+    template <std::size_t N>
+    void TakeRun(HanDBaseRow& row, bool keep, const StopBytes<N>& stops);
     void ConsumeLineEnd();
 
     CsvByteReader in_;
     std::uint8_t separator_;
-    // Bytes that stop the scan of an unquoted value.
-    std::array<bool, 256> stopsUnquoted_{};
-    std::array<bool, 256> stopsQuoted_{};
+    // Bytes that stop the scan of an unquoted and of a quoted value.
+    StopBytes<5> stopsUnquoted_;
+    StopBytes<4> stopsQuoted_;
 };
 
 }  // namespace csvcore

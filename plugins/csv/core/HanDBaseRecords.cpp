@@ -1,5 +1,9 @@
 #include "HanDBaseRecords.h"
 
+#include <cstring>
+
+#include "CsvRunScan.h"
+
 namespace csvcore {
 
 using palmdb::Bytes;
@@ -88,6 +92,7 @@ std::size_t EncodeRecord(Bytes& out, const HanDBaseRow& row, int usedFields) {
     for (int k = 0; k < usedFields; ++k) bound += 3 + row.Value(k).size();
     out.resize(start + bound);
     std::uint8_t* p = out.data() + start;
+    const StopBytes<2> lineBreaks({'\r', '\n'});
     *p++ = 0;  // record category byte
     for (int k = 0; k < usedFields; ++k) {
         std::string_view value = row.Value(k);
@@ -97,14 +102,15 @@ std::size_t EncodeRecord(Bytes& out, const HanDBaseRow& row, int usedFields) {
         if (!value.empty()) {
             const auto* in = reinterpret_cast<const std::uint8_t*>(value.data());
             const auto* end = in + value.size();
-            while (in != end) {
-                std::uint8_t c = *in++;
-                if (c == '\r' || c == '\n') {
-                    // CR LF, LF CR, CR CR and LF LF are one line break each.
-                    c = '\n';
-                    if (in != end && (*in == '\r' || *in == '\n')) ++in;
-                }
-                *p++ = c;
+            for (;;) {
+                const std::uint8_t* run = row.HasLineBreaks() ? lineBreaks.Find(in, end) : end;
+                std::memcpy(p, in, static_cast<std::size_t>(run - in));
+                p += run - in;
+                if (run == end) break;
+                // CR LF, LF CR, CR CR and LF LF are one line break each.
+                in = run + 1;
+                if (in != end && lineBreaks.IsStop(*in)) ++in;
+                *p++ = '\n';
             }
             *p++ = 0;
             // The converter refuses values whose length would not fit.
@@ -128,7 +134,7 @@ std::size_t EncodedRecordSize(const HanDBaseRow& row, int usedFields) {
         size += 2;
         if (value.empty()) continue;
         std::size_t folded = value.size();
-        if (value.find('\r') != value.npos || value.find('\n') != value.npos) {
+        if (row.HasLineBreaks()) {
             for (std::size_t i = 0; i + 1 < value.size(); ++i) {
                 bool isBreak = value[i] == '\r' || value[i] == '\n';
                 if (isBreak && (value[i + 1] == '\r' || value[i + 1] == '\n')) --folded, ++i;

@@ -9,6 +9,7 @@
 #include "JFileAppInfo.h"
 #include "JFileInfoFile.h"
 #include "JFileRecordPass.h"
+#include "palmdb/HandheldLimits.h"
 #include "palmdb/PdbHeader.h"
 
 namespace csvcore {
@@ -21,6 +22,9 @@ constexpr std::size_t kMaxRawValue = 499;
 // The longest data row whose values can all pass their limits; a longer one
 // is refused, never read in pieces as further rows.
 constexpr std::size_t kRowChars = kMaxFields * (kMaxRawValue + 1);
+// Each value and its NUL: a row that passes the limits above always makes a
+// record the handheld takes, so no row needs measuring against it.
+static_assert(kMaxFields * (kMaxRawValue + 1) <= palmdb::kHandheldMaxRecordSize);
 constexpr std::size_t kMaxRows = 50000;
 constexpr std::size_t kMaxDatabaseName = 31;
 constexpr std::size_t kAppInfoSize = 564;
@@ -89,7 +93,6 @@ private:
     bool quotesAfterHeader_ = false;
     bool inQuotes_ = false;
     std::vector<RawField> fields_;
-    std::string cleaned_;
     std::vector<std::uint32_t> recordSizes_;
     JFileAppInfo appInfo_;
 };
@@ -167,8 +170,7 @@ int JFileConversion::SecondPass() {
             if (progress_) progress_->Progress(-1, total, progressText_.c_str());
             for (std::size_t i = 0; i < fieldCount_; ++i) {
                 if (progress_) progress_->Progress(static_cast<int>(i), total, progressText_.c_str());
-                std::string_view value = CleanedText(fields_[i], cleaned_);
-                output_->Put(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+                PutCleanedValue(*output_, fields_[i]);
                 output_->PutByte(0);
             }
             return std::string();

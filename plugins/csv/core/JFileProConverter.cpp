@@ -5,6 +5,7 @@
 #include "CsvTextReader.h"
 #include "JFileAppInfo.h"
 #include "JFileRecordPass.h"
+#include "palmdb/HandheldLimits.h"
 #include "palmdb/PdbHeader.h"
 
 namespace csvcore {
@@ -45,6 +46,7 @@ private:
     }
     int ReadHeader(CsvTextReader& reader);
     const char* SplitRow(std::string_view line);
+    std::size_t ValueLength(std::size_t i) const;
     int FirstPass(CsvTextReader& reader);
     int SecondPass();
 
@@ -61,8 +63,6 @@ private:
     bool quotesAfterHeader_ = false;
     bool inQuotes_ = false;
     std::vector<RawField> fields_;
-    std::vector<std::string_view> values_;
-    std::vector<std::string> cleaned_;
     std::vector<std::uint32_t> recordSizes_;
     JFileAppInfo appInfo_;
 };
@@ -89,8 +89,7 @@ int JFileProConversion::ReadHeader(CsvTextReader& reader) {
     return 0;
 }
 
-// Splits one data row into values_ (always F of them); the error text or
-// null.
+// Splits one data row into fields_ and checks it; the error text or null.
 const char* JFileProConversion::SplitRow(std::string_view line) {
     bool lineEnd = false;
     SplitQuotedLine(LineText(line, lineEnd), separator_, inQuotes_, fields_);
@@ -99,17 +98,16 @@ const char* JFileProConversion::SplitRow(std::string_view line) {
         if (fields_[i].text.size() > kMaxRawValue) return "Field data too long\n";
     }
     if (inQuotes_) return "Unclosed quoted string\n";
-    // A short row is filled up with empty values; one extra value is dropped.
-    for (std::size_t i = 0; i < fieldCount_; ++i) {
-        values_[i] = i < fields_.size() ? CleanedText(fields_[i], cleaned_[i]) : std::string_view();
-    }
     return nullptr;
+}
+
+// A short row is filled up with empty values; one extra value is dropped.
+std::size_t JFileProConversion::ValueLength(std::size_t i) const {
+    return i < fields_.size() ? CleanedLength(fields_[i]) : 0;
 }
 
 int JFileProConversion::FirstPass(CsvTextReader& reader) {
     if (int failed = ReadHeader(reader)) return failed;
-    values_.resize(fieldCount_);
-    cleaned_.resize(fieldCount_);
     std::string_view line;
     while (reader.ReadLine(kRowChars, line) && !reader.Failed()) {
         const std::size_t row = recordSizes_.size() + 1;
@@ -117,7 +115,11 @@ int JFileProConversion::FirstPass(CsvTextReader& reader) {
         if (reader.LineCut()) return Fail(AtRecord("Input record too long", row));
         if (const char* error = SplitRow(line)) return Fail(error);
         std::uint32_t size = static_cast<std::uint32_t>(2 * fieldCount_);
-        for (std::string_view value : values_) size += static_cast<std::uint32_t>(value.size() + 1);
+        for (std::size_t i = 0; i < fieldCount_; ++i) size += static_cast<std::uint32_t>(ValueLength(i) + 1);
+        if (size > palmdb::kHandheldMaxRecordSize) {
+            const std::string text = "Record larger than " + std::to_string(palmdb::kHandheldMaxRecordSize) + " bytes";
+            return Fail(AtRecord(text.c_str(), row));
+        }
         recordSizes_.push_back(size);
     }
     if (reader.Failed()) return Fail("Could not open input file\n");
@@ -131,15 +133,15 @@ int JFileProConversion::SecondPass() {
     RecordPassResult result =
         WriteRecordPass(files_, inputPath_, kRowChars, recordSizes_, *output_, [&](std::string_view line, std::size_t) {
             if (const char* error = SplitRow(line)) return std::string(error);
-            for (std::string_view value : values_) {
+            for (std::size_t i = 0; i < fieldCount_; ++i) {
                 std::uint8_t length[2];
-                palmdb::SetU16BE(length, static_cast<std::uint32_t>(value.size() + 1));
+                palmdb::SetU16BE(length, static_cast<std::uint32_t>(ValueLength(i) + 1));
                 output_->Put(length, 2);
             }
             if (progress_) progress_->Progress(-1, total, progressText_.c_str());
             for (std::size_t i = 0; i < fieldCount_; ++i) {
                 if (progress_) progress_->Progress(static_cast<int>(i), total, progressText_.c_str());
-                output_->Put(reinterpret_cast<const std::uint8_t*>(values_[i].data()), values_[i].size());
+                if (i < fields_.size()) PutCleanedValue(*output_, fields_[i]);
                 output_->PutByte(0);
             }
             return std::string();

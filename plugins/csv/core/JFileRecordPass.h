@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CsvConverterIo.h"
+#include "CsvQuotedFields.h"
 #include "ScratchOutput.h"
 
 namespace csvcore {
@@ -24,5 +25,12 @@ struct RecordPassResult {
 RecordPassResult WriteRecordPass(ConverterFiles& files, const std::string& inputPath, std::size_t lineChars,
                                  const std::vector<std::uint32_t>& recordSizes, ScratchOutput& output,
                                  const std::function<std::string(std::string_view, std::size_t)>& writeRecord);
+
+// Writes a data value after CleanField, without a copy of it being made.
+inline void PutCleanedValue(ScratchOutput& output, const RawField& field) {
+    ForEachCleanedRun(field, [&output](const char* data, std::size_t size) {
+        output.Put(reinterpret_cast<const std::uint8_t*>(data), size);
+    });
+}
 
 }  // namespace csvcore

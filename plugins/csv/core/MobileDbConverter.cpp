@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <iterator>
 
+#include "CsvRunScan.h"
 #include "CsvSeparator.h"
 #include "CsvTextReader.h"
 #include "ScratchOutput.h"
+#include "palmdb/HandheldLimits.h"
 #include "palmdb/PdbHeader.h"
 
 namespace csvcore {
@@ -30,13 +32,20 @@ enum Category : std::uint8_t {
     kFieldLengths = 6,
 };
 
+// A value as it stands in the line, the doubled quotes of a quoted one still
+// doubled; an unquoted value is taken as it stands, quotes and all.
+struct RawValue {
+    std::string_view text;
+    std::size_t doubledQuotes = 0;
+    std::size_t Length() const { return text.size() - doubledQuotes; }
+};
+
 // A quoted field ends at a quote that is not doubled, and takes the
-// character after it along; a doubled quote inside it stands for one quote
-// (its text then goes into `unescaped`, one slot per field). Others end at
-// the separator. Stops after `maxFields`; `more` tells whether the line went
-// on.
-void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFields,
-                       std::vector<std::string_view>& fields, std::vector<std::string>& unescaped, bool& more) {
+// character after it along; a doubled quote inside it stands for one quote.
+// Others end at the separator. Stops after `maxFields`; `more` tells whether
+// the line went on.
+void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFields, std::vector<RawValue>& fields,
+                       bool& more) {
     fields.clear();
     more = false;
     std::size_t p = 0;
@@ -48,44 +57,49 @@ void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFie
         }
         if (p < n && line[p] == '"') {
             std::size_t start = p + 1;
+            std::size_t doubled = 0;
             std::size_t close = line.find('"', start);
-            while (close != std::string_view::npos && close + 1 < n && line[close + 1] == '"')
+            while (close != std::string_view::npos && close + 1 < n && line[close + 1] == '"') {
+                ++doubled;
                 close = line.find('"', close + 2);
-            const std::size_t end = close == std::string_view::npos ? n : close;
-            std::string_view text = line.substr(start, end - start);
-            if (text.find("\"\"") != std::string_view::npos) {
-                std::string& copy = unescaped[fields.size()];
-                copy.clear();
-                for (std::size_t i = 0; i < text.size(); ++i) {
-                    copy.push_back(text[i]);
-                    if (text[i] == '"') ++i;
-                }
-                text = copy;
             }
-            fields.push_back(text);
+            const std::size_t end = close == std::string_view::npos ? n : close;
+            fields.push_back({line.substr(start, end - start), doubled});
             if (close == std::string_view::npos || close + 1 >= n) return;
             p = close + 2;
         } else {
             std::size_t end = line.find(separator, p);
             if (end == std::string_view::npos) {
-                fields.push_back(line.substr(p));
+                fields.push_back({line.substr(p)});
                 return;
             }
-            fields.push_back(line.substr(p, end - p));
+            fields.push_back({line.substr(p, end - p)});
             p = end + 1;
         }
     }
 }
 
-template <typename Texts>
-void AppendRecord(palmdb::Bytes& out, const Texts& texts) {
+std::string Unescaped(const RawValue& value) {
+    if (value.doubledQuotes == 0) return std::string(value.text);
+    std::string text;
+    AppendUnescaped(text, value.text);
+    return text;
+}
+
+void AppendRecord(palmdb::Bytes& out, const std::vector<std::string>& texts) {
     palmdb::PutBytes(out, kRecordStart, sizeof kRecordStart);
     std::uint32_t number = 0;
-    for (const auto& text : texts) {
+    for (const std::string& text : texts) {
         palmdb::PutU16BE(out, number++);
         palmdb::PutBytes(out, text.data(), text.size());
     }
     palmdb::PutBytes(out, kRecordEnd, sizeof kRecordEnd);
+}
+
+std::uint32_t RecordSize(const std::vector<RawValue>& values) {
+    std::uint32_t size = sizeof kRecordStart + sizeof kRecordEnd;
+    for (const RawValue& value : values) size += static_cast<std::uint32_t>(2 + value.Length());
+    return size;
 }
 
 void AppendAppInfo(palmdb::Bytes& out) {
@@ -147,10 +161,8 @@ private:
     char separator_ = ',';
     std::unique_ptr<ScratchOutput> output_;
     std::vector<std::string> labels_;
-    std::vector<std::string_view> fields_;
-    std::vector<std::string> unescaped_ = std::vector<std::string>(kMaxFields);
+    std::vector<RawValue> fields_;
     std::vector<std::uint32_t> recordSizes_;
-    palmdb::Bytes record_;
 };
 
 int MobileDbConversion::FirstPass(CsvTextReader& reader) {
@@ -159,8 +171,8 @@ int MobileDbConversion::FirstPass(CsvTextReader& reader) {
     bool more = false;
     if (reader.ReadLine(kLineChars, line)) {
         if (reader.LineCut()) return Fail("Field label line too long\n");
-        SplitMobileDbLine(LineText(line, lineEnd), separator_, kMaxFields, fields_, unescaped_, more);
-        labels_.assign(fields_.begin(), fields_.end());
+        SplitMobileDbLine(LineText(line, lineEnd), separator_, kMaxFields, fields_, more);
+        for (const RawValue& label : fields_) labels_.push_back(Unescaped(label));
     }
     const std::size_t fieldCount = labels_.size();
     while (reader.ReadLine(kLineChars, line) && !reader.Failed()) {
@@ -174,13 +186,16 @@ int MobileDbConversion::FirstPass(CsvTextReader& reader) {
             std::snprintf(text, sizeof text, "Input record too long at record %d\n", row);
             return Fail(text);
         }
-        SplitMobileDbLine(LineText(line, lineEnd), separator_, fieldCount, fields_, unescaped_, more);
+        SplitMobileDbLine(LineText(line, lineEnd), separator_, fieldCount, fields_, more);
         if (fields_.size() < fieldCount) {
             std::snprintf(text, sizeof text, "Not enough fields at record %d\n", row);
             return Fail(text);
         }
-        std::uint32_t size = sizeof kRecordStart + sizeof kRecordEnd;
-        for (std::string_view field : fields_) size += static_cast<std::uint32_t>(2 + field.size());
+        const std::uint32_t size = RecordSize(fields_);
+        if (size > palmdb::kHandheldMaxRecordSize) {
+            return Fail("Record larger than " + std::to_string(palmdb::kHandheldMaxRecordSize) + " bytes at record " +
+                        std::to_string(row) + "\n");
+        }
         recordSizes_.push_back(size);
     }
     if (reader.Failed()) return Fail(inputPath_);
@@ -203,11 +218,23 @@ int MobileDbConversion::SecondPass() {
         if (row == recordSizes_.size()) return Fail(changed);
         if (progress_) progress_->Progress(static_cast<int>(row), total, databaseName_.c_str());
         if (reader.LineCut()) return Fail(changed);
-        SplitMobileDbLine(LineText(line, lineEnd), separator_, labels_.size(), fields_, unescaped_, more);
-        record_.clear();
-        AppendRecord(record_, fields_);
-        if (record_.size() != recordSizes_[row++] || fields_.size() < labels_.size()) return Fail(changed);
-        output_->Put(record_);
+        SplitMobileDbLine(LineText(line, lineEnd), separator_, labels_.size(), fields_, more);
+        if (RecordSize(fields_) != recordSizes_[row++] || fields_.size() < labels_.size()) return Fail(changed);
+        output_->Put(kRecordStart, sizeof kRecordStart);
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            std::uint8_t number[2];
+            palmdb::SetU16BE(number, static_cast<std::uint32_t>(i));
+            output_->Put(number, sizeof number);
+            const RawValue& value = fields_[i];
+            if (value.doubledQuotes == 0) {
+                output_->Put(reinterpret_cast<const std::uint8_t*>(value.text.data()), value.text.size());
+                continue;
+            }
+            ForEachUnescapedRun(value.text, [this](const char* data, std::size_t size) {
+                output_->Put(reinterpret_cast<const std::uint8_t*>(data), size);
+            });
+        }
+        output_->Put(kRecordEnd, sizeof kRecordEnd);
     }
     if (reader.Failed()) return Fail(inputPath_);
     if (row != recordSizes_.size()) return Fail(changed);
@@ -238,7 +265,7 @@ int MobileDbConversion::Run() {
 
     palmdb::Bytes special;
     std::vector<std::uint32_t> specialSizes;
-    auto addSpecial = [&](const auto& texts) {
+    auto addSpecial = [&](const std::vector<std::string>& texts) {
         std::size_t before = special.size();
         AppendRecord(special, texts);
         specialSizes.push_back(static_cast<std::uint32_t>(special.size() - before));

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "CsvByteReader.h"
+#include "CsvRunScan.h"
 #include "CsvSeparator.h"
 #include "palmdb/DatabaseWriter.h"
+#include "palmdb/HandheldLimits.h"
 #include "plugins/shell/ByteOrderWriters.h"
 
 namespace csvcore {
@@ -30,13 +32,37 @@ std::string Format(const char* format, const std::string& text) {
     return buffer.data();
 }
 
+// Where a row goes: the record body itself, or in the first pass only its
+// length, which is all that pass needs.
+class RecordBody {
+public:
+    explicit RecordBody(Bytes& bytes) : bytes_(bytes) {}
+    void Put(const std::uint8_t* data, std::size_t size) { bytes_.insert(bytes_.end(), data, data + size); }
+    void Put(std::uint8_t byte) { bytes_.push_back(byte); }
+    std::size_t Size() const { return bytes_.size(); }
+    void SetFieldCount(std::size_t at, std::uint32_t count) { palmdb::SetU16BE(bytes_.data() + at, count); }
+
+private:
+    Bytes& bytes_;
+};
+
+class RecordLength {
+public:
+    void Put(const std::uint8_t*, std::size_t size) { size_ += size; }
+    void Put(std::uint8_t) { ++size_; }
+    std::size_t Size() const { return size_; }
+    void SetFieldCount(std::size_t, std::uint32_t) {}
+
+private:
+    std::size_t size_ = 0;
+};
+
 // Reads the rows of the input and appends each as a record body.
 class RowkeeperRowWriter {
 public:
-    RowkeeperRowWriter(InputFile& input, std::uint8_t separator) : in_(input), separator_(UsableSeparator(separator)) {
-        stops_[separator_] = stops_['\r'] = stops_['\n'] = true;
-        quotedStops_[kQuote] = quotedStops_['\r'] = quotedStops_['\n'] = true;
-    }
+    RowkeeperRowWriter(InputFile& input, std::uint8_t separator)
+        : in_(input), separator_(UsableSeparator(separator)), stops_({separator_, '\r', '\n'}),
+          quotedStops_({kQuote, '\r', '\n'}) {}
 
     bool Rewind() { return in_.Rewind(); }
     bool Failed() const { return in_.Failed(); }
@@ -48,40 +74,42 @@ public:
     }
 
     // False when the row has more fields than its 16-bit count can hold.
-    bool AppendRecord(Bytes& out) {
+    template <typename Out>
+    bool AppendRecord(Out& out) {
         while (IsLineBreak(in_.Peek())) in_.Next();
-        std::size_t countAt = out.size();
-        out.insert(out.end(), 2, 0);
+        const std::size_t countAt = out.Size();
+        const std::uint8_t noCount[2] = {0, 0};
+        out.Put(noCount, sizeof noCount);
         std::uint64_t fields = 0;
         bool rowGoesOn = true;
         while (rowGoesOn) {
             if (++fields > kRowkeeperMaxFields) return false;
-            out.push_back(0);
+            out.Put(0);
             if (in_.Peek() == kQuote) {
                 in_.Next();
                 rowGoesOn = ReadQuoted(out);
             } else {
                 rowGoesOn = ReadUnquoted(out);
             }
-            out.push_back(0);
+            out.Put(0);
         }
-        palmdb::SetU16BE(out.data() + countAt, static_cast<std::uint32_t>(fields));
+        out.SetFieldCount(countAt, static_cast<std::uint32_t>(fields));
         return true;
     }
 
 private:
     // Appends the buffered bytes up to the first one in `stops`.
-    void CopyRun(Bytes& out, const std::array<bool, 256>& stops) {
+    template <typename Out>
+    void CopyRun(Out& out, const StopBytes<3>& stops) {
         const std::uint8_t* p = in_.Begin();
-        const std::uint8_t* run = p;
-        const std::uint8_t* end = in_.End();
-        while (run != end && !stops[*run]) ++run;
-        out.insert(out.end(), p, run);
+        const std::uint8_t* run = stops.Find(p, in_.End());
+        out.Put(p, static_cast<std::size_t>(run - p));
         in_.Skip(static_cast<std::size_t>(run - p));
     }
 
     // Each returns true when another field of the row follows.
-    bool ReadUnquoted(Bytes& out) {
+    template <typename Out>
+    bool ReadUnquoted(Out& out) {
         for (;;) {
             CopyRun(out, stops_);
             int c = in_.Peek();
@@ -94,19 +122,20 @@ private:
         }
     }
 
-    bool ReadQuoted(Bytes& out) {
+    template <typename Out>
+    bool ReadQuoted(Out& out) {
         for (;;) {
             CopyRun(out, quotedStops_);
             int c = in_.Next();
             if (c == CsvByteReader::kEnd || IsLineBreak(c)) return false;
             if (c != kQuote) {
-                out.push_back(static_cast<std::uint8_t>(c));
+                out.Put(static_cast<std::uint8_t>(c));
                 continue;
             }
             int after = in_.Peek();
             if (after == kQuote) {
                 in_.Next();
-                out.push_back(kQuote);
+                out.Put(static_cast<std::uint8_t>(kQuote));
             } else if (after == CsvByteReader::kEnd || IsLineBreak(after)) {
                 return false;
             } else if (after == separator_) {
@@ -115,15 +144,15 @@ private:
             } else {
                 // A stray quote is dropped and the field stays quoted.
                 in_.Next();
-                out.push_back(static_cast<std::uint8_t>(after));
+                out.Put(static_cast<std::uint8_t>(after));
             }
         }
     }
 
     CsvByteReader in_;
     std::uint8_t separator_;
-    std::array<bool, 256> stops_{};
-    std::array<bool, 256> quotedStops_{};
+    StopBytes<3> stops_;
+    StopBytes<3> quotedStops_;
 };
 
 }  // namespace
@@ -146,7 +175,6 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
         // can be written before the records without holding them.
         RowkeeperRowWriter rows(*input, separator);
         std::vector<std::size_t> sizes;
-        Bytes record;
         if (!rows.Rewind()) {
             message = Format("problem opening input file: %s", inputPath);
             return kRowkeeperFailed;
@@ -157,12 +185,17 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
                           " does not fit: " + inputPath;
                 return kRowkeeperFailed;
             }
-            record.clear();
+            RecordLength record;
             if (!rows.AppendRecord(record)) {
                 message = "record " + std::to_string(sizes.size() + 1) + " has more than 65535 fields: " + inputPath;
                 return kRowkeeperFailed;
             }
-            sizes.push_back(record.size());
+            if (record.Size() > palmdb::kHandheldMaxRecordSize) {
+                message = "record " + std::to_string(sizes.size() + 1) + " is larger than " +
+                          std::to_string(palmdb::kHandheldMaxRecordSize) + " bytes: " + inputPath;
+                return kRowkeeperFailed;
+            }
+            sizes.push_back(record.Size());
         }
         if (rows.Failed()) {
             message = Format("problem reading input file: %s", inputPath);
@@ -208,12 +241,13 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
             message = Format("problem opening input file: %s", inputPath);
             return kRowkeeperFailed;
         }
+        RecordBody body(out);
         for (int i = 0; i < total; ++i) {
             report.Progress(i, total, databaseName.c_str());
             std::size_t before = out.size();
             // A record that reads differently now means the input changed
             // since it was measured.
-            if (rows.AtEnd() || !rows.AppendRecord(out) || rows.Failed() ||
+            if (rows.AtEnd() || !rows.AppendRecord(body) || rows.Failed() ||
                 out.size() - before != sizes[static_cast<std::size_t>(i)]) {
                 message = Format("problem reading input file: %s", inputPath);
                 return kRowkeeperFailed;

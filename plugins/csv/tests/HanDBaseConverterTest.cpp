@@ -9,6 +9,7 @@
 #include "HanDBaseConverter.h"
 #include "HanDBaseRecords.h"
 #include "RecordedReport.h"
+#include "palmdb/HandheldLimits.h"
 
 namespace csvcore {
 namespace {
@@ -230,11 +231,14 @@ TEST(HanDBaseConverter, LimitsThemselvesAreAccepted) {
     Outcome rows = Convert(EmptyRows(kHanDBaseMaxDataRows));
     ASSERT_EQ(rows.result, 1) << rows.message;
     EXPECT_EQ(GetU16BE(rows.database.data() + 76), 65535);
-    Outcome value = Convert(std::string(kHanDBaseMaxValueLength, 'x'));
+    // The longest single value is the one whose record fills a handheld
+    // record: the category byte, its length and NUL, and the end mark.
+    const std::size_t longest = palmdb::kHandheldMaxRecordSize - 6;
+    Outcome value = Convert(std::string(longest, 'x'));
     ASSERT_EQ(value.result, 1) << value.message;
-    EXPECT_EQ(GetU16BE(MasterOf(value).data() + 222 + 2), 65535);
+    EXPECT_EQ(GetU16BE(MasterOf(value).data() + 222 + 2), longest + 10);
     Bytes body = DataRecord(value.database, 0);
-    EXPECT_EQ(body[1] | body[2] << 8, 65526);
+    EXPECT_EQ(body[1] | body[2] << 8, longest + 1);
 }
 
 TEST(HanDBaseConverter, MissingInput) {

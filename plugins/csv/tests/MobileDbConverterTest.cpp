@@ -127,6 +127,7 @@ TEST(MobileDbConverter, SplitsRows) {
         {"quoted separator", "A,B\n\"x,y\",z\n", {{"x,y", "z"}}},
         {"character after the closing quote is skipped", "A,B,C\n\"ab\"cd,e\n", {{"ab", "d", "e"}}},
         {"doubled quotes inside quotes", "A,B\n\"x\"\"y\",z\n", {{"x\"y", "z"}}},
+        {"doubled quotes in an unquoted value stay", "A,B\nx\"\"y,z\n", {{"x\"\"y", "z"}}},
         {"quoted text ending in a doubled quote", "A\n\"He said \"\"hi\"\"\"\n", {{"He said \"hi\""}}},
         {"a field longer than one old read", "A,B\n" + std::string(5000, 'f') + ",b\n", {{std::string(5000, 'f'), "b"}}},
         {"trailing separator gives an empty field", "A,B,C\na,b,\n", {{"a", "b", ""}}},

@@ -125,11 +125,13 @@ TEST(RowkeeperConverter, NulInsideFieldReadsBackAsStored) {
 }
 
 TEST(RowkeeperConverter, LongRowSplitsByTheSameRules) {
+    // The second row runs across the end of the first 64 KB read.
     std::string first(40000, 'x');
-    std::string second(70000, 'y');
-    Outcome o = Convert(first + ",\"" + second + "\"\r\n");
+    std::string second(20000, 'y');
+    const std::string row = first + ",\"" + second + "\"\r\n";
+    Outcome o = Convert(row + row);
     ASSERT_EQ(o.result, kRowkeeperSucceeded);
-    EXPECT_EQ(RecordsOf(o.database), (Records{{first, second}}));
+    EXPECT_EQ(RecordsOf(o.database), (Records{{first, second}, {first, second}}));
 }
 
 TEST(RowkeeperConverter, EntryAttributesAndUniqueIds) {

@@ -1,0 +1,132 @@
+#pragma once
+// The scans the CSV readers spend their time in, done on runs of text rather
+// than on single characters: the next byte that ends a run is found sixteen
+// or eight bytes at a time, and doubled quotes are undone by copying the text
+// between them whole.
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace csvcore {
+
+// N byte values that end a run of plain text.
+template <std::size_t N>
+class StopBytes {
+public:
+    explicit StopBytes(const std::array<std::uint8_t, N>& stops) : stops_(stops) {
+        for (std::size_t i = 0; i < N; ++i) {
+            repeated_[i] = kLowBits * stops[i];
+#if defined(__SSE2__)
+            splats_[i] = _mm_set1_epi8(static_cast<char>(stops[i]));
+#endif
+        }
+    }
+
+    bool IsStop(std::uint8_t c) const {
+        for (std::uint8_t stop : stops_) {
+            if (c == stop) return true;
+        }
+        return false;
+    }
+
+    // The first stop in [p, end), or end.
+    const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end) const {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time where the processor surely has the means.
+        while (end - p >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i hits = _mm_cmpeq_epi8(block, splats_[0]);
+            for (std::size_t i = 1; i < N; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, splats_[i]));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            if (mask != 0) return p + std::countr_zero(mask);
+            p += 16;
+        }
+#endif
+        return FindWordwise(p, end);
+    }
+
+    const char* Find(const char* p, const char* end) const {
+        return reinterpret_cast<const char*>(
+            Find(reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(end)));
+    }
+
+    // Find without the processor's vector instructions, as on processors
+    // that may lack them.
+    const std::uint8_t* FindWordwise(const std::uint8_t* p, const std::uint8_t* end) const {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            // A byte equal to a stop is a zero byte of the word XOR the stop
+            // repeated; the test sees whether any byte is zero, and its lowest
+            // flag marks the first such byte, since a borrow only runs upward.
+            std::uint64_t zeros = 0;
+            for (std::uint64_t repeated : repeated_) {
+                const std::uint64_t x = word ^ repeated;
+                zeros |= (x - kLowBits) & ~x & kHighBits;
+            }
+            if (zeros != 0) {
+                if constexpr (std::endian::native == std::endian::little) return p + std::countr_zero(zeros) / 8;
+                break;
+            }
+            p += sizeof word;
+        }
+        while (p != end && !IsStop(*p)) ++p;
+        return p;
+    }
+
+private:
+    static constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+    static constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+#if defined(__SSE2__)
+    __m128i splats_[N];
+#endif
+    std::array<std::uint8_t, N> stops_;
+    std::array<std::uint64_t, N> repeated_{};
+};
+
+// Hands `text` to `run` in pieces, (data, size), with each pair of double
+// quotes made one, from left to right, the scan going on after the quote
+// that is kept; a lone quote stays.
+template <typename Run>
+void ForEachUnescapedRun(std::string_view text, Run run) {
+    while (!text.empty()) {
+        const void* quote = std::memchr(text.data(), '"', text.size());
+        if (quote == nullptr) {
+            run(text.data(), text.size());
+            return;
+        }
+        const std::size_t through = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data()) + 1;
+        run(text.data(), through);
+        text.remove_prefix(through);
+        if (!text.empty() && text.front() == '"') text.remove_prefix(1);
+    }
+}
+
+inline void AppendUnescaped(std::string& out, std::string_view text) {
+    ForEachUnescapedRun(text, [&out](const char* data, std::size_t size) { out.append(data, size); });
+}
+
+// The length AppendUnescaped gives `text`.
+inline std::size_t UnescapedLength(std::string_view text) {
+    std::size_t length = text.size();
+    while (!text.empty()) {
+        const void* quote = std::memchr(text.data(), '"', text.size());
+        if (quote == nullptr) break;
+        text.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(quote) - text.data()) + 1);
+        if (!text.empty() && text.front() == '"') {
+            text.remove_prefix(1);
+            --length;
+        }
+    }
+    return length;
+}
+
+}  // namespace csvcore

@@ -1,0 +1,108 @@
+// ebook_bench_input KIND OUTPUT [WIDTH HEIGHT]: the inputs scripts/bench
+// times the engine on, the same bytes at every run:
+//   html   a 10 MiB page of prose with inline markup, entities, lists,
+//          tables, comments and scripts, linking only within itself
+//   photo  a WIDTH x HEIGHT binary PPM that costs a JPEG coder about what a
+//          photograph does: smooth shading, edges and grain
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kTextSize = 10 * 1024 * 1024;
+
+class Random {
+public:
+    std::uint32_t Next() {
+        state_ = state_ * 1103515245u + 12345u;
+        return state_ >> 8;
+    }
+    std::uint32_t Below(std::uint32_t n) { return Next() % n; }
+
+private:
+    std::uint32_t state_ = 4242u;
+};
+
+std::string Words(Random& random, int count) {
+    static const char* const kWords[] = {
+        "the",     "letter", "arrived", "late",  "in",     "a",       "grey",  "envelope", "and",
+        "nobody",  "opened", "it",      "until", "spring", "&amp;",   "then",  "caf&eacute;", "owner",
+        "&#8212;", "said",   "&lt;no&gt;", "more", "&nbsp;", "than",  "that",  "to",       "anyone"};
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += kWords[random.Below(sizeof kWords / sizeof *kWords)];
+        text += random.Below(11) == 0 ? "\n" : " ";
+    }
+    return text;
+}
+
+std::string Section(Random& random, int n) {
+    const std::string id = std::to_string(n);
+    std::string html = "<H3><A NAME=\"s" + id + "\">Section " + id + "</A></H3>\n";
+    for (int p = 0; p < 5; ++p) {
+        html += "<P ALIGN=justify>" + Words(random, 50) + "<EM>" + Words(random, 3) + "</EM> " + Words(random, 20) +
+                "<STRONG>" + Words(random, 2) + "</STRONG> <A HREF=\"#s" + std::to_string(random.Below(n) + 1) +
+                "\">" + Words(random, 2) + "</A> <TT>" + Words(random, 2) + "</TT></P>\n";
+    }
+    html += "<BLOCKQUOTE>" + Words(random, 25) + "<BR>" + Words(random, 10) + "</BLOCKQUOTE>\n";
+    html += "<UL TYPE=disc><LI>" + Words(random, 7) + "<LI>" + Words(random, 9) + "</UL>\n";
+    html += "<OL><LI>" + Words(random, 5) + "<LI>" + Words(random, 6) + "</OL>\n";
+    html += "<TABLE BORDER=1 CELLPADDING=2><TR><TH>Item</TH><TH>Note</TH></TR>";
+    for (int r = 0; r < 3; ++r) html += "<TR><TD>" + Words(random, 2) + "</TD><TD>" + Words(random, 4) + "</TD></TR>";
+    html += "</TABLE>\n<!-- section " + id + " ends -->\n";
+    if (n % 10 == 0) html += "<SCRIPT>if (a < b && c > d) { s = \"</p>\"; }</SCRIPT><HR>\n";
+    return html;
+}
+
+std::string HtmlPage() {
+    std::string html = "<HTML><HEAD><TITLE>A long page</TITLE></HEAD><BODY BGCOLOR=white>\n";
+    Random random;
+    for (int n = 1; html.size() < kTextSize - 64; ++n) html += Section(random, n);
+    html += "</BODY></HTML>\n";
+    return html;
+}
+
+std::string Photo(int width, int height) {
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    const std::size_t header = ppm.size();
+    ppm.resize(header + 3 * static_cast<std::size_t>(width) * height);
+    Random random;
+    auto clamp = [](int v) { return static_cast<char>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    std::size_t at = header;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int grain = static_cast<int>(random.Below(21)) - 10;
+            const int dx = x - width / 3, dy = y - height / 2;
+            const int shade = ((dx * dx + dy * dy) / (width / 2 + 1)) % 96;
+            const bool edge = ((x / 97) + (y / 61)) % 5 == 0;
+            ppm[at++] = clamp(x * 200 / width + shade / 2 + grain + (edge ? 40 : 0));
+            ppm[at++] = clamp(y * 180 / height + 30 - shade / 3 + grain);
+            ppm[at++] = clamp(((x * 3) ^ y) % 128 + 60 + grain - (edge ? 30 : 0));
+        }
+    }
+    return ppm;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string kind = argc >= 3 ? argv[1] : "";
+    std::string bytes;
+    if (kind == "html" && argc == 3) {
+        bytes = HtmlPage();
+    } else if (kind == "photo" && argc == 5) {
+        const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+        if (width <= 0 || height <= 0) return 2;
+        bytes = Photo(width, height);
+    } else {
+        std::fprintf(stderr, "usage: ebook_bench_input html OUTPUT\n       ebook_bench_input photo OUTPUT WIDTH HEIGHT\n");
+        return 2;
+    }
+    if (bytes.empty()) return 1;
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return out.good() ? 0 : 1;
+}
