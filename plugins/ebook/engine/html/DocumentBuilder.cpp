@@ -40,6 +40,7 @@ std::int32_t StreamEnd(const DocumentBuilder& b, HostFile* stream) {
 void ResetInput(DocumentBuilder& b) {
     b.stringSource = nullptr;
     b.windowStart = 0;
+    b.inputAt = -1;
     b.readIndex = 0;
     b.windowFill = 0;
 }

@@ -48,6 +48,9 @@ struct DocumentBuilder {
     HostFile* input = nullptr;
     std::uint32_t inputLength = 0;
     std::uint32_t windowStart = 0;
+    // Where the input file stands after the tokenizer's last read, -1 when
+    // unknown: reading on from there needs no seek.
+    std::int64_t inputAt = -1;
     const std::uint8_t* stringSource = nullptr;
     std::uint32_t stringLength = 0;
     std::uint32_t stringOffset = 0;
