@@ -48,7 +48,7 @@ int WriteRecordGroups(HtmlConversionContext& context, DocumentBuilder& b) {
     if (!GroupDone(host, 50)) return kHtmlCancelled;
     if (steps.writeLinkRecords && !steps.writeLinkRecords(b, sink, counts)) return kHtmlFailed;
     if (!GroupDone(host, 65)) return kHtmlCancelled;
-    if (!WriteObjectRecords(sink, b.objectStream, counts.objectRecords)) return kHtmlFailed;
+    if (!FlushObjects(b) || !WriteObjectRecords(sink, b.objectStream, counts.objectRecords)) return kHtmlFailed;
     if (!GroupDone(host, 80)) return kHtmlCancelled;
     if (!WritePageBounds(sink, b.objectStream, counts.pageCount, counts.pageBoundRecords)) return kHtmlFailed;
     if (!GroupDone(host, 90)) return kHtmlCancelled;

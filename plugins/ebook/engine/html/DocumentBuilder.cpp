@@ -23,6 +23,14 @@ bool Written(DocumentBuilder& b, bool ok) {
     return ok;
 }
 
+bool AppendObjectBytes(DocumentBuilder& b, const void* bytes, std::size_t n) {
+    bool ok = b.objectFill + n <= sizeof b.objectBuffer || FlushObjects(b);
+    std::memcpy(b.objectBuffer + b.objectFill, bytes, n);
+    b.objectFill += static_cast<std::uint32_t>(n);
+    b.objectStreamEnd += static_cast<std::uint32_t>(n);
+    return ok;
+}
+
 std::int32_t StreamEnd(const DocumentBuilder& b, HostFile* stream) {
     return stream ? SeekToEnd(*b.host, stream) : 0;
 }
@@ -32,6 +40,7 @@ std::int32_t StreamEnd(const DocumentBuilder& b, HostFile* stream) {
 void ResetInput(DocumentBuilder& b) {
     b.stringSource = nullptr;
     b.windowStart = 0;
+    b.inputAt = -1;
     b.readIndex = 0;
     b.windowFill = 0;
 }
@@ -255,7 +264,16 @@ bool FinishDocumentText(DocumentBuilder& b, TextStyle& style, std::size_t pendin
     AddDocumentEndEntry(b, b.textOffset);
     WriteStyleEntry(b, TextStyle{});
     FlushStyleEntries(b);
+    FlushObjects(b);
     return true;
+}
+
+bool FlushObjects(DocumentBuilder& b) {
+    if (b.objectFill == 0) return true;
+    bool ok = !b.objectStream ||
+              WriteAt(*b.host, b.objectStream, b.objectStreamEnd - b.objectFill, b.objectBuffer, b.objectFill);
+    b.objectFill = 0;
+    return Written(b, ok);
 }
 
 bool AppendDocumentObject(DocumentBuilder& b, const DocumentObject& object) {
@@ -263,13 +281,12 @@ bool AppendDocumentObject(DocumentBuilder& b, const DocumentObject& object) {
     if (!b.objectStream) return true;
     std::uint8_t entry[kObjectEntrySize];
     EncodeObject(object, entry);
-    bool ok = WriteAt(*b.host, b.objectStream, b.objectStreamEnd, entry, sizeof entry);
-    b.objectStreamEnd += kObjectEntrySize;
-    return Written(b, ok);
+    return AppendObjectBytes(b, entry, sizeof entry);
 }
 
 bool WriteObjectAt(DocumentBuilder& b, std::uint32_t position, const DocumentObject& object) {
     if (!b.objectStream) return true;
+    if (!FlushObjects(b)) return false;
     std::uint8_t entry[kObjectEntrySize];
     EncodeObject(object, entry);
     return Written(b, WriteAt(*b.host, b.objectStream, position, entry, sizeof entry));
@@ -307,9 +324,7 @@ bool AddImageRefEntry(DocumentBuilder& b, std::uint32_t textOffset, std::int32_t
     if (b.firstImageRef == -1) b.firstImageRef = static_cast<std::int32_t>(b.objectStreamEnd);
     b.lastImageRef = static_cast<std::int32_t>(b.objectStreamEnd);
     bool ok = AppendDocumentObject(b, image);
-    ok = Written(b, WriteAt(*b.host, b.objectStream, b.objectStreamEnd, sourceUrl, image.sourceLength)) && ok;
-    b.objectStreamEnd += image.sourceLength;
-    return ok;
+    return AppendObjectBytes(b, sourceUrl, image.sourceLength) && ok;
 }
 
 bool AddBitmapEntry(DocumentBuilder& b, std::uint16_t width, std::uint16_t height, std::uint16_t imageNumber,

@@ -22,6 +22,7 @@ constexpr std::size_t kWindowSize = 1024;
 constexpr std::size_t kTitleSize = 256;
 constexpr std::size_t kTextBufferSize = 4096;
 constexpr std::size_t kStyleBufferEntries = 64;
+constexpr std::size_t kObjectBufferSize = 4096;  // an entry and the longest URL fit
 constexpr std::size_t kTagNameSize = 32;
 constexpr std::size_t kAttributeStoreSize = 4096;
 constexpr int kMaxAttributes = 32;
@@ -47,6 +48,9 @@ struct DocumentBuilder {
     HostFile* input = nullptr;
     std::uint32_t inputLength = 0;
     std::uint32_t windowStart = 0;
+    // Where the input file stands after the tokenizer's last read, -1 when
+    // unknown: reading on from there needs no seek.
+    std::int64_t inputAt = -1;
     const std::uint8_t* stringSource = nullptr;
     std::uint32_t stringLength = 0;
     std::uint32_t stringOffset = 0;
@@ -99,6 +103,10 @@ struct DocumentBuilder {
 
     // Objects.
     HostFile* objectStream = nullptr;
+    // Entries and their URLs are appended here and reach the stream in one
+    // write per buffer; the last objectFill bytes before objectStreamEnd.
+    std::uint8_t objectBuffer[kObjectBufferSize];
+    std::uint32_t objectFill = 0;
     std::uint32_t objectStreamEnd = 0;
     std::uint32_t objectCount = 0;
     std::uint32_t imageRefCount = 0;
@@ -181,6 +189,9 @@ bool FinishDocumentText(DocumentBuilder& b, TextStyle& style, std::size_t pendin
 bool MoveAnchor(DocumentBuilder& b, std::int32_t position, std::uint32_t textOffset);
 
 bool AppendDocumentObject(DocumentBuilder& b, const DocumentObject& object);
+// The waiting objects written; before the object stream is read or
+// written anywhere else.
+bool FlushObjects(DocumentBuilder& b);
 bool WriteObjectAt(DocumentBuilder& b, std::uint32_t position, const DocumentObject& object);
 bool AddRuleEntry(DocumentBuilder& b, std::uint32_t textOffset, std::int32_t alignment, std::int32_t noShade,
                   std::int32_t size, std::int32_t width);

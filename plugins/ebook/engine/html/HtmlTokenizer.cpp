@@ -36,7 +36,7 @@ bool FillWindow(DocumentBuilder& b) {
     b.windowFill = 0;
     b.readIndex = 0;
     const HostIoTable& host = *b.host;
-    if (!SeekTo(host, b.input, b.windowStart)) {
+    if (b.inputAt != b.windowStart && !SeekTo(host, b.input, b.windowStart)) {
         b.inputFailed = true;
         return false;
     }
@@ -47,10 +47,12 @@ bool FillWindow(DocumentBuilder& b) {
         if (b.progressResult != 0) return false;
     }
     std::uint32_t n = std::min<std::uint32_t>(kWindowSize, b.inputLength - b.windowStart);
+    b.inputAt = -1;
     if (!ReadExact(host, b.input, b.window, n)) {
         b.inputFailed = true;
         return false;
     }
+    b.inputAt = std::int64_t{b.windowStart} + n;
     b.windowFill = static_cast<std::int32_t>(n);
     return true;
 }

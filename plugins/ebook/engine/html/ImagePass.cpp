@@ -180,7 +180,7 @@ bool StoreImageBitmap(DocumentBuilder& b, PixelStore& store, std::uint32_t refer
     o.height = static_cast<std::uint16_t>(height);
     o.imageNumber = static_cast<std::uint16_t>(number);
     if (!WriteObjectAt(b, referenceOffset, o) ||
-        !AddBitmapEntry(b, o.width, o.height, o.imageNumber, static_cast<std::uint32_t>(size)) ||
+        !AddBitmapEntry(b, o.width, o.height, o.imageNumber, static_cast<std::uint32_t>(size)) || !FlushObjects(b) ||
         !WriteBitmapRecord(*b.host, store, b.objectStream, b.objectStreamEnd))
         return false;
     b.objectStreamEnd += static_cast<std::uint32_t>(size);
@@ -234,6 +234,7 @@ int AddImageDocument(HtmlConversionContext&, DocumentBuilder& b, HostFile*) {
 }
 
 int ConvertImageReferences(HtmlConversionContext& context, DocumentBuilder& b) {
+    if (!FlushObjects(b)) return kHtmlFailed;
     if (b.firstImageRef < 0 || b.imageRefCount == 0 || !b.objectStream) return kHtmlDone;
     // The start document's site, from its path as the work list holds it.
     char source[kUrlSize] = "";

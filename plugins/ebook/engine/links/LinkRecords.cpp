@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "BlockReader.h"
 #include "HostCalls.h"
 #include "LinkStreams.h"
 #include "palmdb/ByteOrder.h"
@@ -336,9 +337,11 @@ bool WriteLinkRecords(const RecordSink& sink, HostFile* linkStream, std::uint32_
     const std::int32_t end = SeekToEnd(host, linkStream);
     if (end < 0) return false;
     LinkRecordBuilder builder(sink);
+    BlockReader reader(host, linkStream);
     for (std::int64_t at = 0; at < end;) {
-        LinkEntry link;
-        if (!ReadLinkEntry(host, linkStream, at, link)) return false;
+        const std::uint8_t* bytes = reader.At(at, kLinkEntrySize);
+        if (!bytes) return false;
+        const LinkEntry link = DecodeLinkEntry(bytes);
         if ((link.flags & kLinkResolved) && !(link.flags & (kLinkGlobalList | kLinkDocumentList)) &&
             link.target != kNoTarget && !builder.AddLink(link.start, link.end, link.target))
             return false;

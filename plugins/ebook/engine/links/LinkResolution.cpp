@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BlockReader.h"
 #include "HostCalls.h"
 #include "Url.h"
 
@@ -39,33 +40,6 @@ bool AppendEntry(const HostIoTable& host, HostFile* stream, const std::uint8_t* 
     position = SeekToEnd(host, stream);
     return position >= 0 && WriteAll(host, stream, bytes, entrySize + firstLength + secondLength);
 }
-
-// Entries stored one after another, read from a stream a block at a time.
-// Whoever reads through it writes back only entries it has already passed.
-class BlockReader {
-public:
-    BlockReader(const HostIoTable& host, HostFile* stream) : host_(host), stream_(stream) {}
-
-    // The `size` bytes at `at`, or null when they cannot be read.
-    const std::uint8_t* At(std::int64_t at, std::size_t size) {
-        const auto end = at + static_cast<std::int64_t>(size);
-        if (at >= start_ && end <= end_) return block_ + (at - start_);
-        if (length_ < 0 && (length_ = SeekToEnd(host_, stream_)) < 0) return nullptr;
-        if (at < 0 || end > length_) return nullptr;
-        const std::int64_t fill = std::min<std::int64_t>(sizeof block_, length_ - at);
-        if (!ReadAt(host_, stream_, at, block_, static_cast<std::size_t>(fill))) return nullptr;
-        start_ = at;
-        end_ = at + fill;
-        return block_;
-    }
-
-private:
-    const HostIoTable& host_;
-    HostFile* stream_;
-    std::int64_t length_ = -1;
-    std::int64_t start_ = 0, end_ = 0;
-    std::uint8_t block_[4096];
-};
 
 struct AnchorItem {
     std::uint32_t crc;
@@ -382,12 +356,17 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
     if (!LoadAnchorTable(s, entryAt, table) || !ReadDocumentEntry(*s.host, s.documents, entryAt, document) ||
         !ReadLowerDocumentUrl(s, entryAt, document, documentUrl))
         return false;
-    return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link, BlockReader&) {
+    return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link, BlockReader& reader) {
         bool local = link.urlLength == 0;
         if (!local && link.urlCrc == document.urlCrc && link.urlLength == document.urlLength) {
-            std::size_t read = 0;
-            if (!ReadLowerCaseString(*s.host, s.links, LinkUrlAt(at), link.urlLength, table.name, read)) return false;
-            local = std::memcmp(table.name, documentUrl, read) == 0;
+            // Taken from the block the entry came from: a link's strings are
+            // never rewritten, only its entry.
+            const std::size_t length = CutLength(link.urlLength);
+            const std::uint8_t* url = reader.At(LinkUrlAt(at), length);
+            if (!url) return false;
+            for (std::size_t i = 0; i < length; ++i) table.name[i] = LowerAscii(static_cast<char>(url[i]));
+            table.name[length] = '\0';
+            local = std::memcmp(table.name, documentUrl, length) == 0;
         }
         return !local || ResolveFragment(s, table, at, link);
     });

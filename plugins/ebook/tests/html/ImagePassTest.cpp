@@ -290,6 +290,7 @@ TEST(ImagePass, AnImgElementAddsItsResolvedReferenceOnALineOfItsOwn) {
     // A result past 2047 characters cannot be resolved.
     EXPECT_FALSE(AddImageReference(b, std::string(2100, 'x').c_str(), 0, 0));
     FlushOutput(b);
+    FlushObjects(b);
     const Bytes stream = bench.Stream();
     const std::string resolved = "M:\\site\\img\\cat one.gif";
     ASSERT_EQ(stream.size(), kObjectEntrySize + resolved.size());  // the unresolvable one adds none
