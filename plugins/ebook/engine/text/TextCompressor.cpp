@@ -243,10 +243,14 @@ int CompressBlocks(const CompressorJob& job, std::uint32_t textLength, std::uint
     if (!SeekTo(host, job.tokenStream, 0)) return kCompressFailed;
     std::uint32_t blocksRead = 0;
     std::uint32_t inGroup = 0;
+    // Blocks are read one after the other; only a stored record, written
+    // while a group is encoded, moves the text stream elsewhere.
+    bool textAtBlock = false;
     for (std::uint32_t b = 0;; ++b) {
         std::int64_t start = std::int64_t{b} * kTextBlockSize;
         std::int64_t expected = start < textLength ? std::min<std::int64_t>(kTextBlockSize, textLength - start) : 0;
-        if (!SeekTo(host, job.text, start)) return kCompressFailed;
+        if (!textAtBlock && !SeekTo(host, job.text, start)) return kCompressFailed;
+        textAtBlock = true;
         std::int32_t got = host.read(host.userData, job.text, kTextBlockSize, s.block);
         // A read error must not pass for the end of the text.
         if (got != expected) return kCompressFailed;
@@ -260,6 +264,7 @@ int CompressBlocks(const CompressorJob& job, std::uint32_t textLength, std::uint
             return kCompressFailed;
         if (inGroup == kBlocksPerGroup) {
             if (!WriteGroup(job, inGroup, blocksRead)) return kCompressFailed;
+            textAtBlock = false;
             ClearFrequencies(s);
             inGroup = 0;
             if (!SeekTo(host, job.tokenStream, 0)) return kCompressFailed;
