@@ -33,6 +33,28 @@ bool WriteListEntry(const HostIoTable& host, HostFile* destination, std::uint32_
     return WriteAt(host, destination, ListEntryAt(index), entry, sizeof entry);
 }
 
+// The text records lie one after another, so their headers are read through
+// a window of the destination rather than a seek and a read each.
+class HeaderWindow {
+public:
+    bool Read(const HostIoTable& host, HostFile* file, std::int64_t offset, std::uint8_t* header, std::size_t size) {
+        if (offset < start_ || offset + static_cast<std::int64_t>(size) > start_ + filled_) {
+            if (!SeekTo(host, file, offset)) return false;
+            std::int32_t got = host.read(host.userData, file, sizeof buffer_, buffer_);
+            if (got < static_cast<std::int32_t>(size) || got > static_cast<std::int32_t>(sizeof buffer_)) return false;
+            start_ = offset;
+            filled_ = got;
+        }
+        std::memcpy(header, buffer_ + (offset - start_), size);
+        return true;
+    }
+
+private:
+    std::uint8_t buffer_[16384];
+    std::int64_t start_ = 0;
+    std::int32_t filled_ = 0;
+};
+
 struct RecordZero {
     std::uint8_t bytes[kDocumentHeaderSize];
     std::uint32_t offset;
@@ -180,9 +202,10 @@ int WriteDatabase(const HostIoTable& host, HostFile* textStream, HostFile* token
     constexpr std::uint32_t kRunEntries = 512;
     std::uint8_t run[kRunEntries * palmdb::kRecordEntrySize];
     std::uint32_t runStart = 1;
+    HeaderWindow window;
     for (std::uint32_t index = 1; index < textRecords; ++index) {
         std::uint8_t recordHeader[4];
-        if (offset > UINT32_MAX || !ReadAt(host, destination, offset, recordHeader, sizeof recordHeader))
+        if (offset > UINT32_MAX || !window.Read(host, destination, offset, recordHeader, sizeof recordHeader))
             return kEngineConversionFailed;
         FillListEntry(run + palmdb::kRecordEntrySize * (index - runStart), index, static_cast<std::uint32_t>(offset));
         const std::uint32_t filled = index + 1 - runStart;

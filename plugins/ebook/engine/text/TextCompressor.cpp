@@ -97,6 +97,10 @@ struct CompressorState {
     std::uint8_t record[kRecordHeaderSize + 4 * kMaxPayloadWords];
     std::uint32_t words[kMaxPayloadWords];
     std::uint32_t tokenCounts[kBlocksPerGroup];
+    // The group's tokens laid out as the token stream holds them, so that the
+    // stream takes one write and gives one read per group.
+    std::uint8_t groupTokens[kBlocksPerGroup * 3 * kTextBlockSize];
+    std::uint32_t groupTokenBytes;
     BlockTokens tokens;
     MatchTables match;
     std::uint32_t literalFrequencies[kLiteralLengthSymbols];
@@ -202,12 +206,18 @@ bool WriteGroup(const CompressorJob& job, std::uint32_t blocks, std::uint32_t bl
     BitWriter tree(s.words);
     WriteTreeBits(s, tree);
     if (tree.overflow() || !WriteCodedRecord(job, kTreeRecord, tree)) return false;
-    if (!SeekTo(job.host, job.tokenStream, 0)) return false;
+    const std::uint32_t groupBytes = s.groupTokenBytes;
+    s.groupTokenBytes = 0;
+    if (!WriteAll(job.host, job.tokenStream, s.groupTokens, groupBytes) || !SeekTo(job.host, job.tokenStream, 0) ||
+        !ReadExact(job.host, job.tokenStream, s.groupTokens, groupBytes))
+        return false;
+    const std::uint8_t* next = s.groupTokens;
     for (std::uint32_t i = 0; i < blocks; ++i) {
         s.tokens.count = s.tokenCounts[i];
-        if (!ReadExact(job.host, job.tokenStream, s.tokens.bytes, s.tokens.count) ||
-            !ReadExact(job.host, job.tokenStream, s.tokens.distances, 2 * s.tokens.count))
-            return false;
+        std::memcpy(s.tokens.bytes, next, s.tokens.count);
+        next += s.tokens.count;
+        std::memcpy(s.tokens.distances, next, 2 * s.tokens.count);
+        next += 2 * s.tokens.count;
         BitWriter bits(s.words);
         EncodeBlock(s, bits);
         bool written = bits.overflow() ? WriteStoredRecord(job, blocksRead - blocks + i)
@@ -231,6 +241,13 @@ bool WriteDocumentHeader(const HostIoTable& host, HostFile* destination, std::ui
     return WriteAll(host, destination, header, sizeof header);
 }
 
+void AppendGroupTokens(CompressorState& s) {
+    std::uint8_t* end = s.groupTokens + s.groupTokenBytes;
+    std::memcpy(end, s.tokens.bytes, s.tokens.count);
+    std::memcpy(end + s.tokens.count, s.tokens.distances, 2 * s.tokens.count);
+    s.groupTokenBytes += 3 * s.tokens.count;
+}
+
 void ClearFrequencies(CompressorState& s) {
     std::memset(s.literalFrequencies, 0, sizeof s.literalFrequencies);
     std::memset(s.distanceFrequencies, 0, sizeof s.distanceFrequencies);
@@ -240,6 +257,7 @@ int CompressBlocks(const CompressorJob& job, std::uint32_t textLength, std::uint
     CompressorState& s = job.s;
     const HostIoTable& host = job.host;
     ClearFrequencies(s);
+    s.groupTokenBytes = 0;
     if (!SeekTo(host, job.tokenStream, 0)) return kCompressFailed;
     std::uint32_t blocksRead = 0;
     std::uint32_t inGroup = 0;
@@ -259,9 +277,7 @@ int CompressBlocks(const CompressorJob& job, std::uint32_t textLength, std::uint
         FindMatches(s.block, got, s.match, s.tokens);
         CountSymbols(s);
         s.tokenCounts[inGroup++] = s.tokens.count;
-        if (!WriteAll(host, job.tokenStream, s.tokens.bytes, s.tokens.count) ||
-            !WriteAll(host, job.tokenStream, s.tokens.distances, 2 * s.tokens.count))
-            return kCompressFailed;
+        AppendGroupTokens(s);
         if (inGroup == kBlocksPerGroup) {
             if (!WriteGroup(job, inGroup, blocksRead)) return kCompressFailed;
             textAtBlock = false;
