@@ -94,7 +94,10 @@ private:
 
 struct CompressorState {
     std::uint8_t block[kTextBlockSize];
-    std::uint8_t record[kRecordHeaderSize + 4 * kMaxPayloadWords];
+    // A group's records (its tree and each block), which reach the
+    // destination in one write.
+    std::uint8_t records[(1 + kBlocksPerGroup) * (kRecordHeaderSize + 4 * kMaxPayloadWords)];
+    std::uint32_t recordBytes;
     std::uint32_t words[kMaxPayloadWords];
     std::uint32_t tokenCounts[kBlocksPerGroup];
     // The group's tokens laid out as the token stream holds them, so that the
@@ -175,34 +178,38 @@ void EncodeBlock(CompressorState& s, BitWriter& bits) {
     bits.Finish();
 }
 
-// A record of the given kind whose payload is already in s.record.
-bool WriteRecord(const CompressorJob& job, std::uint8_t kind, std::uint32_t words) {
-    std::uint8_t* r = job.s.record;
+std::uint8_t* NextRecord(CompressorState& s) { return s.records + s.recordBytes; }
+
+// A record of the given kind whose payload is already in place at NextRecord.
+bool AddRecord(const CompressorJob& job, std::uint8_t kind, std::uint32_t words) {
+    std::uint8_t* r = NextRecord(job.s);
     r[0] = kRecordHeaderSize;
     r[1] = kind;
     palmdb::SetU16BE(r + 2, words);
-    return WriteAll(job.host, job.destination, r, kRecordHeaderSize + 4 * words);
+    job.s.recordBytes += kRecordHeaderSize + 4 * words;
+    return true;
 }
 
 bool WriteCodedRecord(const CompressorJob& job, std::uint8_t kind, const BitWriter& bits) {
     for (std::uint32_t i = 0; i < bits.count(); ++i)
-        palmdb::SetU32BE(job.s.record + kRecordHeaderSize + 4 * i, job.s.words[i]);
-    return WriteRecord(job, kind, bits.count());
+        palmdb::SetU32BE(NextRecord(job.s) + kRecordHeaderSize + 4 * i, job.s.words[i]);
+    return AddRecord(job, kind, bits.count());
 }
 
 bool WriteStoredRecord(const CompressorJob& job, std::uint32_t blockIndex) {
-    std::uint8_t* payload = job.s.record + kRecordHeaderSize;
+    std::uint8_t* payload = NextRecord(job.s) + kRecordHeaderSize;
     if (!SeekTo(job.host, job.text, std::int64_t{blockIndex} * kTextBlockSize)) return false;
     std::int32_t got = job.host.read(job.host.userData, job.text, kTextBlockSize, payload);
     if (got <= 0 || got > static_cast<std::int32_t>(kTextBlockSize)) return false;
     std::uint32_t pad = (4 - static_cast<std::uint32_t>(got) % 4) % 4;
     std::memset(payload + got, 0, pad);
-    return WriteRecord(job, static_cast<std::uint8_t>(kStoredBlock + pad), (static_cast<std::uint32_t>(got) + pad) / 4);
+    return AddRecord(job, static_cast<std::uint8_t>(kStoredBlock + pad), (static_cast<std::uint32_t>(got) + pad) / 4);
 }
 
 bool WriteGroup(const CompressorJob& job, std::uint32_t blocks, std::uint32_t blocksRead) {
     CompressorState& s = job.s;
     BuildTrees(s);
+    s.recordBytes = 0;
     BitWriter tree(s.words);
     WriteTreeBits(s, tree);
     if (tree.overflow() || !WriteCodedRecord(job, kTreeRecord, tree)) return false;
@@ -224,7 +231,7 @@ bool WriteGroup(const CompressorJob& job, std::uint32_t blocks, std::uint32_t bl
                                        : WriteCodedRecord(job, kCodedBlock, bits);
         if (!written) return false;
     }
-    return true;
+    return WriteAll(job.host, job.destination, s.records, s.recordBytes);
 }
 
 bool WriteDocumentHeader(const HostIoTable& host, HostFile* destination, std::uint32_t textLength,
