@@ -93,7 +93,9 @@ private:
 };
 
 struct CompressorState {
-    std::uint8_t block[kTextBlockSize];
+    // The group's text, read from the text stream at once.
+    std::uint8_t groupText[kBlocksPerGroup * kTextBlockSize];
+    std::uint32_t groupTextLength;
     // A group's records (its tree and each block), which reach the
     // destination in one write.
     std::uint8_t records[(1 + kBlocksPerGroup) * (kRecordHeaderSize + 4 * kMaxPayloadWords)];
@@ -180,6 +182,12 @@ void EncodeBlock(CompressorState& s, BitWriter& bits) {
 
 std::uint8_t* NextRecord(CompressorState& s) { return s.records + s.recordBytes; }
 
+// The length of the group's block in `slot`; 0 past the group's text.
+std::uint32_t BlockLength(const CompressorState& s, std::uint32_t slot) {
+    const std::uint32_t start = slot * kTextBlockSize;
+    return start < s.groupTextLength ? std::min(kTextBlockSize, s.groupTextLength - start) : 0;
+}
+
 // A record of the given kind whose payload is already in place at NextRecord.
 bool AddRecord(const CompressorJob& job, std::uint8_t kind, std::uint32_t words) {
     std::uint8_t* r = NextRecord(job.s);
@@ -196,17 +204,17 @@ bool WriteCodedRecord(const CompressorJob& job, std::uint8_t kind, const BitWrit
     return AddRecord(job, kind, bits.count());
 }
 
-bool WriteStoredRecord(const CompressorJob& job, std::uint32_t blockIndex) {
+// The block's text as it stands; `slot` is its place in the group.
+bool WriteStoredRecord(const CompressorJob& job, std::uint32_t slot) {
     std::uint8_t* payload = NextRecord(job.s) + kRecordHeaderSize;
-    if (!SeekTo(job.host, job.text, std::int64_t{blockIndex} * kTextBlockSize)) return false;
-    std::int32_t got = job.host.read(job.host.userData, job.text, kTextBlockSize, payload);
-    if (got <= 0 || got > static_cast<std::int32_t>(kTextBlockSize)) return false;
-    std::uint32_t pad = (4 - static_cast<std::uint32_t>(got) % 4) % 4;
-    std::memset(payload + got, 0, pad);
-    return AddRecord(job, static_cast<std::uint8_t>(kStoredBlock + pad), (static_cast<std::uint32_t>(got) + pad) / 4);
+    const std::uint32_t length = BlockLength(job.s, slot);
+    std::memcpy(payload, job.s.groupText + slot * kTextBlockSize, length);
+    std::uint32_t pad = (4 - length % 4) % 4;
+    std::memset(payload + length, 0, pad);
+    return AddRecord(job, static_cast<std::uint8_t>(kStoredBlock + pad), (length + pad) / 4);
 }
 
-bool WriteGroup(const CompressorJob& job, std::uint32_t blocks, std::uint32_t blocksRead) {
+bool WriteGroup(const CompressorJob& job, std::uint32_t blocks) {
     CompressorState& s = job.s;
     BuildTrees(s);
     s.recordBytes = 0;
@@ -227,7 +235,7 @@ bool WriteGroup(const CompressorJob& job, std::uint32_t blocks, std::uint32_t bl
         next += 2 * s.tokens.count;
         BitWriter bits(s.words);
         EncodeBlock(s, bits);
-        bool written = bits.overflow() ? WriteStoredRecord(job, blocksRead - blocks + i)
+        bool written = bits.overflow() ? WriteStoredRecord(job, i)
                                        : WriteCodedRecord(job, kCodedBlock, bits);
         if (!written) return false;
     }
@@ -268,26 +276,27 @@ int CompressBlocks(const CompressorJob& job, std::uint32_t textLength, std::uint
     if (!SeekTo(host, job.tokenStream, 0)) return kCompressFailed;
     std::uint32_t blocksRead = 0;
     std::uint32_t inGroup = 0;
-    // Blocks are read one after the other; only a stored record, written
-    // while a group is encoded, moves the text stream elsewhere.
-    bool textAtBlock = false;
+    if (!SeekTo(host, job.text, 0)) return kCompressFailed;
     for (std::uint32_t b = 0;; ++b) {
-        std::int64_t start = std::int64_t{b} * kTextBlockSize;
-        std::int64_t expected = start < textLength ? std::min<std::int64_t>(kTextBlockSize, textLength - start) : 0;
-        if (!textAtBlock && !SeekTo(host, job.text, start)) return kCompressFailed;
-        textAtBlock = true;
-        std::int32_t got = host.read(host.userData, job.text, kTextBlockSize, s.block);
-        // A read error must not pass for the end of the text.
-        if (got != expected) return kCompressFailed;
-        if (got == 0) break;
+        if (inGroup == 0) {
+            // The text is read a group at a time, one block after the other.
+            const std::int64_t start = std::int64_t{b} * kTextBlockSize;
+            const std::int64_t expected =
+                start < textLength ? std::min<std::int64_t>(sizeof s.groupText, textLength - start) : 0;
+            std::int32_t got = host.read(host.userData, job.text, sizeof s.groupText, s.groupText);
+            // A read error must not pass for the end of the text.
+            if (got != expected) return kCompressFailed;
+            s.groupTextLength = static_cast<std::uint32_t>(got);
+        }
+        const std::uint32_t length = BlockLength(s, inGroup);
+        if (length == 0) break;
         ++blocksRead;
-        FindMatches(s.block, got, s.match, s.tokens);
+        FindMatches(s.groupText + inGroup * kTextBlockSize, static_cast<int>(length), s.match, s.tokens);
         CountSymbols(s);
         s.tokenCounts[inGroup++] = s.tokens.count;
         AppendGroupTokens(s);
         if (inGroup == kBlocksPerGroup) {
-            if (!WriteGroup(job, inGroup, blocksRead)) return kCompressFailed;
-            textAtBlock = false;
+            if (!WriteGroup(job, inGroup)) return kCompressFailed;
             ClearFrequencies(s);
             inGroup = 0;
             if (!SeekTo(host, job.tokenStream, 0)) return kCompressFailed;
@@ -295,7 +304,7 @@ int CompressBlocks(const CompressorJob& job, std::uint32_t textLength, std::uint
         std::uint32_t percent = (blocksRead / kBlocksPerGroup + blocksRead + 2) * 100 / records;
         if (!ReportPercent(host, static_cast<std::int32_t>(percent))) return kCompressCancelled;
     }
-    if (inGroup > 0 && !WriteGroup(job, inGroup, blocksRead)) return kCompressFailed;
+    if (inGroup > 0 && !WriteGroup(job, inGroup)) return kCompressFailed;
     return kCompressDone;
 }
 
