@@ -12,15 +12,22 @@ int ConvertPlainText(const ConversionRequest& request, HostFile* source, HostFil
     if (length < 0 || !SeekTo(host, source, 0)) return kEngineTextInputFailed;
     PreprocessState state;
     InitPreprocessState(state, host, textStream, TextOptionsOf(request.options), nullptr);
-    std::uint8_t chunk[4096];
+    // The source is read in large blocks, since every host read may be a
+    // call into the operating system; progress still moves every 4 KiB.
+    constexpr std::int32_t kReportStep = 4096;
+    std::uint8_t chunk[8 * kReportStep];
+    std::int32_t reported = 0;
     for (std::int32_t done = 0; done < length;) {
         std::int32_t want = std::min<std::int32_t>(sizeof chunk, length - done);
         if (!ReadExact(host, source, chunk, static_cast<std::size_t>(want)) ||
             !PreprocessText(state, chunk, static_cast<std::size_t>(want)))
             return kEngineTextInputFailed;
         done += want;
-        if (!ReportPercent(host, static_cast<std::int32_t>(std::int64_t{done} * 100 / length)))
-            return kEngineCancelled;
+        while (reported < done) {
+            reported = std::min(reported + kReportStep, done);
+            if (!ReportPercent(host, static_cast<std::int32_t>(std::int64_t{reported} * 100 / length)))
+                return kEngineCancelled;
+        }
     }
     return kEngineSuccess;
 }

@@ -19,15 +19,41 @@ std::int64_t ListEntryAt(std::uint32_t index) {
 
 // The unique ID holds the record's index with its bytes in reverse order,
 // as the handheld's reader expects.
-bool WriteListEntry(const HostIoTable& host, HostFile* destination, std::uint32_t index, std::uint32_t offset) {
-    std::uint8_t entry[palmdb::kRecordEntrySize];
+void FillListEntry(std::uint8_t* entry, std::uint32_t index, std::uint32_t offset) {
     palmdb::SetU32BE(entry, offset);
     entry[4] = 0;
     entry[5] = static_cast<std::uint8_t>(index);
     entry[6] = static_cast<std::uint8_t>(index >> 8);
     entry[7] = static_cast<std::uint8_t>(index >> 16);
+}
+
+bool WriteListEntry(const HostIoTable& host, HostFile* destination, std::uint32_t index, std::uint32_t offset) {
+    std::uint8_t entry[palmdb::kRecordEntrySize];
+    FillListEntry(entry, index, offset);
     return WriteAt(host, destination, ListEntryAt(index), entry, sizeof entry);
 }
+
+// The text records lie one after another, so their headers are read through
+// a window of the destination rather than a seek and a read each.
+class HeaderWindow {
+public:
+    bool Read(const HostIoTable& host, HostFile* file, std::int64_t offset, std::uint8_t* header, std::size_t size) {
+        if (offset < start_ || offset + static_cast<std::int64_t>(size) > start_ + filled_) {
+            if (!SeekTo(host, file, offset)) return false;
+            std::int32_t got = host.read(host.userData, file, sizeof buffer_, buffer_);
+            if (got < static_cast<std::int32_t>(size) || got > static_cast<std::int32_t>(sizeof buffer_)) return false;
+            start_ = offset;
+            filled_ = got;
+        }
+        std::memcpy(header, buffer_ + (offset - start_), size);
+        return true;
+    }
+
+private:
+    std::uint8_t buffer_[16384];
+    std::int64_t start_ = 0;
+    std::int32_t filled_ = 0;
+};
 
 struct RecordZero {
     std::uint8_t bytes[kDocumentHeaderSize];
@@ -172,11 +198,21 @@ int WriteDatabase(const HostIoTable& host, HostFile* textStream, HostFile* token
         !WriteListEntry(host, destination, 0, static_cast<std::uint32_t>(recordZero)))
         return kEngineConversionFailed;
     std::int64_t offset = recordZero + palmdb::GetU16BE(zero);
+    // The entries of the text records go out a run at a time, not one write each.
+    constexpr std::uint32_t kRunEntries = 512;
+    std::uint8_t run[kRunEntries * palmdb::kRecordEntrySize];
+    std::uint32_t runStart = 1;
+    HeaderWindow window;
     for (std::uint32_t index = 1; index < textRecords; ++index) {
         std::uint8_t recordHeader[4];
-        if (offset > UINT32_MAX || !ReadAt(host, destination, offset, recordHeader, sizeof recordHeader) ||
-            !WriteListEntry(host, destination, index, static_cast<std::uint32_t>(offset)))
+        if (offset > UINT32_MAX || !window.Read(host, destination, offset, recordHeader, sizeof recordHeader))
             return kEngineConversionFailed;
+        FillListEntry(run + palmdb::kRecordEntrySize * (index - runStart), index, static_cast<std::uint32_t>(offset));
+        const std::uint32_t filled = index + 1 - runStart;
+        if ((filled == kRunEntries || index + 1 == textRecords) &&
+            !WriteAt(host, destination, ListEntryAt(runStart), run, palmdb::kRecordEntrySize * filled))
+            return kEngineConversionFailed;
+        if (filled == kRunEntries) runStart = index + 1;
         offset += recordHeader[0] + 4 * std::int64_t{palmdb::GetU16BE(recordHeader + 2)};
     }
     return ReportPercent(host, 100) ? kEngineSuccess : kEngineCancelled;

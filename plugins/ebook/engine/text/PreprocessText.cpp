@@ -51,7 +51,7 @@ public:
 
 private:
     PreprocessState& state_;
-    std::uint8_t buffer_[1024];
+    std::uint8_t buffer_[16384];
     std::size_t used_ = 0;
 };
 

@@ -93,10 +93,19 @@ private:
 };
 
 struct CompressorState {
-    std::uint8_t block[kTextBlockSize];
-    std::uint8_t record[kRecordHeaderSize + 4 * kMaxPayloadWords];
+    // The group's text, read from the text stream at once.
+    std::uint8_t groupText[kBlocksPerGroup * kTextBlockSize];
+    std::uint32_t groupTextLength;
+    // A group's records (its tree and each block), which reach the
+    // destination in one write.
+    std::uint8_t records[(1 + kBlocksPerGroup) * (kRecordHeaderSize + 4 * kMaxPayloadWords)];
+    std::uint32_t recordBytes;
     std::uint32_t words[kMaxPayloadWords];
     std::uint32_t tokenCounts[kBlocksPerGroup];
+    // The group's tokens laid out as the token stream holds them, so that the
+    // stream takes one write and gives one read per group.
+    std::uint8_t groupTokens[kBlocksPerGroup * 3 * kTextBlockSize];
+    std::uint32_t groupTokenBytes;
     BlockTokens tokens;
     MatchTables match;
     std::uint32_t literalFrequencies[kLiteralLengthSymbols];
@@ -171,50 +180,66 @@ void EncodeBlock(CompressorState& s, BitWriter& bits) {
     bits.Finish();
 }
 
-// A record of the given kind whose payload is already in s.record.
-bool WriteRecord(const CompressorJob& job, std::uint8_t kind, std::uint32_t words) {
-    std::uint8_t* r = job.s.record;
+std::uint8_t* NextRecord(CompressorState& s) { return s.records + s.recordBytes; }
+
+// The length of the group's block in `slot`; 0 past the group's text.
+std::uint32_t BlockLength(const CompressorState& s, std::uint32_t slot) {
+    const std::uint32_t start = slot * kTextBlockSize;
+    return start < s.groupTextLength ? std::min(kTextBlockSize, s.groupTextLength - start) : 0;
+}
+
+// A record of the given kind whose payload is already in place at NextRecord.
+bool AddRecord(const CompressorJob& job, std::uint8_t kind, std::uint32_t words) {
+    std::uint8_t* r = NextRecord(job.s);
     r[0] = kRecordHeaderSize;
     r[1] = kind;
     palmdb::SetU16BE(r + 2, words);
-    return WriteAll(job.host, job.destination, r, kRecordHeaderSize + 4 * words);
+    job.s.recordBytes += kRecordHeaderSize + 4 * words;
+    return true;
 }
 
 bool WriteCodedRecord(const CompressorJob& job, std::uint8_t kind, const BitWriter& bits) {
     for (std::uint32_t i = 0; i < bits.count(); ++i)
-        palmdb::SetU32BE(job.s.record + kRecordHeaderSize + 4 * i, job.s.words[i]);
-    return WriteRecord(job, kind, bits.count());
+        palmdb::SetU32BE(NextRecord(job.s) + kRecordHeaderSize + 4 * i, job.s.words[i]);
+    return AddRecord(job, kind, bits.count());
 }
 
-bool WriteStoredRecord(const CompressorJob& job, std::uint32_t blockIndex) {
-    std::uint8_t* payload = job.s.record + kRecordHeaderSize;
-    if (!SeekTo(job.host, job.text, std::int64_t{blockIndex} * kTextBlockSize)) return false;
-    std::int32_t got = job.host.read(job.host.userData, job.text, kTextBlockSize, payload);
-    if (got <= 0 || got > static_cast<std::int32_t>(kTextBlockSize)) return false;
-    std::uint32_t pad = (4 - static_cast<std::uint32_t>(got) % 4) % 4;
-    std::memset(payload + got, 0, pad);
-    return WriteRecord(job, static_cast<std::uint8_t>(kStoredBlock + pad), (static_cast<std::uint32_t>(got) + pad) / 4);
+// The block's text as it stands; `slot` is its place in the group.
+bool WriteStoredRecord(const CompressorJob& job, std::uint32_t slot) {
+    std::uint8_t* payload = NextRecord(job.s) + kRecordHeaderSize;
+    const std::uint32_t length = BlockLength(job.s, slot);
+    std::memcpy(payload, job.s.groupText + slot * kTextBlockSize, length);
+    std::uint32_t pad = (4 - length % 4) % 4;
+    std::memset(payload + length, 0, pad);
+    return AddRecord(job, static_cast<std::uint8_t>(kStoredBlock + pad), (length + pad) / 4);
 }
 
-bool WriteGroup(const CompressorJob& job, std::uint32_t blocks, std::uint32_t blocksRead) {
+bool WriteGroup(const CompressorJob& job, std::uint32_t blocks) {
     CompressorState& s = job.s;
     BuildTrees(s);
+    s.recordBytes = 0;
     BitWriter tree(s.words);
     WriteTreeBits(s, tree);
     if (tree.overflow() || !WriteCodedRecord(job, kTreeRecord, tree)) return false;
-    if (!SeekTo(job.host, job.tokenStream, 0)) return false;
+    const std::uint32_t groupBytes = s.groupTokenBytes;
+    s.groupTokenBytes = 0;
+    if (!WriteAll(job.host, job.tokenStream, s.groupTokens, groupBytes) || !SeekTo(job.host, job.tokenStream, 0) ||
+        !ReadExact(job.host, job.tokenStream, s.groupTokens, groupBytes))
+        return false;
+    const std::uint8_t* next = s.groupTokens;
     for (std::uint32_t i = 0; i < blocks; ++i) {
         s.tokens.count = s.tokenCounts[i];
-        if (!ReadExact(job.host, job.tokenStream, s.tokens.bytes, s.tokens.count) ||
-            !ReadExact(job.host, job.tokenStream, s.tokens.distances, 2 * s.tokens.count))
-            return false;
+        std::memcpy(s.tokens.bytes, next, s.tokens.count);
+        next += s.tokens.count;
+        std::memcpy(s.tokens.distances, next, 2 * s.tokens.count);
+        next += 2 * s.tokens.count;
         BitWriter bits(s.words);
         EncodeBlock(s, bits);
-        bool written = bits.overflow() ? WriteStoredRecord(job, blocksRead - blocks + i)
+        bool written = bits.overflow() ? WriteStoredRecord(job, i)
                                        : WriteCodedRecord(job, kCodedBlock, bits);
         if (!written) return false;
     }
-    return true;
+    return WriteAll(job.host, job.destination, s.records, s.recordBytes);
 }
 
 bool WriteDocumentHeader(const HostIoTable& host, HostFile* destination, std::uint32_t textLength,
@@ -231,6 +256,13 @@ bool WriteDocumentHeader(const HostIoTable& host, HostFile* destination, std::ui
     return WriteAll(host, destination, header, sizeof header);
 }
 
+void AppendGroupTokens(CompressorState& s) {
+    std::uint8_t* end = s.groupTokens + s.groupTokenBytes;
+    std::memcpy(end, s.tokens.bytes, s.tokens.count);
+    std::memcpy(end + s.tokens.count, s.tokens.distances, 2 * s.tokens.count);
+    s.groupTokenBytes += 3 * s.tokens.count;
+}
+
 void ClearFrequencies(CompressorState& s) {
     std::memset(s.literalFrequencies, 0, sizeof s.literalFrequencies);
     std::memset(s.distanceFrequencies, 0, sizeof s.distanceFrequencies);
@@ -240,26 +272,31 @@ int CompressBlocks(const CompressorJob& job, std::uint32_t textLength, std::uint
     CompressorState& s = job.s;
     const HostIoTable& host = job.host;
     ClearFrequencies(s);
+    s.groupTokenBytes = 0;
     if (!SeekTo(host, job.tokenStream, 0)) return kCompressFailed;
     std::uint32_t blocksRead = 0;
     std::uint32_t inGroup = 0;
+    if (!SeekTo(host, job.text, 0)) return kCompressFailed;
     for (std::uint32_t b = 0;; ++b) {
-        std::int64_t start = std::int64_t{b} * kTextBlockSize;
-        std::int64_t expected = start < textLength ? std::min<std::int64_t>(kTextBlockSize, textLength - start) : 0;
-        if (!SeekTo(host, job.text, start)) return kCompressFailed;
-        std::int32_t got = host.read(host.userData, job.text, kTextBlockSize, s.block);
-        // A read error must not pass for the end of the text.
-        if (got != expected) return kCompressFailed;
-        if (got == 0) break;
+        if (inGroup == 0) {
+            // The text is read a group at a time, one block after the other.
+            const std::int64_t start = std::int64_t{b} * kTextBlockSize;
+            const std::int64_t expected =
+                start < textLength ? std::min<std::int64_t>(sizeof s.groupText, textLength - start) : 0;
+            std::int32_t got = host.read(host.userData, job.text, sizeof s.groupText, s.groupText);
+            // A read error must not pass for the end of the text.
+            if (got != expected) return kCompressFailed;
+            s.groupTextLength = static_cast<std::uint32_t>(got);
+        }
+        const std::uint32_t length = BlockLength(s, inGroup);
+        if (length == 0) break;
         ++blocksRead;
-        FindMatches(s.block, got, s.match, s.tokens);
+        FindMatches(s.groupText + inGroup * kTextBlockSize, static_cast<int>(length), s.match, s.tokens);
         CountSymbols(s);
         s.tokenCounts[inGroup++] = s.tokens.count;
-        if (!WriteAll(host, job.tokenStream, s.tokens.bytes, s.tokens.count) ||
-            !WriteAll(host, job.tokenStream, s.tokens.distances, 2 * s.tokens.count))
-            return kCompressFailed;
+        AppendGroupTokens(s);
         if (inGroup == kBlocksPerGroup) {
-            if (!WriteGroup(job, inGroup, blocksRead)) return kCompressFailed;
+            if (!WriteGroup(job, inGroup)) return kCompressFailed;
             ClearFrequencies(s);
             inGroup = 0;
             if (!SeekTo(host, job.tokenStream, 0)) return kCompressFailed;
@@ -267,7 +304,7 @@ int CompressBlocks(const CompressorJob& job, std::uint32_t textLength, std::uint
         std::uint32_t percent = (blocksRead / kBlocksPerGroup + blocksRead + 2) * 100 / records;
         if (!ReportPercent(host, static_cast<std::int32_t>(percent))) return kCompressCancelled;
     }
-    if (inGroup > 0 && !WriteGroup(job, inGroup, blocksRead)) return kCompressFailed;
+    if (inGroup > 0 && !WriteGroup(job, inGroup)) return kCompressFailed;
     return kCompressDone;
 }
 

@@ -45,7 +45,7 @@ TEST(Destination, AnOlderBookSurvivesEveryFailure) {
     } cases[] = {
         {"bad Doc file", BadDoc(), nullptr, 0, kEngineTextInputFailed},
         {"cancelled", Bytes(5000, 'x'), &Faults::cancelStage, kStagePlainText, kEngineCancelled},
-        {"a write fails", Bytes(5000, 'x'), &Faults::write, 3, kEngineTextInputFailed},
+        {"a write fails", Bytes(5000, 'x'), &Faults::write, 1, kEngineTextInputFailed},
         {"replacing fails", Bytes(5000, 'x'), &Faults::replace, 1, kEngineDestinationNotCreated},
     };
     for (const std::string& destination : {std::string("mem:book.pdb"), ScratchPath("older-book.pdb")}) {

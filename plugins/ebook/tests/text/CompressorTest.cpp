@@ -93,17 +93,23 @@ TEST(CompressText, StoresBlocksThatDoNotFitWithPadKinds) {
         std::uint8_t kind;
         std::size_t words;
     } cases[] = {{4096, 4, 1024}, {4095, 5, 1024}, {4094, 6, 1024}, {4093, 7, 1024}};
-    for (const auto& c : cases) {
-        std::string text = PoorlyPredictedText(c.lastBlock);
-        Compressed out = Compress(text);
-        ASSERT_EQ(out.result, kCompressDone);
-        ASSERT_EQ(out.records.size(), 9u);
-        const TextRecord& last = out.records.back();
-        EXPECT_EQ(last.kind, c.kind) << c.lastBlock;
-        EXPECT_EQ(last.payload.size(), 4 * c.words);
-        EXPECT_EQ(Bytes(last.payload.begin() + static_cast<std::ptrdiff_t>(c.lastBlock), last.payload.end()),
-                  Bytes(4 * c.words - c.lastBlock, 0));
-        EXPECT_EQ(DecodeText(out.records), text);
+    // The stored block lies in the first group, or in the second after a
+    // group of prose.
+    for (std::size_t leadingGroups : {0u, 1u}) {
+        for (const auto& c : cases) {
+            std::string text = SampleProse(leadingGroups * 8 * kTextBlockSize);
+            text.resize(leadingGroups * 8 * kTextBlockSize);
+            text += PoorlyPredictedText(c.lastBlock);
+            Compressed out = Compress(text);
+            ASSERT_EQ(out.result, kCompressDone);
+            ASSERT_EQ(out.records.size(), 9u * (1 + leadingGroups));
+            const TextRecord& last = out.records.back();
+            EXPECT_EQ(last.kind, c.kind) << c.lastBlock << " after " << leadingGroups;
+            EXPECT_EQ(last.payload.size(), 4 * c.words);
+            EXPECT_EQ(Bytes(last.payload.begin() + static_cast<std::ptrdiff_t>(c.lastBlock), last.payload.end()),
+                      Bytes(4 * c.words - c.lastBlock, 0));
+            EXPECT_EQ(DecodeText(out.records), text);
+        }
     }
 }
 
