@@ -92,6 +92,32 @@ private:
     std::array<std::uint64_t, N> repeated_{};
 };
 
+// The bytes that end a run inside a quoted value: a quote and the line-end
+// bytes CR, LF and NUL. The block scan also stops at the other bytes below
+// CR, rare in text, which a caller takes as the data they are: one compare
+// of the whole range costs less than one per line-end byte.
+class QuoteOrLineEndStops {
+public:
+    const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end) const {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (end - p >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, quote),
+                                              _mm_cmpeq_epi8(_mm_min_epu8(block, cr), block));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            if (mask != 0) return p + std::countr_zero(mask);
+            p += 16;
+        }
+#endif
+        return exact_.FindWordwise(p, end);
+    }
+
+private:
+    StopBytes<4> exact_{{'\r', '\n', '\0', '"'}};
+};
+
 // The first `c` in [p, end), or end. The quotes and separators searched for
 // here often stand a few dozen bytes apart, where a library call per search
 // costs more than the inline scan.
