@@ -24,9 +24,14 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
     const StopBytes<2> stops({'"', static_cast<std::uint8_t>(separator)});
     const StopBytes<1> quotes({'"'});
     while (p < end) {
-        p = inQuotes ? quotes.Find(p, end) : stops.Find(p, end);
-        if (p == end) break;
+        // A stop often stands right where the last one left off: a quote
+        // opening a value, a separator after its closing quote.
         char c = *p;
+        if (c != '"' && (inQuotes || c != separator)) {
+            p = inQuotes ? quotes.Find(p + 1, end) : stops.Find(p + 1, end);
+            if (p == end) break;
+            c = *p;
+        }
         if (c == '"') {
             hasQuote = true;
             if (inQuotes && p + 1 < end && p[1] == '"') {

@@ -92,18 +92,51 @@ private:
     std::array<std::uint64_t, N> repeated_{};
 };
 
+// The bytes that end a run inside a quoted value: a quote and the line-end
+// bytes CR, LF and NUL. The block scan also stops at the other bytes below
+// CR, rare in text, which a caller takes as the data they are: one compare
+// of the whole range costs less than one per line-end byte.
+class QuoteOrLineEndStops {
+public:
+    const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end) const {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (end - p >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, quote),
+                                              _mm_cmpeq_epi8(_mm_min_epu8(block, cr), block));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            if (mask != 0) return p + std::countr_zero(mask);
+            p += 16;
+        }
+#endif
+        return exact_.FindWordwise(p, end);
+    }
+
+private:
+    StopBytes<4> exact_{{'\r', '\n', '\0', '"'}};
+};
+
+// The first `c` in [p, end), or end. The quotes and separators searched for
+// here often stand a few dozen bytes apart, where a library call per search
+// costs more than the inline scan.
+inline const char* FindByte(const char* p, const char* end, char c) {
+    return StopBytes<1>({static_cast<std::uint8_t>(c)}).Find(p, end);
+}
+
 // Hands `text` to `run` in pieces, (data, size), with each pair of double
 // quotes made one, from left to right, the scan going on after the quote
 // that is kept; a lone quote stays.
 template <typename Run>
 void ForEachUnescapedRun(std::string_view text, Run run) {
     while (!text.empty()) {
-        const void* quote = std::memchr(text.data(), '"', text.size());
-        if (quote == nullptr) {
+        const char* quote = FindByte(text.data(), text.data() + text.size(), '"');
+        if (quote == text.data() + text.size()) {
             run(text.data(), text.size());
             return;
         }
-        const std::size_t through = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data()) + 1;
+        const std::size_t through = static_cast<std::size_t>(quote - text.data()) + 1;
         run(text.data(), through);
         text.remove_prefix(through);
         if (!text.empty() && text.front() == '"') text.remove_prefix(1);
@@ -118,9 +151,9 @@ inline void AppendUnescaped(std::string& out, std::string_view text) {
 inline std::size_t UnescapedLength(std::string_view text) {
     std::size_t length = text.size();
     while (!text.empty()) {
-        const void* quote = std::memchr(text.data(), '"', text.size());
-        if (quote == nullptr) break;
-        text.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(quote) - text.data()) + 1);
+        const char* quote = FindByte(text.data(), text.data() + text.size(), '"');
+        if (quote == text.data() + text.size()) break;
+        text.remove_prefix(static_cast<std::size_t>(quote - text.data()) + 1);
         if (!text.empty() && text.front() == '"') {
             text.remove_prefix(1);
             --length;

@@ -16,10 +16,10 @@ bool IsLineEndByte(int c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 HanDBaseRowReader::HanDBaseRowReader(InputFile& input, std::uint8_t separator)
     : in_(input), separator_(UsableSeparator(separator)),
-      stopsUnquoted_({separator_, '\r', '\n', '\0', kQuote}), stopsQuoted_({'\r', '\n', '\0', kQuote}) {}
+      stopsUnquoted_({separator_, '\r', '\n', '\0', kQuote}) {}
 
-template <std::size_t N>
-void HanDBaseRowReader::TakeRun(HanDBaseRow& row, bool keep, const StopBytes<N>& stops) {
+template <typename Stops>
+void HanDBaseRowReader::TakeRun(HanDBaseRow& row, bool keep, const Stops& stops) {
     const std::uint8_t* p = in_.Begin();
     const std::uint8_t* q = stops.Find(p, in_.End());
     const std::size_t length = static_cast<std::size_t>(q - p);

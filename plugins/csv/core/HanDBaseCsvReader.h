@@ -63,15 +63,15 @@ private:
     Boundary ReadUnquoted(HanDBaseRow& row, bool keep);
     Boundary AfterClosingQuote();
     // Takes the buffered bytes up to the first one of `stops`.
-    template <std::size_t N>
-    void TakeRun(HanDBaseRow& row, bool keep, const StopBytes<N>& stops);
+    template <typename Stops>
+    void TakeRun(HanDBaseRow& row, bool keep, const Stops& stops);
     void ConsumeLineEnd();
 
     CsvByteReader in_;
     std::uint8_t separator_;
     // Bytes that stop the scan of an unquoted and of a quoted value.
     StopBytes<5> stopsUnquoted_;
-    StopBytes<4> stopsQuoted_;
+    QuoteOrLineEndStops stopsQuoted_;
 };
 
 }  // namespace csvcore

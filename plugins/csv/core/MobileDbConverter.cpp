@@ -50,6 +50,11 @@ void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFie
     more = false;
     std::size_t p = 0;
     const std::size_t n = line.size();
+    // Where `c` next stands at or after `from`, or npos.
+    auto find = [&line, n](char c, std::size_t from) {
+        const char* at = FindByte(line.data() + from, line.data() + n, c);
+        return at == line.data() + n ? std::string_view::npos : static_cast<std::size_t>(at - line.data());
+    };
     for (;;) {
         if (fields.size() == maxFields) {
             more = true;
@@ -58,17 +63,17 @@ void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFie
         if (p < n && line[p] == '"') {
             std::size_t start = p + 1;
             std::size_t doubled = 0;
-            std::size_t close = line.find('"', start);
+            std::size_t close = find('"', start);
             while (close != std::string_view::npos && close + 1 < n && line[close + 1] == '"') {
                 ++doubled;
-                close = line.find('"', close + 2);
+                close = find('"', close + 2);
             }
             const std::size_t end = close == std::string_view::npos ? n : close;
             fields.push_back({line.substr(start, end - start), doubled});
             if (close == std::string_view::npos || close + 1 >= n) return;
             p = close + 2;
         } else {
-            std::size_t end = line.find(separator, p);
+            std::size_t end = find(separator, p);
             if (end == std::string_view::npos) {
                 fields.push_back({line.substr(p)});
                 return;

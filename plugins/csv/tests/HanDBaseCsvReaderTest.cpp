@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"DoubledQuote", "\"x\"\"y\"", {{"x\"y"}}},
         ReaderCase{"QuotedLineBreakKeptAsCrCr", "\"a\r\nb\",c\r\nd", {{"a\r\rb", "c"}, {"d"}}},
         ReaderCase{"QuotedNulAndLfBecomeCr", "\"a\0b\nc\""s, {{"a\rb\rc"}}},
+        ReaderCase{"QuotedControlBytesAreData", "\"\x01\t\x0b\x0c within a quoted value\r\x08\",x"s,
+                   {{"\x01\t\x0b\x0c within a quoted value\r\x08", "x"}}},
         ReaderCase{"CrLfCrLfMakesEmptyRow", "a\r\n\r\nb", {{"a"}, {}, {"b"}}},
         ReaderCase{"LfLfIsOneLineEnd", "a\n\nb", {{"a"}, {"b"}}},
         ReaderCase{"CrCrIsOneLineEnd", "a\r\rb", {{"a"}, {"b"}}},
