@@ -168,11 +168,8 @@ public:
 
     bool Flush() {
         if (count_ == 0) return true;
-        int words = 0, images = 0;
-        for (int i = 0; i < count_; ++i) {
-            words += objects_[i].hasWord;
-            images += objects_[i].isImage;
-        }
+        int words = 0;
+        for (int i = 0; i < count_; ++i) words += objects_[i].hasWord;
         std::uint8_t record[6 + 4 * kMaxObjects + 2 * kMaxObjects + 8 * kMaxObjects];
         std::uint8_t* at = record;
         auto put = [&](std::uint32_t value) {

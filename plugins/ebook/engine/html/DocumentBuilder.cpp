@@ -31,6 +31,15 @@ bool AppendObjectBytes(DocumentBuilder& b, const void* bytes, std::size_t n) {
     return ok;
 }
 
+// Appends what a buffer collected to its stream, which may be absent.
+template <typename Fill>
+bool FlushAppended(DocumentBuilder& b, HostFile* stream, const std::uint8_t* buffer, Fill& fill) {
+    if (fill == 0) return true;
+    bool ok = !stream || WriteAll(*b.host, stream, buffer, fill);
+    fill = 0;
+    return Written(b, ok);
+}
+
 std::int32_t StreamEnd(const DocumentBuilder& b, HostFile* stream) {
     return stream ? SeekToEnd(*b.host, stream) : 0;
 }
@@ -181,12 +190,7 @@ bool WriteStyleEntry(DocumentBuilder& b, const TextStyle& style) {
     return ok;
 }
 
-bool FlushStyleEntries(DocumentBuilder& b) {
-    if (b.styleFill == 0) return true;
-    bool ok = !b.styleStream || WriteAll(*b.host, b.styleStream, b.styleBuffer, b.styleFill);
-    b.styleFill = 0;
-    return Written(b, ok);
-}
+bool FlushStyleEntries(DocumentBuilder& b) { return FlushAppended(b, b.styleStream, b.styleBuffer, b.styleFill); }
 
 bool MoveAnchor(DocumentBuilder& b, std::int32_t position, std::uint32_t textOffset) {
     if (!b.documentStream) return true;
@@ -223,12 +227,7 @@ bool EmitStyle(DocumentBuilder& b, TextStyle& style) {
     return ok;
 }
 
-bool FlushOutput(DocumentBuilder& b) {
-    if (b.outputFill == 0) return true;
-    bool ok = !b.textStream || WriteAll(*b.host, b.textStream, b.outputBuffer, b.outputFill);
-    b.outputFill = 0;
-    return Written(b, ok);
-}
+bool FlushOutput(DocumentBuilder& b) { return FlushAppended(b, b.textStream, b.outputBuffer, b.outputFill); }
 
 bool AppendText(DocumentBuilder& b, std::size_t n) {
     bool ok = true;
