@@ -1,7 +1,9 @@
 #pragma once
 // One image decoder on fuzz input, then the preparation and the bitmap
 // record of whatever it decoded, in memory or through the temporary file
-// (the first input byte chooses).
+// (the first input byte chooses). The image decodes into the size its
+// preparation keeps, as the engine decodes it, so a huge claimed size costs
+// what the book keeps, not what the file claims.
 #include "FuzzHost.h"
 #include "HostCalls.h"
 #include "ImagePreparation.h"
@@ -20,14 +22,15 @@ inline void DecodeAndPrepare(const std::uint8_t* data, std::size_t size, Decoder
     ScopedFile in(t, t.open(t.userData, "mem:in", kOpenRead));
     ScopedFile pages(t, t.temporaryFile(t.userData));
     ScopedFile out(t, t.temporaryFile(t.userData));
-    ImageIoContext context{&t, pages.get(), 0};
-    PixelStore store;
-    if (!decode(context, in.get(), store)) return;
-    StoreGuard guard(store);
     OptionBlock options;
     options.scaleImages = (data[0] >> 1) & 1;
     options.dither = (data[0] >> 2) & 1;
     options.improveContrast = (data[0] >> 3) & 1;
+    ImageIoContext context{&t, pages.get(), 0};
+    context.preparation = &options;
+    PixelStore store;
+    if (!decode(context, in.get(), store)) return;
+    StoreGuard guard(store);
     if (PrepareImage(options, store)) WriteBitmapRecord(t, store, out.get(), 0);
 }
 

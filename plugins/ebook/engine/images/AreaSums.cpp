@@ -90,7 +90,7 @@ int FinishAreaSums(PixelStore& store) {
     StoreGuard guard(kept);
     const std::uint64_t total = static_cast<std::uint64_t>(store.width) * store.height;
     const std::uint32_t count = store.keptWidth * store.keptHeight;
-    for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t i = 0; i < count && !store.failed && !kept.failed; ++i)
         SetPixelAtIndex(kept, i, static_cast<std::int32_t>(RoundedMean(SumAt(store, i), total)));
     if (store.failed || kept.failed) return 0;
     kept.biLevel = store.biLevel;

@@ -108,6 +108,10 @@ int LoadPage(PixelStore& store, std::uint32_t index) {
     const std::uint32_t first = index & ~(pagePixels - 1);
     const int slot = static_cast<int>((index / pagePixels) % kPageSlots);
     if (cache.tags[slot] == static_cast<std::int32_t>(first)) return slot;
+    // A damaged store is thrown away whole; bringing in more pages would
+    // only repeat the failed work (a scratch file that cannot grow would be
+    // filled again up to its limit for every page).
+    if (store.failed) return -1;
     if (!ChargeImageWork(*cache.owner, kPageLoadWork)) {
         store.failed = true;
         return -1;

@@ -55,6 +55,26 @@ TEST(ClaimedSize, AHugeClaimCostsOnlyTheKeptImage) {
     }
 }
 
+// When the scratch file cannot grow as far as the kept image needs, the
+// image fails at the first page that cannot be written: the rest of the
+// image is not worked through, each page trying again to fill the scratch
+// file up to its limit.
+TEST(ClaimedSize, ScratchSpaceThatRunsOutFailsTheImageAtOnce) {
+    OptionBlock unscaled;
+    unscaled.scaleImages = 0;
+    for (const char* file : {"huge.gif", "huge.bmp"}) {
+        TestHost host;
+        host.allocationLimit = kEngineFileModeAllocationLimit;
+        host.temporaryFileCap = 1 << 20;
+        host.PutFile("mem:in", ReadDiskFile(ImageFixture(file)));
+        EXPECT_NE(ConvertDocument(Request(host, "mem:in", unscaled), host.Environment()), kEngineSuccess) << file;
+        EXPECT_FALSE(host.Exists("mem:out")) << file;
+        EXPECT_LT(host.calls.write, 10000) << file;
+        EXPECT_EQ(host.liveBlocks, 0) << file;
+        EXPECT_EQ(host.openHandles, 0) << file;
+    }
+}
+
 // runs.bmp delivers two million pixels from 20 KB, long.jpg five million
 // from its data: the host is asked during the decode, and a cancel there
 // ends the conversion at once, as an image input and as an image of a page.
