@@ -39,23 +39,29 @@ std::uint16_t FirstTwo(const std::uint8_t* at) {
     return two;
 }
 
-// The nearest of the longest matches at j among the chain's first
-// kChainLimit candidates, when it is longer than `shorter`; else no match.
-// A candidate that differs at the best length so far cannot be strictly
-// longer, so one byte rules most of them out. Inlined, as it runs for most
-// positions of a block.
-[[gnu::always_inline]] inline Match LongestMatch(const std::uint8_t* block, int n, int j, const MatchTables& t, int shorter) {
-    const int limit = std::min(kMaxMatch, n - j);
-    const std::uint8_t* here = block + j;
+// The top 13 bits of a multiplicative hash of the four bytes, which every
+// byte reaches.
+static_assert(kHashSize == 1 << 13);
+int Hash4(const std::uint8_t* at) {
+    std::uint32_t four;
+    std::memcpy(&four, at, 4);
+    return static_cast<int>((four * 2654435761u) >> (32 - 13));
+}
+
+// The nearest of the candidates from p on along `links` that agree with j
+// in their first `known` bytes (which `Equal` tells) and are longer than
+// `shorter`, among at most `tries` of them; else no match. A candidate
+// that differs at the best length so far cannot be strictly longer, so one
+// byte rules most of them out. Inlined, as it runs for most positions.
+template <int known, typename Equal>
+[[gnu::always_inline]] inline Match WalkChain(const std::uint8_t* here, int limit, int p, const std::uint16_t* links,
+                                               const std::uint8_t* block, int shorter, int tries, Equal equal) {
     Match best{-1, shorter};
-    if (best.length >= limit) return {};
-    const std::uint16_t start = FirstTwo(here);
     std::uint8_t atBest = here[best.length];
-    int p = t.heads[Hash(here)] - 1;
-    for (int tries = kChainLimit; p >= 0; p = t.links[p] - 1) {
+    for (; p >= 0; p = links[p] - 1) {
         const std::uint8_t* there = block + p;
-        if (there[best.length] == atBest && FirstTwo(there) == start && there[2] == here[2]) {
-            const int length = kMinMatch + CommonLength(there + kMinMatch, here + kMinMatch, limit - kMinMatch);
+        if (there[best.length] == atBest && equal(there)) {
+            const int length = known + CommonLength(there + known, here + known, limit - known);
             if (length > best.length) {
                 best = {p, length};
                 if (length == limit) break;
@@ -68,11 +74,49 @@ std::uint16_t FirstTwo(const std::uint8_t* at) {
     return best;
 }
 
-void InsertHashes(const std::uint8_t* block, int n, int from, int count, MatchTables& t) {
-    for (int pos = from; pos < from + count && pos <= n - kMinMatch; ++pos) {
-        int h = Hash(block + pos);
+// The nearest of the longest matches at j among the three-byte chain's first
+// kChainLimit candidates, when it is longer than `shorter`; else no match.
+// When the chain is no longer than the limit every candidate counts, and
+// one of four bytes or more is on the shorter four-byte chain; only a
+// three-byte match needs the three-byte chain, and its nearest candidate.
+[[gnu::always_inline]] inline Match LongestMatch(const std::uint8_t* block, int n, int j, const MatchTables& t, int shorter) {
+    const int limit = std::min(kMaxMatch, n - j);
+    const std::uint8_t* here = block + j;
+    if (shorter >= limit) return {};
+    const std::uint16_t start = FirstTwo(here);
+    auto sameThree = [&](const std::uint8_t* there) { return FirstTwo(there) == start && there[2] == here[2]; };
+    if (limit > kMinMatch && t.depths[j] <= kChainLimit) {
+        std::uint32_t four;
+        std::memcpy(&four, here, 4);
+        auto sameFour = [&](const std::uint8_t* there) {
+            std::uint32_t x;
+            std::memcpy(&x, there, 4);
+            return x == four;
+        };
+        Match best = WalkChain<4>(here, limit, t.links4[j] - 1, t.links4, block, std::max(shorter, kMinMatch),
+                                  kTextBlockSize, sameFour);
+        if (best.length != 0 || shorter >= kMinMatch) return best;
+        for (int p = t.links[j] - 1; p >= 0; p = t.links[p] - 1)
+            if (sameThree(block + p)) return {p, kMinMatch};
+        return {};
+    }
+    return WalkChain<kMinMatch>(here, limit, t.links[j] - 1, t.links, block, shorter, kChainLimit, sameThree);
+}
+
+void LinkPositions(const std::uint8_t* block, int n, MatchTables& t) {
+    std::memset(t.heads, 0, sizeof t.heads);
+    std::memset(t.counts, 0, sizeof t.counts);
+    std::memset(t.heads4, 0, sizeof t.heads4);
+    for (int pos = 0; pos <= n - kMinMatch; ++pos) {
+        const int h = Hash(block + pos);
         t.links[pos] = t.heads[h];
         t.heads[h] = static_cast<std::uint16_t>(pos + 1);
+        t.depths[pos] = t.counts[h]++;
+    }
+    for (int pos = 0; pos <= n - 4; ++pos) {
+        const int h = Hash4(block + pos);
+        t.links4[pos] = t.heads4[h];
+        t.heads4[h] = static_cast<std::uint16_t>(pos + 1);
     }
 }
 
@@ -85,17 +129,15 @@ void Emit(BlockTokens& tokens, std::uint8_t byte, int distance) {
 }  // namespace
 
 void FindMatches(const std::uint8_t* block, int n, MatchTables& tables, BlockTokens& tokens) {
-    // A link is written when its position is inserted, before any read.
-    std::memset(tables.heads, 0, sizeof tables.heads);
+    LinkPositions(block, n, tables);
     tokens.count = 0;
     int j = 0;
-    // A longer match found one byte on is the match there: the chains do
-    // not change before that position is searched again.
+    // A longer match found one byte on is the match there: searching that
+    // position again would find it again.
     Match deferred;
     while (j < n - 2) {
         Match match = deferred.length != 0 ? deferred : LongestMatch(block, n, j, tables, kMinMatch - 1);
         deferred = {};
-        InsertHashes(block, n, j, 1, tables);
         if (match.length < kMinMatch) {
             Emit(tokens, block[j++], 0);
             continue;
@@ -108,8 +150,6 @@ void FindMatches(const std::uint8_t* block, int n, MatchTables& tables, BlockTok
             }
         }
         Emit(tokens, static_cast<std::uint8_t>(match.length - kMinMatch), j - match.position);
-        int inserted = j + match.length > n - 2 ? n - 2 - j : match.length;
-        InsertHashes(block, n, j + 1, inserted - 1, tables);
         j += match.length;
     }
     while (j < n) Emit(tokens, block[j++], 0);

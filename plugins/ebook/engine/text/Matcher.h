@@ -13,9 +13,16 @@ constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 258;
 constexpr int kLazyLimit = 128;
 
+// Every position's chain links, built for the whole block before matching:
+// a search at j only ever looks at positions before j, all of which the
+// matcher would have inserted by then. Links hold position + 1, 0: none.
 struct MatchTables {
-    std::uint16_t heads[kHashSize];       // position + 1, 0: none
-    std::uint16_t links[kTextBlockSize];  // position + 1, 0: none
+    std::uint16_t heads[kHashSize];
+    std::uint16_t links[kTextBlockSize];   // the previous position of the same three-byte hash
+    std::uint16_t counts[kHashSize];
+    std::uint16_t depths[kTextBlockSize];  // how many earlier positions share the hash
+    std::uint16_t heads4[kHashSize];
+    std::uint16_t links4[kTextBlockSize];  // the previous position of the same four-byte hash
 };
 
 // One token per literal or match: the literal byte or match length - 3, and
