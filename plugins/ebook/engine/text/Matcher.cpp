@@ -48,22 +48,24 @@ int Hash4(const std::uint8_t* at) {
     return static_cast<int>((four * 2654435761u) >> (32 - 13));
 }
 
-// The nearest of the candidates from p on along `links` that agree with j
-// in their first `known` bytes (which `Equal` tells) and are longer than
-// `shorter`, among at most `tries` of them; else no match. A candidate
-// that differs at the best length so far cannot be strictly longer, so one
-// byte rules most of them out. Inlined, as it runs for most positions.
+// The nearest of the candidates on `links` from p on that agree with j in
+// their first `known` bytes (which `Equal` tells) and are longer than
+// `shorter`, among at most `tries` of them; else no match. Each candidate
+// stands `offset` bytes before its place on the chain. A candidate that
+// differs at the best length so far cannot be strictly longer, so one byte
+// rules most of them out. Inlined, as it runs for most positions.
 template <int known, typename Equal>
-[[gnu::always_inline]] inline Match WalkChain(const std::uint8_t* here, int limit, int p, const std::uint16_t* links,
-                                               const std::uint8_t* block, int shorter, int tries, Equal equal) {
+[[gnu::always_inline]] inline Match WalkChain(const std::uint8_t* block, const std::uint8_t* here, int limit,
+                                               const std::uint16_t* links, int p, int offset, int shorter, int tries,
+                                               Equal equal) {
     Match best{-1, shorter};
     std::uint8_t atBest = here[best.length];
-    for (; p >= 0; p = links[p] - 1) {
-        const std::uint8_t* there = block + p;
+    for (; p >= offset; p = links[p] - 1) {
+        const std::uint8_t* there = block + p - offset;
         if (there[best.length] == atBest && equal(there)) {
             const int length = known + CommonLength(there + known, here + known, limit - known);
             if (length > best.length) {
-                best = {p, length};
+                best = {p - offset, length};
                 if (length == limit) break;
                 atBest = here[length];
             }
@@ -77,8 +79,10 @@ template <int known, typename Equal>
 // The nearest of the longest matches at j among the three-byte chain's first
 // kChainLimit candidates, when it is longer than `shorter`; else no match.
 // When the chain is no longer than the limit every candidate counts, and
-// one of four bytes or more is on the shorter four-byte chain; only a
-// three-byte match needs the three-byte chain, and its nearest candidate.
+// one of four bytes or more is on a four-byte chain: the one of the four
+// bytes that end its first `shorter` + 1, which fewer positions share the
+// further they reach. Only a three-byte match needs the three-byte chain,
+// and its nearest candidate.
 [[gnu::always_inline]] inline Match LongestMatch(const std::uint8_t* block, int n, int j, const MatchTables& t, int shorter) {
     const int limit = std::min(kMaxMatch, n - j);
     const std::uint8_t* here = block + j;
@@ -93,14 +97,16 @@ template <int known, typename Equal>
             std::memcpy(&x, there, 4);
             return x == four;
         };
-        Match best = WalkChain<4>(here, limit, t.links4[j] - 1, t.links4, block, std::max(shorter, kMinMatch),
+        const int atLeast = std::max(shorter, kMinMatch);
+        const int offset = atLeast - kMinMatch;
+        Match best = WalkChain<4>(block, here, limit, t.links4, t.links4[j + offset] - 1, offset, atLeast,
                                   kTextBlockSize, sameFour);
         if (best.length != 0 || shorter >= kMinMatch) return best;
         for (int p = t.links[j] - 1; p >= 0; p = t.links[p] - 1)
             if (sameThree(block + p)) return {p, kMinMatch};
         return {};
     }
-    return WalkChain<kMinMatch>(here, limit, t.links[j] - 1, t.links, block, shorter, kChainLimit, sameThree);
+    return WalkChain<kMinMatch>(block, here, limit, t.links, t.links[j] - 1, 0, shorter, kChainLimit, sameThree);
 }
 
 void LinkPositions(const std::uint8_t* block, int n, MatchTables& t) {
