@@ -49,19 +49,25 @@ constexpr SymbolTable<29, 256> kLengthSymbolOf(kLengthBase, 3);
 constexpr SymbolTable<kDistanceSymbols, kTextBlockSize> kDistanceSymbolOf(kDistanceBase, 0);
 
 // Bits packed low bit first into 32-bit words; a record holds at most 1024.
+// The words array has room for one more word, which takes the bits past a
+// full record, so that storing a word needs no test: a word completes at no
+// pattern a branch could learn.
+constexpr std::uint32_t kWordsRoom = kMaxPayloadWords + 1;
+
 class BitWriter {
 public:
     explicit BitWriter(std::uint32_t* words) : words_(words) {}
 
-    // At most 32 bits, so that one word at most is completed.
+    // At most 32 bits, so that one word at most is completed. The low word is
+    // written every time and kept when it is complete.
     void Put(std::uint32_t value, int bits) {
         pending_ |= static_cast<std::uint64_t>(value) << pendingBits_;
         pendingBits_ += bits;
-        if (pendingBits_ >= 32) {
-            Store(static_cast<std::uint32_t>(pending_));
-            pending_ >>= 32;
-            pendingBits_ -= 32;
-        }
+        words_[std::min(count_, kMaxPayloadWords)] = static_cast<std::uint32_t>(pending_);
+        const int complete = pendingBits_ >> 5;
+        count_ += static_cast<std::uint32_t>(complete);
+        pending_ >>= 32 * complete;
+        pendingBits_ -= 32 * complete;
     }
     void Send(const HuffmanTree& tree, int symbol) { Put(tree.code[symbol], tree.length[symbol]); }
     // A code of at most 15 bits and its extra bits, at most 13, in one go.
@@ -70,26 +76,16 @@ public:
         Put(tree.code[symbol] | extra << bits, bits + extraBits);
     }
     void Finish() {
-        if (pendingBits_ > 0) Store(static_cast<std::uint32_t>(pending_));
-        pending_ = 0;
-        pendingBits_ = 0;
+        if (pendingBits_ > 0) Put(0, 32 - pendingBits_);
     }
-    bool overflow() const { return overflow_; }
+    bool overflow() const { return count_ > kMaxPayloadWords; }
     std::uint32_t count() const { return count_; }
 
 private:
-    void Store(std::uint32_t word) {
-        if (count_ == kMaxPayloadWords)
-            overflow_ = true;
-        else
-            words_[count_++] = word;
-    }
-
     std::uint32_t* words_;
     std::uint32_t count_ = 0;
     std::uint64_t pending_ = 0;
     int pendingBits_ = 0;
-    bool overflow_ = false;
 };
 
 struct CompressorState {
@@ -100,7 +96,7 @@ struct CompressorState {
     // destination in one write.
     std::uint8_t records[(1 + kBlocksPerGroup) * (kRecordHeaderSize + 4 * kMaxPayloadWords)];
     std::uint32_t recordBytes;
-    std::uint32_t words[kMaxPayloadWords];
+    std::uint32_t words[kWordsRoom];
     std::uint32_t tokenCounts[kBlocksPerGroup];
     // The group's tokens laid out as the token stream holds them, so that the
     // stream takes one write and gives one read per group.

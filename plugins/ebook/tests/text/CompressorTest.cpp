@@ -113,6 +113,24 @@ TEST(CompressText, StoresBlocksThatDoNotFitWithPadKinds) {
     }
 }
 
+// The last block of these texts codes into exactly 1024 words, and past
+// them with one byte more.
+TEST(CompressText, KeepsACodedBlockThatFillsTheRecordExactly) {
+    const struct {
+        std::size_t lastBlock;
+        std::uint8_t kind;
+        std::size_t words;
+    } cases[] = {{2916, kCodedBlock, 1024}, {2917, kStoredBlock + 3, 730}};
+    for (const auto& c : cases) {
+        const std::string text = PoorlyPredictedText(c.lastBlock);
+        Compressed out = Compress(text);
+        ASSERT_EQ(out.result, kCompressDone);
+        EXPECT_EQ(out.records.back().kind, c.kind) << c.lastBlock;
+        EXPECT_EQ(out.records.back().payload.size(), 4 * c.words) << c.lastBlock;
+        EXPECT_EQ(DecodeText(out.records), text) << c.lastBlock;
+    }
+}
+
 TEST(CompressText, OneByteGivesTwoDistanceCodesAndOneLiteral) {
     Compressed out = Compress("A");
     ASSERT_EQ(out.records.size(), 2u);
