@@ -39,13 +39,12 @@ std::uint16_t FirstTwo(const std::uint8_t* at) {
     return two;
 }
 
-// The top 13 bits of a multiplicative hash of the four bytes, which every
-// byte reaches.
+// The top 13 bits of a multiplicative hash of the word's low `bytes` bytes,
+// which every one of them reaches.
 static_assert(kHashSize == 1 << 13);
-int Hash4(const std::uint8_t* at) {
-    std::uint32_t four;
-    std::memcpy(&four, at, 4);
-    return static_cast<int>((four * 2654435761u) >> (32 - 13));
+template <int bytes>
+int WordHash(std::uint32_t word) {
+    return static_cast<int>(((word << (32 - 8 * bytes)) * 2654435761u) >> (32 - 13));
 }
 
 // The nearest of the candidates on `links` from p on that agree with j in
@@ -76,53 +75,72 @@ template <int known, typename Equal>
     return best;
 }
 
-// The nearest of the longest matches at j among the three-byte chain's first
-// kChainLimit candidates, when it is longer than `shorter`; else no match.
-// When the chain is no longer than the limit every candidate counts, and
-// one of four bytes or more is on a four-byte chain: the one of the four
-// bytes that end its first `shorter` + 1, which fewer positions share the
-// further they reach. Only a three-byte match needs the three-byte chain,
-// and its nearest candidate.
+// The nearest of the longest matches at j among the first kChainLimit
+// candidates on the chain of j's hash, when it is longer than `shorter`;
+// else no match. Where that chain is no longer than the limit every earlier
+// position counts: the nearest of the same three bytes is the match unless
+// a longer one lies further back, which agrees with j in the four bytes that
+// end its first `shorter` + 1 (or 4); their chain is the one to walk, as
+// fewer positions share it the further it reaches.
 [[gnu::always_inline]] inline Match LongestMatch(const std::uint8_t* block, int n, int j, const MatchTables& t, int shorter) {
     const int limit = std::min(kMaxMatch, n - j);
     const std::uint8_t* here = block + j;
     if (shorter >= limit) return {};
     const std::uint16_t start = FirstTwo(here);
     auto sameThree = [&](const std::uint8_t* there) { return FirstTwo(there) == start && there[2] == here[2]; };
-    if (limit > kMinMatch && t.depths[j] <= kChainLimit) {
-        std::uint32_t four;
-        std::memcpy(&four, here, 4);
-        auto sameFour = [&](const std::uint8_t* there) {
-            std::uint32_t x;
-            std::memcpy(&x, there, 4);
-            return x == four;
-        };
-        const int atLeast = std::max(shorter, kMinMatch);
-        const int offset = atLeast - kMinMatch;
-        Match best = WalkChain<4>(block, here, limit, t.links4, t.links4[j + offset] - 1, offset, atLeast,
-                                  kTextBlockSize, sameFour);
-        if (best.length != 0 || shorter >= kMinMatch) return best;
-        for (int p = t.links[j] - 1; p >= 0; p = t.links[p] - 1)
-            if (sameThree(block + p)) return {p, kMinMatch};
-        return {};
+    if (t.crowded && t.depths[j] > kChainLimit)
+        return WalkChain<kMinMatch>(block, here, limit, t.links, t.links[j] - 1, 0, shorter, kChainLimit, sameThree);
+    Match nearest{};
+    if (shorter < kMinMatch) {
+        int p = t.links3[j] - 1;
+        while (p >= 0 && !sameThree(block + p)) p = t.links3[p] - 1;
+        if (p < 0 || limit == kMinMatch) return p < 0 ? Match{} : Match{p, kMinMatch};
+        nearest = {p, kMinMatch};
     }
-    return WalkChain<kMinMatch>(block, here, limit, t.links, t.links[j] - 1, 0, shorter, kChainLimit, sameThree);
+    std::uint32_t four;
+    std::memcpy(&four, here, 4);
+    auto sameFour = [&](const std::uint8_t* there) {
+        std::uint32_t x;
+        std::memcpy(&x, there, 4);
+        return x == four;
+    };
+    const int atLeast = std::max(shorter, kMinMatch);
+    const int offset = atLeast - kMinMatch;
+    const Match longer = WalkChain<4>(block, here, limit, t.links4, t.links4[j + offset] - 1, offset, atLeast,
+                                      kTextBlockSize, sameFour);
+    return longer.length != 0 ? longer : nearest;
+}
+
+void Link(std::uint16_t* heads, std::uint16_t* links, int h, int pos) {
+    links[pos] = heads[h];
+    heads[h] = static_cast<std::uint16_t>(pos + 1);
 }
 
 void LinkPositions(const std::uint8_t* block, int n, MatchTables& t) {
+    std::memset(t.counts, 0, sizeof t.counts);
+    std::memset(t.heads3, 0, sizeof t.heads3);
+    std::memset(t.heads4, 0, sizeof t.heads4);
+    unsigned most = 0;
+    int pos = 0;
+    for (; pos <= n - 4; ++pos) {
+        std::uint32_t word;
+        std::memcpy(&word, block + pos, 4);
+        most = std::max<unsigned>(most, ++t.counts[Hash(block + pos)]);
+        Link(t.heads3, t.links3, WordHash<3>(word), pos);
+        Link(t.heads4, t.links4, WordHash<4>(word), pos);
+    }
+    if (pos == n - kMinMatch) {
+        most = std::max<unsigned>(most, ++t.counts[Hash(block + pos)]);
+        Link(t.heads3, t.links3, WordHash<3>(block[pos] | block[pos + 1] << 8 | block[pos + 2] << 16), pos);
+    }
+    t.crowded = most > kChainLimit;
+    if (!t.crowded) return;
     std::memset(t.heads, 0, sizeof t.heads);
     std::memset(t.counts, 0, sizeof t.counts);
-    std::memset(t.heads4, 0, sizeof t.heads4);
-    for (int pos = 0; pos <= n - kMinMatch; ++pos) {
+    for (pos = 0; pos <= n - kMinMatch; ++pos) {
         const int h = Hash(block + pos);
-        t.links[pos] = t.heads[h];
-        t.heads[h] = static_cast<std::uint16_t>(pos + 1);
+        Link(t.heads, t.links, h, pos);
         t.depths[pos] = t.counts[h]++;
-    }
-    for (int pos = 0; pos <= n - 4; ++pos) {
-        const int h = Hash4(block + pos);
-        t.links4[pos] = t.heads4[h];
-        t.heads4[h] = static_cast<std::uint16_t>(pos + 1);
     }
 }
 
