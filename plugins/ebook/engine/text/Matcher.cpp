@@ -120,19 +120,20 @@ void LinkPositions(const std::uint8_t* block, int n, MatchTables& t) {
     std::memset(t.counts, 0, sizeof t.counts);
     std::memset(t.heads3, 0, sizeof t.heads3);
     std::memset(t.heads4, 0, sizeof t.heads4);
-    unsigned most = 0;
     int pos = 0;
     for (; pos <= n - 4; ++pos) {
         std::uint32_t word;
         std::memcpy(&word, block + pos, 4);
-        most = std::max<unsigned>(most, ++t.counts[Hash(block + pos)]);
+        ++t.counts[Hash(block + pos)];
         Link(t.heads3, t.links3, WordHash<3>(word), pos);
         Link(t.heads4, t.links4, WordHash<4>(word), pos);
     }
     if (pos == n - kMinMatch) {
-        most = std::max<unsigned>(most, ++t.counts[Hash(block + pos)]);
+        ++t.counts[Hash(block + pos)];
         Link(t.heads3, t.links3, WordHash<3>(block[pos] | block[pos + 1] << 8 | block[pos + 2] << 16), pos);
     }
+    std::uint16_t most = 0;
+    for (int h = 0; h < kHashSize; ++h) most = std::max(most, t.counts[h]);
     t.crowded = most > kChainLimit;
     if (!t.crowded) return;
     std::memset(t.heads, 0, sizeof t.heads);
