@@ -49,47 +49,38 @@ constexpr SymbolTable<29, 256> kLengthSymbolOf(kLengthBase, 3);
 constexpr SymbolTable<kDistanceSymbols, kTextBlockSize> kDistanceSymbolOf(kDistanceBase, 0);
 
 // Bits packed low bit first into 32-bit words; a record holds at most 1024.
+// The words array has room for one more word, which takes the bits past a
+// full record, so that storing a word needs no test: a word completes at no
+// pattern a branch could learn.
+constexpr std::uint32_t kWordsRoom = kMaxPayloadWords + 1;
+
 class BitWriter {
 public:
     explicit BitWriter(std::uint32_t* words) : words_(words) {}
 
-    // At most 32 bits, so that one word at most is completed.
+    // At most 32 bits, so that one word at most is completed. The low word is
+    // written every time and kept when it is complete.
     void Put(std::uint32_t value, int bits) {
         pending_ |= static_cast<std::uint64_t>(value) << pendingBits_;
         pendingBits_ += bits;
-        if (pendingBits_ >= 32) {
-            Store(static_cast<std::uint32_t>(pending_));
-            pending_ >>= 32;
-            pendingBits_ -= 32;
-        }
+        words_[std::min(count_, kMaxPayloadWords)] = static_cast<std::uint32_t>(pending_);
+        const int complete = pendingBits_ >> 5;
+        count_ += static_cast<std::uint32_t>(complete);
+        pending_ >>= 32 * complete;
+        pendingBits_ -= 32 * complete;
     }
     void Send(const HuffmanTree& tree, int symbol) { Put(tree.code[symbol], tree.length[symbol]); }
-    // A code of at most 15 bits and its extra bits, at most 13, in one go.
-    void Send(const HuffmanTree& tree, int symbol, std::uint32_t extra, int extraBits) {
-        const int bits = tree.length[symbol];
-        Put(tree.code[symbol] | extra << bits, bits + extraBits);
-    }
     void Finish() {
-        if (pendingBits_ > 0) Store(static_cast<std::uint32_t>(pending_));
-        pending_ = 0;
-        pendingBits_ = 0;
+        if (pendingBits_ > 0) Put(0, 32 - pendingBits_);
     }
-    bool overflow() const { return overflow_; }
+    bool overflow() const { return count_ > kMaxPayloadWords; }
     std::uint32_t count() const { return count_; }
 
 private:
-    void Store(std::uint32_t word) {
-        if (count_ == kMaxPayloadWords)
-            overflow_ = true;
-        else
-            words_[count_++] = word;
-    }
-
     std::uint32_t* words_;
     std::uint32_t count_ = 0;
     std::uint64_t pending_ = 0;
     int pendingBits_ = 0;
-    bool overflow_ = false;
 };
 
 struct CompressorState {
@@ -100,7 +91,7 @@ struct CompressorState {
     // destination in one write.
     std::uint8_t records[(1 + kBlocksPerGroup) * (kRecordHeaderSize + 4 * kMaxPayloadWords)];
     std::uint32_t recordBytes;
-    std::uint32_t words[kMaxPayloadWords];
+    std::uint32_t words[kWordsRoom];
     std::uint32_t tokenCounts[kBlocksPerGroup];
     // The group's tokens laid out as the token stream holds them, so that the
     // stream takes one write and gives one read per group.
@@ -109,7 +100,7 @@ struct CompressorState {
     BlockTokens tokens;
     MatchTables match;
     std::uint32_t literalFrequencies[kLiteralLengthSymbols];
-    std::uint32_t distanceFrequencies[kDistanceSymbols];
+    std::uint32_t distanceFrequencies[kDistanceSymbols + 1];  // the last counts literals
     HuffmanTree literalTree;
     HuffmanTree distanceTree;
     HuffmanTree codeLengthTree;
@@ -124,14 +115,19 @@ struct CompressorJob {
     CompressorState& s;
 };
 
+// Literals and matches alternate at no pattern a branch could learn, so
+// counting and sending a token pick between the two by this mask rather
+// than by a branch: all ones for a match, 0 for a literal.
+unsigned MatchMask(unsigned distance) { return 0u - static_cast<unsigned>(distance != 0); }
+
+// A literal's distance symbol goes to the spare counter past the real ones.
 void CountSymbols(CompressorState& s) {
     for (std::uint32_t i = 0; i < s.tokens.count; ++i) {
-        if (s.tokens.distances[i] == 0) {
-            ++s.literalFrequencies[s.tokens.bytes[i]];
-        } else {
-            ++s.literalFrequencies[257 + kLengthSymbolOf.symbol[s.tokens.bytes[i]]];
-            ++s.distanceFrequencies[kDistanceSymbolOf.symbol[s.tokens.distances[i]]];
-        }
+        const unsigned byte = s.tokens.bytes[i];
+        const unsigned distance = s.tokens.distances[i];
+        const unsigned match = MatchMask(distance);
+        ++s.literalFrequencies[(byte & ~match) | ((257u + kLengthSymbolOf.symbol[byte]) & match)];
+        ++s.distanceFrequencies[(kDistanceSymbols & ~match) | (kDistanceSymbolOf.symbol[distance] & match)];
     }
     ++s.literalFrequencies[kEndOfBlock];
 }
@@ -163,18 +159,24 @@ void WriteTreeBits(CompressorState& s, BitWriter& bits) {
     bits.Finish();
 }
 
+// A literal sends its code, and then no bits where a match sends its
+// distance.
 void EncodeBlock(CompressorState& s, BitWriter& bits) {
     for (std::uint32_t i = 0; i < s.tokens.count && !bits.overflow(); ++i) {
-        unsigned distance = s.tokens.distances[i];
-        if (distance == 0) {
-            bits.Send(s.literalTree, s.tokens.bytes[i]);
-            continue;
-        }
-        unsigned length = s.tokens.bytes[i] + 3u;
-        int lengthCode = kLengthSymbolOf.symbol[s.tokens.bytes[i]];
-        bits.Send(s.literalTree, 257 + lengthCode, length - kLengthBase[lengthCode], kLengthExtra[lengthCode]);
-        int distanceCode = kDistanceSymbolOf.symbol[distance];
-        bits.Send(s.distanceTree, distanceCode, distance - kDistanceBase[distanceCode], kDistanceExtra[distanceCode]);
+        const unsigned byte = s.tokens.bytes[i];
+        const unsigned distance = s.tokens.distances[i];
+        const unsigned match = MatchMask(distance);
+        const int lengthCode = kLengthSymbolOf.symbol[byte];
+        const unsigned symbol = (byte & ~match) | ((257u + lengthCode) & match);
+        const int codeBits = s.literalTree.length[symbol];
+        const unsigned lengthExtra = (byte + 3u - kLengthBase[lengthCode]) & match;
+        bits.Put(s.literalTree.code[symbol] | lengthExtra << codeBits,
+                 codeBits + static_cast<int>(kLengthExtra[lengthCode] & match));
+        const int distanceCode = kDistanceSymbolOf.symbol[distance];
+        const int distanceBits = s.distanceTree.length[distanceCode];
+        const unsigned distanceSend =
+            s.distanceTree.code[distanceCode] | (distance - kDistanceBase[distanceCode]) << distanceBits;
+        bits.Put(distanceSend & match, static_cast<int>((distanceBits + kDistanceExtra[distanceCode]) & match));
     }
     bits.Send(s.literalTree, kEndOfBlock);
     bits.Finish();

@@ -113,6 +113,24 @@ TEST(CompressText, StoresBlocksThatDoNotFitWithPadKinds) {
     }
 }
 
+// The last block of these texts codes into exactly 1024 words, and past
+// them with one byte more.
+TEST(CompressText, KeepsACodedBlockThatFillsTheRecordExactly) {
+    const struct {
+        std::size_t lastBlock;
+        std::uint8_t kind;
+        std::size_t words;
+    } cases[] = {{2916, kCodedBlock, 1024}, {2917, kStoredBlock + 3, 730}};
+    for (const auto& c : cases) {
+        const std::string text = PoorlyPredictedText(c.lastBlock);
+        Compressed out = Compress(text);
+        ASSERT_EQ(out.result, kCompressDone);
+        EXPECT_EQ(out.records.back().kind, c.kind) << c.lastBlock;
+        EXPECT_EQ(out.records.back().payload.size(), 4 * c.words) << c.lastBlock;
+        EXPECT_EQ(DecodeText(out.records), text) << c.lastBlock;
+    }
+}
+
 TEST(CompressText, OneByteGivesTwoDistanceCodesAndOneLiteral) {
     Compressed out = Compress("A");
     ASSERT_EQ(out.records.size(), 2u);
@@ -191,6 +209,34 @@ TEST(FindMatches, TakesTheLongestNearestMatchAndDefersForALongerOne) {
         for (std::uint32_t i = 0; i < tokens->count; ++i)
             got.emplace_back(tokens->distances[i] ? tokens->bytes[i] + 3 : tokens->bytes[i], tokens->distances[i]);
         EXPECT_EQ(got, c.tokens) << c.block;
+    }
+}
+
+// "abcdefgh", copies of "abc.", then "!abcdefgh" (the '!' ends the copies'
+// run): the first "abcdefgh" is the only long match, found only while the
+// chain of "abc" is no longer than the limit; past it, the nearest "abc."
+// gives 3 bytes and the longer "bcdefgh" one byte on is taken instead.
+TEST(FindMatches, LooksNoFurtherBackThanTheChainLimit) {
+    const struct {
+        int copies;
+        std::vector<std::pair<int, int>> last;  // the last tokens: (literal byte or length, distance)
+    } cases[] = {
+        {kChainLimit - 1, {{'!', 0}, {8, 9 + 4 * (kChainLimit - 1)}}},
+        {kChainLimit, {{'a', 0}, {7, 9 + 4 * kChainLimit}}},
+    };
+    for (const auto& c : cases) {
+        std::string block = "abcdefgh";
+        for (int i = 0; i < c.copies; ++i) block += "abc.";
+        block += "!abcdefgh";
+        auto tables = std::make_unique<MatchTables>();
+        auto tokens = std::make_unique<BlockTokens>();
+        FindMatches(reinterpret_cast<const std::uint8_t*>(block.data()), static_cast<int>(block.size()), *tables,
+                    *tokens);
+        ASSERT_GE(tokens->count, 2u);
+        std::vector<std::pair<int, int>> last;
+        for (std::uint32_t i = tokens->count - 2; i < tokens->count; ++i)
+            last.emplace_back(tokens->distances[i] ? tokens->bytes[i] + 3 : tokens->bytes[i], tokens->distances[i]);
+        EXPECT_EQ(last, c.last) << c.copies << " copies";
     }
 }
 
