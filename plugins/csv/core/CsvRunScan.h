@@ -143,6 +143,19 @@ void ForEachUnescapedRun(std::string_view text, Run run) {
     }
 }
 
+// ForEachUnescapedRun where the doubled quotes of [begin, end) are known
+// already: `pairs` holds where each of the `count` of them begins, and the
+// text holds no other quote.
+template <typename Run>
+void ForEachRunBetweenPairs(const char* begin, const char* end, const char* const* pairs, std::size_t count,
+                            Run run) {
+    for (std::size_t k = 0; k < count; ++k) {
+        run(begin, static_cast<std::size_t>(pairs[k] + 1 - begin));
+        begin = pairs[k] + 2;
+    }
+    if (begin < end) run(begin, static_cast<std::size_t>(end - begin));
+}
+
 inline void AppendUnescaped(std::string& out, std::string_view text) {
     ForEachUnescapedRun(text, [&out](const char* data, std::size_t size) { out.append(data, size); });
 }
