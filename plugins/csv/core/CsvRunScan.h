@@ -18,9 +18,10 @@
 namespace csvcore {
 
 // The first stop of `stops` in [p, end), or end: sixteen bytes at a time
-// where the processor surely has the means, the rest a word at a time.
+// where the processor surely has the means, the rest a word at a time. A
+// call would cost as much as a short search, so every search is inline.
 template <typename Stops>
-const std::uint8_t* FindStop(const Stops& stops, const std::uint8_t* p, const std::uint8_t* end) {
+[[gnu::always_inline]] inline const std::uint8_t* FindStop(const Stops& stops, const std::uint8_t* p, const std::uint8_t* end) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
         const unsigned hits = stops.BlockHits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
