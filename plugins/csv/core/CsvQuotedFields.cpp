@@ -2,8 +2,10 @@
 
 namespace csvcore {
 
-void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std::vector<RawField>& fields) {
+void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std::vector<RawField>& fields,
+                     std::vector<const char*>& pairs) {
     fields.clear();
+    pairs.clear();
     const char* p = line.data();
     const char* end = p + line.size();
     // The field being split, and what makes it well quoted: its first
@@ -35,6 +37,7 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
         if (c == '"') {
             hasQuote = true;
             if (inQuotes && p + 1 < end && p[1] == '"') {
+                pairs.push_back(p);
                 ++doubled;
                 p += 2;
                 continue;
@@ -54,6 +57,12 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
         ++p;
     }
     endField(end);
+    // Each field's doubled quotes follow those of the fields before it.
+    std::size_t first = 0;
+    for (RawField& field : fields) {
+        field.doubledAt = pairs.data() + first;
+        first += field.doubledQuotes;
+    }
 }
 
 std::string_view DoubledText(std::string_view text, bool cutAtInnerQuote) {

@@ -20,10 +20,15 @@ struct RawField {
     // from the split alone.
     bool wellQuoted = false;
     std::size_t doubledQuotes = 0;
+    // Where each of the doubled quotes begins, in the order the split met
+    // them; kept in the `pairs` the split was given.
+    const char* const* doubledAt = nullptr;
 };
 
 // Splits `line` (no LF) into `fields`; `inQuotes` comes in and goes out.
-void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std::vector<RawField>& fields);
+// `pairs` holds where the fields' doubled quotes begin.
+void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std::vector<RawField>& fields,
+                     std::vector<const char*>& pairs);
 
 // A leading quote goes together with the last character; then each pair of
 // quotes becomes one. `cutAtInnerQuote` (field names of the JFile format)
@@ -41,8 +46,10 @@ template <typename Run>
 void ForEachCleanedRun(const RawField& field, Run run) {
     if (!field.hasQuote) {
         if (!field.text.empty()) run(field.text.data(), field.text.size());
-    } else if (field.wellQuoted && field.doubledQuotes == 0) {
-        if (field.text.size() > 2) run(field.text.data() + 1, field.text.size() - 2);
+    } else if (field.wellQuoted) {
+        // Between the quotes stand only the doubled quotes the split met.
+        ForEachRunBetweenPairs(field.text.data() + 1, field.text.data() + field.text.size() - 1, field.doubledAt,
+                               field.doubledQuotes, run);
     } else {
         ForEachUnescapedRun(DoubledText(field.text, false), run);
     }

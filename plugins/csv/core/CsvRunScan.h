@@ -17,6 +17,47 @@
 
 namespace csvcore {
 
+// The first stop of `stops` in [p, end), or end: sixteen bytes at a time
+// where the processor surely has the means, the rest a word at a time. A
+// call would cost as much as a short search, so every search is inline.
+template <typename Stops>
+[[gnu::always_inline]] inline const std::uint8_t* FindStop(const Stops& stops, const std::uint8_t* p, const std::uint8_t* end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const unsigned hits = stops.BlockHits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (hits != 0) return p + std::countr_zero(hits);
+        p += 16;
+    }
+#endif
+    return stops.FindWordwise(p, end);
+}
+
+// FindStop that also copies the bytes before the stop to `out`, which
+// moves past them. `out` has room for 15 bytes more than the run: each
+// block scanned is stored whole, so the copy costs no second pass.
+template <typename Stops>
+const std::uint8_t* CopyToStop(const Stops& stops, const std::uint8_t* p, const std::uint8_t* end,
+                               std::uint8_t*& out) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        const unsigned hits = stops.BlockHits(block);
+        if (hits != 0) {
+            const int length = std::countr_zero(hits);
+            out += length;
+            return p + length;
+        }
+        p += 16;
+        out += 16;
+    }
+#endif
+    const std::uint8_t* stop = stops.FindWordwise(p, end);
+    std::memcpy(out, p, static_cast<std::size_t>(stop - p));
+    out += stop - p;
+    return stop;
+}
+
 // N byte values that end a run of plain text.
 template <std::size_t N>
 class StopBytes {
@@ -37,21 +78,17 @@ public:
         return false;
     }
 
-    // The first stop in [p, end), or end.
-    const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end) const {
 #if defined(__SSE2__)
-        // Sixteen bytes at a time where the processor surely has the means.
-        while (end - p >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i hits = _mm_cmpeq_epi8(block, splats_[0]);
-            for (std::size_t i = 1; i < N; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, splats_[i]));
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-            if (mask != 0) return p + std::countr_zero(mask);
-            p += 16;
-        }
-#endif
-        return FindWordwise(p, end);
+    // One bit per byte of `block` that is a stop.
+    unsigned BlockHits(__m128i block) const {
+        __m128i hits = _mm_cmpeq_epi8(block, splats_[0]);
+        for (std::size_t i = 1; i < N; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, splats_[i]));
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
     }
+#endif
+
+    // The first stop in [p, end), or end.
+    const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end) const { return FindStop(*this, p, end); }
 
     const char* Find(const char* p, const char* end) const {
         return reinterpret_cast<const char*>(
@@ -98,19 +135,15 @@ private:
 // of the whole range costs less than one per line-end byte.
 class QuoteOrLineEndStops {
 public:
-    const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end) const {
 #if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i cr = _mm_set1_epi8('\r');
-        while (end - p >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, quote),
-                                              _mm_cmpeq_epi8(_mm_min_epu8(block, cr), block));
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-            if (mask != 0) return p + std::countr_zero(mask);
-            p += 16;
-        }
+    unsigned BlockHits(__m128i block) const {
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                          _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8('\r')), block));
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    }
 #endif
+    const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end) const { return FindStop(*this, p, end); }
+    const std::uint8_t* FindWordwise(const std::uint8_t* p, const std::uint8_t* end) const {
         return exact_.FindWordwise(p, end);
     }
 
@@ -141,6 +174,19 @@ void ForEachUnescapedRun(std::string_view text, Run run) {
         text.remove_prefix(through);
         if (!text.empty() && text.front() == '"') text.remove_prefix(1);
     }
+}
+
+// ForEachUnescapedRun where the doubled quotes of [begin, end) are known
+// already: `pairs` holds where each of the `count` of them begins, and the
+// text holds no other quote.
+template <typename Run>
+void ForEachRunBetweenPairs(const char* begin, const char* end, const char* const* pairs, std::size_t count,
+                            Run run) {
+    for (std::size_t k = 0; k < count; ++k) {
+        run(begin, static_cast<std::size_t>(pairs[k] + 1 - begin));
+        begin = pairs[k] + 2;
+    }
+    if (begin < end) run(begin, static_cast<std::size_t>(end - begin));
 }
 
 inline void AppendUnescaped(std::string& out, std::string_view text) {

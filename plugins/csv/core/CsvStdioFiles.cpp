@@ -88,6 +88,9 @@ std::unique_ptr<OutputFile> StdioFiles::CreateOutput(const std::string& path) {
     std::string staging = plugin_shell::ScratchPathFor(path);
     std::FILE* file = std::fopen(staging.c_str(), "wb");
     if (file == nullptr) return nullptr;
+    // The converters hand a database over in large pieces already; the C
+    // library's own buffer would only split each into two writes.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return std::make_unique<StagedOutput>(*this, file, path, staging);
 }
 

@@ -21,14 +21,16 @@ HanDBaseRowReader::HanDBaseRowReader(InputFile& input, std::uint8_t separator)
 template <typename Stops>
 void HanDBaseRowReader::TakeRun(HanDBaseRow& row, bool keep, const Stops& stops) {
     const std::uint8_t* p = in_.Begin();
-    const std::uint8_t* q = stops.Find(p, in_.End());
-    const std::size_t length = static_cast<std::size_t>(q - p);
-    if (keep && length != 0) {
-        char* out = row.Reserve(length);
-        std::memcpy(out, p, length);
-        row.Commit(out + length);
+    const std::uint8_t* end = in_.End();
+    if (!keep) {
+        in_.Skip(static_cast<std::size_t>(stops.Find(p, end) - p));
+        return;
     }
-    in_.Skip(length);
+    // Room for the whole buffered run and the last block's overhang.
+    auto* out = reinterpret_cast<std::uint8_t*>(row.Reserve(static_cast<std::size_t>(end - p) + 16));
+    const std::uint8_t* stop = CopyToStop(stops, p, end, out);
+    row.Commit(reinterpret_cast<char*>(out));
+    in_.Skip(static_cast<std::size_t>(stop - p));
 }
 
 bool HanDBaseRowReader::ReadCsvRecord(HanDBaseRow& row) {

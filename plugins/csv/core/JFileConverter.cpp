@@ -93,6 +93,7 @@ private:
     bool quotesAfterHeader_ = false;
     bool inQuotes_ = false;
     std::vector<RawField> fields_;
+    std::vector<const char*> pairs_;
     std::vector<std::uint32_t> recordSizes_;
     JFileAppInfo appInfo_;
 };
@@ -107,7 +108,7 @@ bool JFileConversion::ReadHeader(CsvTextReader& reader, std::string& error) {
         error = "Input record too long.\n";
         return false;
     }
-    SplitQuotedLine(text, separator_, inQuotes_, fields_);
+    SplitQuotedLine(text, separator_, inQuotes_, fields_, pairs_);
     quotesAfterHeader_ = inQuotes_;
     return true;
 }
@@ -116,7 +117,7 @@ bool JFileConversion::ReadHeader(CsvTextReader& reader, std::string& error) {
 // two passes word the too-long text differently.
 std::string JFileConversion::SplitRow(std::string_view line, std::size_t row, const char* tooLongFormat) {
     bool lineEnd = false;
-    SplitQuotedLine(LineText(line, lineEnd), separator_, inQuotes_, fields_);
+    SplitQuotedLine(LineText(line, lineEnd), separator_, inQuotes_, fields_, pairs_);
     for (const RawField& field : fields_) {
         if (field.text.size() > kMaxRawValue) return Format(tooLongFormat, static_cast<long long>(row));
     }

@@ -63,6 +63,7 @@ private:
     bool quotesAfterHeader_ = false;
     bool inQuotes_ = false;
     std::vector<RawField> fields_;
+    std::vector<const char*> pairs_;
     std::vector<std::uint32_t> recordSizes_;
     JFileAppInfo appInfo_;
 };
@@ -73,7 +74,7 @@ int JFileProConversion::ReadHeader(CsvTextReader& reader) {
     bool lineEnd = false;
     std::string_view text = LineText(line, lineEnd);
     if (text.size() + (lineEnd ? 1 : 0) > kMaxHeaderLine) return Fail("Field Names record too long\n");
-    SplitQuotedLine(text, separator_, inQuotes_, fields_);
+    SplitQuotedLine(text, separator_, inQuotes_, fields_, pairs_);
     quotesAfterHeader_ = inQuotes_;
     // In line order: a name ends (length test), then the next one begins.
     for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -92,7 +93,7 @@ int JFileProConversion::ReadHeader(CsvTextReader& reader) {
 // Splits one data row into fields_ and checks it; the error text or null.
 const char* JFileProConversion::SplitRow(std::string_view line) {
     bool lineEnd = false;
-    SplitQuotedLine(LineText(line, lineEnd), separator_, inQuotes_, fields_);
+    SplitQuotedLine(LineText(line, lineEnd), separator_, inQuotes_, fields_, pairs_);
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         if (i == fieldCount_ + 1) return "Invalid number of fields in record\n";
         if (fields_[i].text.size() > kMaxRawValue) return "Field data too long\n";

@@ -37,6 +37,8 @@ enum Category : std::uint8_t {
 struct RawValue {
     std::string_view text;
     std::size_t doubledQuotes = 0;
+    // Where each doubled quote begins, in the `pairs` the split was given.
+    const char* const* doubledAt = nullptr;
     std::size_t Length() const { return text.size() - doubledQuotes; }
 };
 
@@ -45,8 +47,9 @@ struct RawValue {
 // Others end at the separator. Stops after `maxFields`; `more` tells whether
 // the line went on.
 void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFields, std::vector<RawValue>& fields,
-                       bool& more) {
+                       std::vector<const char*>& pairs, bool& more) {
     fields.clear();
+    pairs.clear();
     more = false;
     std::size_t p = 0;
     const std::size_t n = line.size();
@@ -58,29 +61,36 @@ void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFie
     for (;;) {
         if (fields.size() == maxFields) {
             more = true;
-            return;
+            break;
         }
         if (p < n && line[p] == '"') {
             std::size_t start = p + 1;
             std::size_t doubled = 0;
             std::size_t close = find('"', start);
             while (close != std::string_view::npos && close + 1 < n && line[close + 1] == '"') {
+                pairs.push_back(line.data() + close);
                 ++doubled;
                 close = find('"', close + 2);
             }
             const std::size_t end = close == std::string_view::npos ? n : close;
             fields.push_back({line.substr(start, end - start), doubled});
-            if (close == std::string_view::npos || close + 1 >= n) return;
+            if (close == std::string_view::npos || close + 1 >= n) break;
             p = close + 2;
         } else {
             std::size_t end = find(separator, p);
             if (end == std::string_view::npos) {
                 fields.push_back({line.substr(p)});
-                return;
+                break;
             }
             fields.push_back({line.substr(p, end - p)});
             p = end + 1;
         }
+    }
+    // Each value's doubled quotes follow those of the values before it.
+    std::size_t first = 0;
+    for (RawValue& value : fields) {
+        value.doubledAt = pairs.data() + first;
+        first += value.doubledQuotes;
     }
 }
 
@@ -167,6 +177,7 @@ private:
     std::unique_ptr<ScratchOutput> output_;
     std::vector<std::string> labels_;
     std::vector<RawValue> fields_;
+    std::vector<const char*> pairs_;
     std::vector<std::uint32_t> recordSizes_;
 };
 
@@ -176,7 +187,7 @@ int MobileDbConversion::FirstPass(CsvTextReader& reader) {
     bool more = false;
     if (reader.ReadLine(kLineChars, line)) {
         if (reader.LineCut()) return Fail("Field label line too long\n");
-        SplitMobileDbLine(LineText(line, lineEnd), separator_, kMaxFields, fields_, more);
+        SplitMobileDbLine(LineText(line, lineEnd), separator_, kMaxFields, fields_, pairs_, more);
         for (const RawValue& label : fields_) labels_.push_back(Unescaped(label));
     }
     const std::size_t fieldCount = labels_.size();
@@ -191,7 +202,7 @@ int MobileDbConversion::FirstPass(CsvTextReader& reader) {
             std::snprintf(text, sizeof text, "Input record too long at record %d\n", row);
             return Fail(text);
         }
-        SplitMobileDbLine(LineText(line, lineEnd), separator_, fieldCount, fields_, more);
+        SplitMobileDbLine(LineText(line, lineEnd), separator_, fieldCount, fields_, pairs_, more);
         if (fields_.size() < fieldCount) {
             std::snprintf(text, sizeof text, "Not enough fields at record %d\n", row);
             return Fail(text);
@@ -223,7 +234,7 @@ int MobileDbConversion::SecondPass() {
         if (row == recordSizes_.size()) return Fail(changed);
         if (progress_) progress_->Progress(static_cast<int>(row), total, databaseName_.c_str());
         if (reader.LineCut()) return Fail(changed);
-        SplitMobileDbLine(LineText(line, lineEnd), separator_, labels_.size(), fields_, more);
+        SplitMobileDbLine(LineText(line, lineEnd), separator_, labels_.size(), fields_, pairs_, more);
         if (RecordSize(fields_) != recordSizes_[row++] || fields_.size() < labels_.size()) return Fail(changed);
         output_->Put(kRecordStart, sizeof kRecordStart);
         for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -235,9 +246,10 @@ int MobileDbConversion::SecondPass() {
                 output_->Put(reinterpret_cast<const std::uint8_t*>(value.text.data()), value.text.size());
                 continue;
             }
-            ForEachUnescapedRun(value.text, [this](const char* data, std::size_t size) {
-                output_->Put(reinterpret_cast<const std::uint8_t*>(data), size);
-            });
+            ForEachRunBetweenPairs(value.text.data(), value.text.data() + value.text.size(), value.doubledAt,
+                                   value.doubledQuotes, [this](const char* data, std::size_t size) {
+                                       output_->Put(reinterpret_cast<const std::uint8_t*>(data), size);
+                                   });
         }
         output_->Put(kRecordEnd, sizeof kRecordEnd);
     }

@@ -21,8 +21,9 @@ TEST(CsvQuotedFields, CleanedRunsAndLengthMatchCleanField) {
     };
     bool inQuotes = false;
     std::vector<csvcore::RawField> fields;
+    std::vector<const char*> pairs;
     for (const char* line : lines) {
-        csvcore::SplitQuotedLine(line, ',', inQuotes, fields);
+        csvcore::SplitQuotedLine(line, ',', inQuotes, fields, pairs);
         for (const csvcore::RawField& field : fields) {
             std::string cleaned;
             csvcore::CleanField(field, false, cleaned);

@@ -1,10 +1,12 @@
-// The run scans the readers rely on: every way of finding a stop agrees with
-// a byte-by-byte search wherever the stop falls in a word or a vector, and
-// doubled quotes are undone as the byte-by-byte rule does.
+// The run scans the readers rely on: every way of finding a stop (copying the
+// run before it or not) agrees with a byte-by-byte search wherever the stop
+// falls in a word or a vector, and doubled quotes are undone as the
+// byte-by-byte rule does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "CsvRunScan.h"
 
@@ -32,6 +34,11 @@ TEST(CsvRunScan, FindAgreesWithAByteByByteSearch) {
                 });
                 ASSERT_EQ(stops.Find(begin, end), expected) << "length " << length << ", stop at " << at;
                 ASSERT_EQ(stops.FindWordwise(begin, end), expected) << "length " << length << ", stop at " << at;
+                std::vector<std::uint8_t> copy(probe.size() + 16, 0xAA);
+                std::uint8_t* out = copy.data();
+                ASSERT_EQ(csvcore::CopyToStop(stops, begin, end, out), expected) << "length " << length << ", stop at " << at;
+                ASSERT_EQ(out, copy.data() + (expected - begin));
+                ASSERT_TRUE(std::equal(begin, expected, copy.data())) << "length " << length << ", stop at " << at;
             }
         }
     }
