@@ -388,11 +388,24 @@ RunEnd ReadText(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffe
         const std::int32_t fill = b.windowFill;
         std::int32_t i = b.readIndex;
         int c = 0;
-        for (; i < fill; ++i) {
+        while (i < fill) {
+            // Most bytes are kept as they are: copied in one tight stretch,
+            // as far as the window and the buffer allow.
+            const std::int32_t stop = i + static_cast<std::int32_t>(
+                                              std::min<std::size_t>(static_cast<std::size_t>(fill - i), max - n));
+            const std::int32_t from = i;
+            while (i < stop && kTextBytes[window[i]] == TextByte::kKept) buffer[n++] = window[i++];
+            if (i != from) afterSpace = false;
+            if (n >= max) {
+                b.readIndex = i;
+                return finish(RunEnd::kFull);
+            }
+            if (i == fill) break;
             c = window[i];
             if (kTextBytes[c] == TextByte::kMarkup) break;
+            ++i;
             if (put(c)) {
-                b.readIndex = i + 1;
+                b.readIndex = i;
                 return finish(RunEnd::kFull);
             }
         }
