@@ -389,13 +389,24 @@ RunEnd ReadText(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffe
         std::int32_t i = b.readIndex;
         int c = 0;
         while (i < fill) {
-            // Most bytes are kept as they are: copied in one tight stretch,
-            // as far as the window and the buffer allow.
+            // Words and the spaces between them go in one tight stretch, as
+            // far as the window and the buffer allow: each byte stores at
+            // most one.
             const std::int32_t stop = i + static_cast<std::int32_t>(
                                               std::min<std::size_t>(static_cast<std::size_t>(fill - i), max - n));
-            const std::int32_t from = i;
-            while (i < stop && kTextBytes[window[i]] == TextByte::kKept) buffer[n++] = window[i++];
-            if (i != from) afterSpace = false;
+            for (; i < stop; ++i) {
+                const std::uint8_t kept = window[i];
+                const TextByte kind = kTextBytes[kept];
+                if (kind == TextByte::kKept) {
+                    buffer[n++] = kept;
+                    afterSpace = false;
+                } else if (kind == TextByte::kSpace) {
+                    if (!afterSpace) buffer[n++] = ' ';
+                    afterSpace = true;
+                } else {
+                    break;
+                }
+            }
             if (n >= max) {
                 b.readIndex = i;
                 return finish(RunEnd::kFull);
