@@ -394,19 +394,24 @@ RunEnd ReadText(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffe
             // most one.
             const std::int32_t stop = i + static_cast<std::int32_t>(
                                               std::min<std::size_t>(static_cast<std::size_t>(fill - i), max - n));
-            for (; i < stop; ++i) {
-                const std::uint8_t kept = window[i];
+            const std::uint8_t* from = window + i;
+            const std::uint8_t* const until = window + stop;
+            std::uint8_t* to = buffer + n;
+            for (; from != until; ++from) {
+                const std::uint8_t kept = *from;
                 const TextByte kind = kTextBytes[kept];
                 if (kind == TextByte::kKept) {
-                    buffer[n++] = kept;
+                    *to++ = kept;
                     afterSpace = false;
                 } else if (kind == TextByte::kSpace) {
-                    if (!afterSpace) buffer[n++] = ' ';
+                    if (!afterSpace) *to++ = ' ';
                     afterSpace = true;
                 } else {
                     break;
                 }
             }
+            i = static_cast<std::int32_t>(from - window);
+            n = static_cast<std::size_t>(to - buffer);
             if (n >= max) {
                 b.readIndex = i;
                 return finish(RunEnd::kFull);
