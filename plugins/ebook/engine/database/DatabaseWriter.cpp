@@ -1,5 +1,6 @@
 #include "DatabaseWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "HostCalls.h"
@@ -32,6 +33,37 @@ bool WriteListEntry(const HostIoTable& host, HostFile* destination, std::uint32_
     FillListEntry(entry, index, offset);
     return WriteAt(host, destination, ListEntryAt(index), entry, sizeof entry);
 }
+
+// Entries of consecutive records go out a run at a time, not with a seek
+// and a write each.
+class ListEntryRun {
+public:
+    static constexpr std::uint32_t kEntries = 512;
+
+    ListEntryRun(const HostIoTable& host, HostFile* destination) : host_(host), destination_(destination) {}
+
+    bool Add(std::uint32_t index, std::uint32_t offset) {
+        if (count_ != 0 && (count_ == kEntries || index != first_ + count_) && !Flush()) return false;
+        if (count_ == 0) first_ = index;
+        FillListEntry(entries_ + palmdb::kRecordEntrySize * count_, index, offset);
+        ++count_;
+        return true;
+    }
+
+    bool Flush() {
+        if (count_ == 0) return true;
+        const std::uint32_t count = count_;
+        count_ = 0;
+        return WriteAt(host_, destination_, ListEntryAt(first_), entries_, palmdb::kRecordEntrySize * count);
+    }
+
+private:
+    const HostIoTable& host_;
+    HostFile* destination_;
+    std::uint8_t entries_[kEntries * palmdb::kRecordEntrySize];
+    std::uint32_t first_ = 0;
+    std::uint32_t count_ = 0;
+};
 
 // The text records lie one after another, so their headers are read through
 // a window of the destination rather than a seek and a read each.
@@ -95,15 +127,20 @@ bool AppendExtraRecords(const HostIoTable& host, HostFile* dataStream, HostFile*
     }
     if (!SeekTo(host, offsetStream, 0)) return false;
     const std::uint32_t first = palmdb::GetU16BE(zero.bytes + 18);
-    for (std::uint32_t k = 0; k < extraRecords; ++k) {
-        std::uint32_t start = 0;
-        if (!ReadHostU32(host, offsetStream, start)) return false;
-        std::uint64_t offset = std::uint64_t(static_cast<std::uint32_t>(base)) + start;
-        if (first + k >= zero.recordCount || offset > UINT32_MAX ||
-            !WriteListEntry(host, destination, first + k, static_cast<std::uint32_t>(offset)))
-            return false;
+    // The starts are read a run at a time, as their entries are written.
+    std::uint32_t starts[ListEntryRun::kEntries];
+    ListEntryRun run(host, destination);
+    for (std::uint32_t k = 0; k < extraRecords; k += ListEntryRun::kEntries) {
+        const std::uint32_t count = std::min(extraRecords - k, ListEntryRun::kEntries);
+        if (!ReadExact(host, offsetStream, starts, sizeof *starts * count)) return false;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint64_t offset = std::uint64_t(static_cast<std::uint32_t>(base)) + starts[i];
+            if (first + k + i >= zero.recordCount || offset > UINT32_MAX ||
+                !run.Add(first + k + i, static_cast<std::uint32_t>(offset)))
+                return false;
+        }
     }
-    return true;
+    return run.Flush();
 }
 
 // The record-group directory of record 0; false when an index would leave
@@ -198,23 +235,16 @@ int WriteDatabase(const HostIoTable& host, HostFile* textStream, HostFile* token
         !WriteListEntry(host, destination, 0, static_cast<std::uint32_t>(recordZero)))
         return kEngineConversionFailed;
     std::int64_t offset = recordZero + palmdb::GetU16BE(zero);
-    // The entries of the text records go out a run at a time, not one write each.
-    constexpr std::uint32_t kRunEntries = 512;
-    std::uint8_t run[kRunEntries * palmdb::kRecordEntrySize];
-    std::uint32_t runStart = 1;
+    ListEntryRun run(host, destination);
     HeaderWindow window;
     for (std::uint32_t index = 1; index < textRecords; ++index) {
         std::uint8_t recordHeader[4];
-        if (offset > UINT32_MAX || !window.Read(host, destination, offset, recordHeader, sizeof recordHeader))
+        if (offset > UINT32_MAX || !window.Read(host, destination, offset, recordHeader, sizeof recordHeader) ||
+            !run.Add(index, static_cast<std::uint32_t>(offset)))
             return kEngineConversionFailed;
-        FillListEntry(run + palmdb::kRecordEntrySize * (index - runStart), index, static_cast<std::uint32_t>(offset));
-        const std::uint32_t filled = index + 1 - runStart;
-        if ((filled == kRunEntries || index + 1 == textRecords) &&
-            !WriteAt(host, destination, ListEntryAt(runStart), run, palmdb::kRecordEntrySize * filled))
-            return kEngineConversionFailed;
-        if (filled == kRunEntries) runStart = index + 1;
         offset += recordHeader[0] + 4 * std::int64_t{palmdb::GetU16BE(recordHeader + 2)};
     }
+    if (!run.Flush()) return kEngineConversionFailed;
     return ReportPercent(host, 100) ? kEngineSuccess : kEngineCancelled;
 }
 

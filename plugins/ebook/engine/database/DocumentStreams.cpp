@@ -1,10 +1,34 @@
 #include "DocumentStreams.h"
 
+#include <bit>
 #include <cstring>
 
 #include "palmdb/ByteOrder.h"
 
 namespace ebook {
+namespace {
+
+// A page changes style every few words, so its style entries are made and
+// read by the hundred thousand: on a little-endian machine each field is one
+// copy rather than four byte stores.
+void PutU32LE(std::uint8_t* at, std::uint32_t value) {
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(at, &value, sizeof value);
+    else
+        palmdb::SetU32LE(at, value);
+}
+
+std::uint32_t TakeU32LE(const std::uint8_t* at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    } else {
+        return palmdb::GetU32LE(at);
+    }
+}
+
+}  // namespace
 
 void EncodeObject(const DocumentObject& o, std::uint8_t out[kObjectEntrySize]) {
     using palmdb::SetU16LE;
@@ -83,10 +107,10 @@ void EncodeStyleEntry(std::uint32_t textOffset, const TextStyle& s, std::uint8_t
     const std::int32_t fields[] = {s.alignment, s.heading, s.size,        s.fixed,  s.bold,
                                    s.underline, s.italic,  s.strike,      s.subscript, s.superscript,
                                    s.indent,    s.marker,  s.listType};
-    palmdb::SetU32LE(out, textOffset);
+    PutU32LE(out, textOffset);
     std::uint8_t* at = out + 4;
     for (std::int32_t field : fields) {
-        palmdb::SetU32LE(at, static_cast<std::uint32_t>(field));
+        PutU32LE(at, static_cast<std::uint32_t>(field));
         at += 4;
     }
     palmdb::SetU16LE(at, s.itemNumber);
@@ -100,7 +124,7 @@ TextStyle DecodeStyle(const std::uint8_t in[kStyleEntrySize - 4]) {
                               &s.indent,    &s.marker,  &s.listType};
     const std::uint8_t* at = in;
     for (std::int32_t* field : fields) {
-        *field = static_cast<std::int32_t>(palmdb::GetU32LE(at));
+        *field = static_cast<std::int32_t>(TakeU32LE(at));
         at += 4;
     }
     s.itemNumber = palmdb::GetU16LE(at);

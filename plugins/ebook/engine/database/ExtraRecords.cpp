@@ -17,6 +17,8 @@ constexpr std::uint32_t kObjectRecordLimit = 8192;
 constexpr int kMaxPageValues = 256;
 constexpr std::uint32_t kWrap = 65536;
 constexpr std::uint16_t kImageEntrySize = 8;
+// The style and object streams are read back in blocks of this size.
+constexpr std::size_t kStreamBlock = 16384;
 
 std::uint16_t Lo(std::uint32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
 std::uint16_t Hi(std::uint32_t value) { return static_cast<std::uint16_t>(value >> 16); }
@@ -48,7 +50,7 @@ public:
 private:
     const HostIoTable& host_;
     HostFile* file_;
-    std::uint8_t buffer_[4096];
+    std::uint8_t buffer_[kStreamBlock];
     std::size_t fill_ = 0;
     std::size_t index_ = 0;
 };
@@ -90,7 +92,7 @@ private:
     HostFile* stream_;
     std::uint32_t position_ = 0;
     std::uint32_t end_ = 0;
-    std::uint8_t window_[4096];
+    std::uint8_t window_[kStreamBlock];
     std::uint32_t windowStart_ = 0;
     std::uint32_t windowFill_ = 0;
 };

@@ -21,7 +21,7 @@ class DocumentUrlIndex;
 constexpr std::size_t kWindowSize = 1024;
 constexpr std::size_t kTitleSize = 256;
 constexpr std::size_t kTextBufferSize = 4096;
-constexpr std::size_t kStyleBufferEntries = 64;
+constexpr std::size_t kStyleBufferEntries = 256;
 constexpr std::size_t kObjectBufferSize = 4096;  // an entry and the longest URL fit
 constexpr std::size_t kTagNameSize = 32;
 constexpr std::size_t kAttributeStoreSize = 4096;

@@ -1,6 +1,7 @@
 #include "HtmlTokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <cstring>
 
@@ -96,31 +97,55 @@ int DecodeNumericEntity(DocumentBuilder& b) {
     return static_cast<int>(value);
 }
 
+// Where the names of each first byte begin and end in the sorted table.
+struct EntityRuns {
+    std::uint8_t begin[256];
+    std::uint8_t end[256];
+};
+
+const EntityRuns& EntityRunsByFirstByte() {
+    static const EntityRuns runs = [] {
+        static_assert(std::size(NamedEntityTable) < 256);
+        EntityRuns r{};
+        for (std::size_t i = std::size(NamedEntityTable); i-- > 0;) {
+            const auto first = static_cast<unsigned char>(NamedEntityTable[i].name[0]);
+            if (r.end[first] == 0) r.end[first] = static_cast<std::uint8_t>(i + 1);
+            r.begin[first] = static_cast<std::uint8_t>(i);
+        }
+        return r;
+    }();
+    return runs;
+}
+
 // With the first byte after '&'. No name is a prefix of another, so the
-// first complete match is the only one.
+// first complete match is the only one. The names that begin with the bytes
+// read so far stand side by side in the sorted table: the first byte picks
+// its run, each later byte narrows it.
 int DecodeNamedEntity(DocumentBuilder& b, int first) {
-    char name[kMaxEntityBytes + 1];
-    std::size_t n = 0;
+    if (first == ';' || first == 0) return Fail(b, 1);
+    const EntityRuns& runs = EntityRunsByFirstByte();
+    const NamedEntity* begin = NamedEntityTable + runs.begin[first];
+    const NamedEntity* end = NamedEntityTable + runs.end[first];
+    std::size_t n = 1;
     int read = 1;
-    int c = first;
-    auto begin = std::begin(NamedEntityTable), end = std::end(NamedEntityTable);
     for (;;) {
-        if (c == ';' || c == 0) return Fail(b, read);
-        name[n++] = static_cast<char>(c);
-        name[n] = 0;
-        auto it = std::lower_bound(begin, end, name, [](const NamedEntity& entry, const char* text) {
-            return std::strcmp(entry.name, text) < 0;
-        });
-        if (it == end || std::strncmp(it->name, name, n) != 0) return Fail(b, read);
-        if (it->name[n] == 0) {
-            c = Next(b);
+        if (begin == end) return Fail(b, read);
+        if (begin->name[n] == 0) {
+            int c = Next(b);
             if (c >= 0 && c != ';') UngetInputBytes(b, 1);
-            return it->code;
+            return begin->code;
         }
         if (n == kMaxEntityBytes) return Fail(b, read);
-        c = Next(b);
+        int c = Next(b);
         if (c < 0) return Fail(b, read);
         ++read;
+        if (c == ';' || c == 0) return Fail(b, read);
+        auto byteAt = [n](const NamedEntity& entry) { return static_cast<unsigned char>(entry.name[n]); };
+        while (begin != end && byteAt(*begin) < c) ++begin;
+        const NamedEntity* last = begin;
+        while (last != end && byteAt(*last) == c) ++last;
+        end = last;
+        ++n;
     }
 }
 
@@ -151,6 +176,16 @@ private:
 // name, made once.
 constexpr StopBytes kStopsAtTagEnd(">", -1);
 constexpr StopBytes kStopsAtEqualsOrTagEnd("=>", -1);
+// What a byte of running text is: kept, white space, dropped (NUL), or
+// markup (a tag or an entity begins).
+enum class TextByte : std::uint8_t { kKept, kSpace, kNul, kMarkup };
+constexpr auto kTextBytes = [] {
+    std::array<TextByte, 256> kinds{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) kinds[c] = TextByte::kSpace;
+    kinds[0] = TextByte::kNul;
+    kinds['<'] = kinds['&'] = TextByte::kMarkup;
+    return kinds;
+}();
 
 // Copies bytes up to one of the stops; at most max are kept. `first`, when
 // given, is the token's first byte and is kept without a stop test. The
@@ -319,18 +354,84 @@ int DecodeEntity(DocumentBuilder& b) {
     return DecodeNamedEntity(b, c);
 }
 
+// The loaded window is scanned in place; only an entity goes through the
+// byte reader. A run of white space is one space, none after a space.
 RunEnd ReadText(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffer, std::size_t max,
                 std::size_t& length) {
-    length = 0;
+    std::size_t n = 0;
+    bool afterSpace = spaceFlag != 0;
+    // True when the buffer is full.
+    auto put = [&](int c) {
+        switch (kTextBytes[c]) {
+        case TextByte::kSpace:
+            if (!afterSpace) buffer[n++] = ' ';
+            afterSpace = true;
+            break;
+        case TextByte::kNul:
+            afterSpace = false;
+            break;
+        default:
+            buffer[n++] = static_cast<std::uint8_t>(c);
+            afterSpace = false;
+            break;
+        }
+        return n >= max;
+    };
+    auto finish = [&](RunEnd end) {
+        length = n;
+        spaceFlag = afterSpace ? 1 : 0;
+        return end;
+    };
     for (;;) {
-        int c = spaceFlag ? SkipInputSpace(b) : Next(b);
-        if (c < 0) return RunEnd::kEnd;
-        if (c == '<') return RunEnd::kTag;
-        if (c == '&') c = DecodeEntity(b);
-        if (IsHtmlSpace(c)) c = ' ';
-        if (c != 0 && !(c == ' ' && spaceFlag)) buffer[length++] = static_cast<std::uint8_t>(c);
-        spaceFlag = c == ' ';
-        if (length >= max) return RunEnd::kFull;
+        if (b.readIndex >= b.windowFill && !FillWindow(b)) return finish(RunEnd::kEnd);
+        const std::uint8_t* const window = b.window;
+        const std::int32_t fill = b.windowFill;
+        std::int32_t i = b.readIndex;
+        int c = 0;
+        while (i < fill) {
+            // Words and the spaces between them go in one tight stretch, as
+            // far as the window and the buffer allow: each byte stores at
+            // most one.
+            const std::int32_t stop = i + static_cast<std::int32_t>(
+                                              std::min<std::size_t>(static_cast<std::size_t>(fill - i), max - n));
+            const std::uint8_t* from = window + i;
+            const std::uint8_t* const until = window + stop;
+            std::uint8_t* to = buffer + n;
+            for (; from != until; ++from) {
+                const std::uint8_t kept = *from;
+                const TextByte kind = kTextBytes[kept];
+                if (kind == TextByte::kKept) {
+                    *to++ = kept;
+                    afterSpace = false;
+                } else if (kind == TextByte::kSpace) {
+                    if (!afterSpace) *to++ = ' ';
+                    afterSpace = true;
+                } else {
+                    break;
+                }
+            }
+            i = static_cast<std::int32_t>(from - window);
+            n = static_cast<std::size_t>(to - buffer);
+            if (n >= max) {
+                b.readIndex = i;
+                return finish(RunEnd::kFull);
+            }
+            if (i == fill) break;
+            c = window[i];
+            if (kTextBytes[c] == TextByte::kMarkup) break;
+            ++i;
+            if (put(c)) {
+                b.readIndex = i;
+                return finish(RunEnd::kFull);
+            }
+        }
+        if (i == fill) {
+            b.readIndex = i;
+            continue;
+        }
+        b.readIndex = i + 1;
+        if (c == '<') return finish(RunEnd::kTag);
+        if (put(DecodeEntity(b))) return finish(RunEnd::kFull);
     }
 }
 

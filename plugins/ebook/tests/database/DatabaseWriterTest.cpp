@@ -83,6 +83,22 @@ TEST(FillDocumentHeader, NumbersTheGroupsInTheirOrder) {
     EXPECT_EQ(DecodeText(book.textRecords), "text");
 }
 
+// Enough records that their list entries take more than one run.
+TEST(FillDocumentHeader, ListsEveryExtraRecordWhereItLies) {
+    constexpr std::uint32_t kRecords = 1100;
+    RecordGroupCounts counts;
+    counts.linkRecords = kRecords;
+    TestHost host;
+    ASSERT_EQ(ConvertWithGroups(host, counts, kRecords), kEngineSuccess);
+    LeaftonBook book = ReadLeaftonBook(host.File("mem:out"));
+    ASSERT_EQ(book.records.size(), 3u + kRecords);
+    for (std::uint32_t i = 0; i < kRecords; ++i) {
+        Bytes expected(2);
+        palmdb::SetU16BE(expected.data(), i);
+        ASSERT_EQ(book.records[3 + i], expected) << "record " << i;
+    }
+}
+
 TEST(FillDocumentHeader, RefusesCountsTheHandheldCannotAddress) {
     RecordGroupCounts tooMany;
     tooMany.linkRecords = 32765;  // with records 0-2 the running index reaches 32768

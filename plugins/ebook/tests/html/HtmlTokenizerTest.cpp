@@ -26,15 +26,17 @@ public:
     DocumentBuilder& b() { return *builder_.get(); }
     TestHost& host() { return host_; }
 
-    // Every text run up to the end, tags shown as [name].
-    std::string Runs() {
+    // Every text run up to the end, tags shown as [name]; with `ends`, a
+    // run that filled the `max` bytes is closed by "|" and the end shown as "$".
+    std::string Runs(std::size_t max = kTextBufferSize, bool ends = false) {
         std::string out;
         std::int32_t spaceFlag = 0;
         for (;;) {
             std::size_t n = 0;
-            RunEnd end = ReadText(b(), spaceFlag, b().textBuffer, kTextBufferSize, n);
+            RunEnd end = ReadText(b(), spaceFlag, b().textBuffer, max, n);
             out.append(reinterpret_cast<char*>(b().textBuffer), n);
-            if (end == RunEnd::kEnd) return out;
+            if (end == RunEnd::kEnd) return ends ? out + "$" : out;
+            if (end == RunEnd::kFull && ends) out += "|";
             if (end == RunEnd::kTag) {
                 ReadTag(b());
                 out += "[" + std::string(b().tagName) + "]";
@@ -85,10 +87,42 @@ TEST(HtmlTokenizer, DecodesEntitiesAndCollapsesSpace) {
     };
     for (const auto& c : cases) EXPECT_EQ(Decoded(c.input), c.text) << c.input;
 
+    // A NUL is dropped, yet it ends a run of white space.
+    EXPECT_EQ(Decoded(std::string("a \0 b\0c", 7)), "a  bc");
+
     std::string zeros = "&#" + std::string(1023, '0') + "65;";
     EXPECT_EQ(Decoded(zeros), "A");
     std::string tooMany = "&#" + std::string(1024, '0') + "65;";
     EXPECT_EQ(Decoded(tooMany), tooMany);
+}
+
+TEST(HtmlTokenizer, TextRunsThatFillTheBuffer) {
+    const struct {
+        const char* input;
+        std::size_t max;
+        const char* runs;
+    } cases[] = {
+        {"ab  cd", 2, "ab| c|d$"},
+        {"ab  cd", 3, "ab |cd$"},
+        {"x&lt;&amp;y", 2, "x<|&y|$"},
+        {"x&lt;<b>y", 2, "x<|[b]y$"},
+        {" \t a <i> b", 1, " |a| |[i]b|$"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Reader(c.input).Runs(c.max, true), c.runs) << c.input << " max " << c.max;
+}
+
+// Each name of the table is found whole, with or without its ';', and no
+// name is taken for one of its neighbours when its last byte differs.
+TEST(HtmlTokenizer, EveryNamedEntityIsFound) {
+    for (const NamedEntity& e : NamedEntityTable) {
+        const std::string name = e.name;
+        const std::string code(1, static_cast<char>(e.code));
+        EXPECT_EQ(Decoded("&" + name + ";x"), code + "x") << name;
+        EXPECT_EQ(Decoded("&" + name + " x"), code + " x") << name;
+        std::string altered = name;
+        altered.back() = '~';
+        EXPECT_EQ(Decoded("&" + altered + ";"), "&" + altered + ";") << name;
+    }
 }
 
 TEST(HtmlTokenizer, EntitiesSplitByTheWindowBorder) {
