@@ -11,7 +11,8 @@ bool JpegDecoder::DecodeBlock(int scanIndex, std::int16_t* coefficients) {
         std::memset(coefficients, 0, 64 * sizeof *coefficients);
         coefficients[0] = static_cast<std::int16_t>(dc);
     }
-    return bits.AcTerms(acTables[scanComponents[scanIndex]->acTable], coefficients);
+    const HuffmanTable& table = acTables[scanComponents[scanIndex]->acTable];
+    return coefficients ? bits.AcTerms<true>(table, coefficients) : bits.AcTerms<false>(table, nullptr);
 }
 
 bool JpegDecoder::DecodeSequential() {

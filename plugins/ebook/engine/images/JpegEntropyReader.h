@@ -110,13 +110,17 @@ public:
     }
 
     // The AC terms of one sequential block into coefficients (natural
-    // order, zeroed by the caller), or only read past when there are none:
+    // order, zeroed by the caller) when kKeep, else only read past (a
+    // separate loop, so that the kept one has the registers to itself):
     // false on a failed read or a run past the block's end. Short codes and
     // their extra bits are read with the buffer held in registers, which is
     // where a decode spends most of its time: both at once by one lookup
     // when they fit its prefix, else the code by lookup and the bits after
     // it straight from the buffer, which holds enough for any of them.
+    template <bool kKeep>
     bool AcTerms(const HuffmanTable& table, std::int16_t* coefficients) {
+        const std::int32_t* const fastAc = table.fastAc;
+        const std::uint16_t* const fast = table.fast;
         std::uint64_t buffer = buffer_;
         int bits = bits_;
         for (int k = 1; k < 64; ++k) {
@@ -128,7 +132,7 @@ public:
             }
             if (bits >= kTermBits) {
                 const std::uint32_t prefix = static_cast<std::uint32_t>(buffer >> (bits - kFastBits)) & ((1u << kFastBits) - 1);
-                const std::int32_t entry = table.fastAc[prefix];
+                const std::int32_t entry = fastAc[prefix];
                 if (entry != 0) {
                     bits -= entry & 0xFF;
                     k += (entry >> 8) & 0xFF;
@@ -136,10 +140,10 @@ public:
                         bits_ = bits;
                         return false;
                     }
-                    if (coefficients) coefficients[kZigzag[k]] = static_cast<std::int16_t>(entry >> 16);
+                    if (kKeep) coefficients[kZigzag[k]] = static_cast<std::int16_t>(entry >> 16);
                     continue;
                 }
-                const std::uint16_t code = table.fast[prefix];
+                const std::uint16_t code = fast[prefix];
                 if (code != 0) {
                     bits -= code >> 8;
                     const int run = (code >> 4) & 15;
@@ -157,7 +161,7 @@ public:
                     }
                     bits -= size;
                     const std::int32_t value = Extend(static_cast<std::int32_t>((buffer >> bits) & ((1u << size) - 1)), size);
-                    if (coefficients) coefficients[kZigzag[k]] = static_cast<std::int16_t>(value);
+                    if (kKeep) coefficients[kZigzag[k]] = static_cast<std::int16_t>(value);
                     continue;
                 }
             }
@@ -174,7 +178,7 @@ public:
                 if (k > 63) return false;
                 const std::int32_t value = ReceiveExtend(size);
                 if (value == 0) return false;
-                if (coefficients) coefficients[kZigzag[k]] = static_cast<std::int16_t>(value);
+                if (kKeep) coefficients[kZigzag[k]] = static_cast<std::int16_t>(value);
             }
             buffer = buffer_;
             bits = bits_;
