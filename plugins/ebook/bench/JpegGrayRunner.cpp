@@ -4,7 +4,8 @@
 //   ebook_jpeg_gray INPUT.jpg OUTPUT.pgm
 //   djpeg -dct int -grayscale -outfile OUTPUT.pgm INPUT.jpg
 // Files are read through a plain host table over the C library, so the
-// process costs what the engine costs, with no test scaffolding.
+// process costs what the engine costs, with no test scaffolding; the rows
+// are written as the decoder hands them out, as djpeg writes its own.
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,6 +40,25 @@ ebook::HostIoTable StdioHost() {
     return t;
 }
 
+// The PGM header, then the rows as they come.
+class PgmWriter : public ebook::GrayRowSink {
+public:
+    explicit PgmWriter(std::FILE* out) : out_(out) {}
+    bool Begin(std::uint32_t width, std::uint32_t height) override {
+        width_ = width;
+        return std::fprintf(out_, "P5\n%u %u\n255\n", width, height) > 0;
+    }
+    bool Rows(const std::uint8_t* samples, std::uint32_t count, std::uint32_t stride) override {
+        for (std::uint32_t y = 0; y < count; ++y)
+            if (std::fwrite(samples + static_cast<std::size_t>(y) * stride, 1, width_, out_) != width_) return false;
+        return true;
+    }
+
+private:
+    std::FILE* out_;
+    std::uint32_t width_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,15 +70,11 @@ int main(int argc, char** argv) {
     ebook::HostFile* in = host.open(nullptr, argv[1], ebook::kOpenRead);
     if (!in) return 1;
     ebook::ImageIoContext context{&host, host.temporaryFile(nullptr), 0};
-    ebook::PixelStore store;
-    const int decoded = ebook::DecodeJpeg(context, in, store);
-    host.close(nullptr, in);
-    if (!decoded || !store.pixels) return 1;
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!out) return 1;
-    std::fprintf(out, "P5\n%u %u\n255\n", store.width, store.height);
-    const auto* pixels = static_cast<const unsigned char*>(store.pixels);
-    std::fwrite(pixels, 1, static_cast<std::size_t>(store.width) * store.height, out);
-    ebook::FreePixelStore(store);
-    return std::fclose(out) == 0 ? 0 : 1;
+    PgmWriter writer(out);
+    const int decoded = ebook::DecodeJpegRows(context, in, writer);
+    host.close(nullptr, in);
+    const bool closed = std::fclose(out) == 0;
+    return decoded && closed ? 0 : 1;
 }

@@ -84,7 +84,8 @@ GrayImage DecodeBytes(const Bytes& bytes, StoreMode mode) {
     return DecodeBytesWithin(bytes, mode == StoreMode::kTemporaryFile ? kFileModeAllocationLimit : UINT32_MAX);
 }
 
-GrayImage DecodeBytesWithin(const Bytes& bytes, std::uint32_t allocationLimit) {
+void WithImageFile(const Bytes& bytes, std::uint32_t allocationLimit,
+                   const std::function<void(ImageIoContext&, HostFile*)>& decode) {
     TestHost host;
     host.PutFile("mem:image", bytes);
     host.allocationLimit = allocationLimit;
@@ -92,22 +93,38 @@ GrayImage DecodeBytesWithin(const Bytes& bytes, std::uint32_t allocationLimit) {
     HostFile* file = t.open(t.userData, "mem:image", kOpenRead);
     HostFile* temporary = t.temporaryFile(t.userData);
     ImageIoContext context{&t, temporary, 0};
-    PixelStore store;
-    GrayImage image;
-    if (DecodeImage(context, file, store)) {
-        image = Snapshot(store);
-        EXPECT_FALSE(store.failed);
-        const std::uint64_t size = ((store.width + 7) & ~7ull) * ((store.height + 7) & ~7ull);
-        if (size > allocationLimit) {
-            EXPECT_EQ(store.pixels, nullptr);
-        }
-        FreePixelStore(store);
-    }
-    EXPECT_EQ(store.cache, nullptr);
+    decode(context, file);
     t.close(t.userData, temporary);
     t.close(t.userData, file);
     EXPECT_EQ(host.liveBlocks, 0);
+}
+
+GrayImage DecodeBytesWithin(const Bytes& bytes, std::uint32_t allocationLimit) {
+    GrayImage image;
+    WithImageFile(bytes, allocationLimit, [&](ImageIoContext& context, HostFile* file) {
+        PixelStore store;
+        if (DecodeImage(context, file, store)) {
+            image = Snapshot(store);
+            EXPECT_FALSE(store.failed);
+            const std::uint64_t size = ((store.width + 7) & ~7ull) * ((store.height + 7) & ~7ull);
+            if (size > allocationLimit) {
+                EXPECT_EQ(store.pixels, nullptr);
+            }
+            FreePixelStore(store);
+        }
+        EXPECT_EQ(store.cache, nullptr);
+    });
     return image;
+}
+
+Bytes WithoutSecondRestart(Bytes jpeg) {
+    int seen = 0;
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7 && ++seen == 2) {
+            jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(i), jpeg.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            break;
+        }
+    return jpeg;
 }
 
 GrayImage DecodeFile(const std::string& file, StoreMode mode) { return DecodeBytes(ReadDiskFile(file), mode); }

@@ -3,6 +3,7 @@
 // them (netpbm, djpeg), and the engine's decoders run on them in memory or
 // in temporary-file mode.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "PixelStore.h"
@@ -37,6 +38,15 @@ GrayImage DecodeBytesWithin(const Bytes& bytes, std::uint32_t allocationLimit);
 
 // Reads a whole store.
 GrayImage Snapshot(PixelStore& store);
+
+// Hands a decode the bytes as an open file and a context over a fresh
+// temporary file, every allocation larger than allocationLimit refused;
+// afterwards no host block may be left.
+void WithImageFile(const Bytes& bytes, std::uint32_t allocationLimit,
+                   const std::function<void(ImageIoContext&, HostFile*)>& decode);
+
+// The JPEG bytes without their second restart marker.
+Bytes WithoutSecondRestart(Bytes jpeg);
 
 // Leaves the page cache in memory and sends every larger pixel buffer to
 // the temporary file.

@@ -3,28 +3,75 @@
 #include "JpegDecoderState.h"
 
 namespace ebook {
+namespace {
+
+// Reads up to the first scan and works out the frame's geometry.
+bool StartImage(jpeg::JpegDecoder& decoder, ImageIoContext& context, HostFile* stream) {
+    if (!OpenByteReader(decoder.reader, context, stream, 0, kToStreamEnd) || !decoder.ReadJfifHeader()) return false;
+    if (decoder.ReadMarkers() != jpeg::MarkerStop::kScan) return false;
+    decoder.ComputeGeometry();
+    decoder.keptIndex = jpeg::KeptComponent(decoder);
+    return true;
+}
+
+// The scans into the store, or through the decoder's band when it has one.
+bool DecodeScans(jpeg::JpegDecoder& decoder, PixelStore& store) {
+    store.biLevel = 0;
+    decoder.output = &store;
+    if (decoder.progressive) {
+        if (!decoder.DecodeProgressive()) return false;
+    } else {
+        if (!decoder.quantizationDefined[decoder.components[decoder.keptIndex].quantization]) return false;
+        decoder.StartScan();
+        if (!decoder.DecodeSequential()) return false;
+    }
+    return !store.failed;
+}
+
+// A whole store's rows, through one row's copy when the store lies in the
+// temporary file.
+bool HandOutRows(ImageIoContext& context, PixelStore& store, GrayRowSink& sink) {
+    if (store.pixels) return sink.Rows(static_cast<const std::uint8_t*>(store.pixels), store.height, store.width);
+    const HostIoTable& host = *context.host;
+    auto* row = static_cast<std::uint8_t*>(host.allocate(host.userData, store.width ? store.width : 1));
+    if (!row) return false;
+    bool handedOut = true;
+    for (std::uint32_t y = 0; handedOut && y < store.height; ++y) {
+        for (std::uint32_t x = 0; x < store.width; ++x)
+            row[x] = static_cast<std::uint8_t>(GetPixelAt(store, y * store.width + x));
+        handedOut = !store.failed && sink.Rows(row, 1, store.width);
+    }
+    host.free(host.userData, row);
+    return handedOut;
+}
+
+}  // namespace
 
 int DecodeJpeg(ImageIoContext& context, HostFile* stream, PixelStore& store) {
     store = PixelStore{};
     jpeg::JpegDecoder decoder(context);
-    if (!OpenByteReader(decoder.reader, context, stream, 0, kToStreamEnd) || !decoder.ReadJfifHeader()) return 0;
-    if (decoder.ReadMarkers() != jpeg::MarkerStop::kScan) return 0;
-    decoder.ComputeGeometry();
-    decoder.keptIndex = jpeg::KeptComponent(decoder);
+    if (!StartImage(decoder, context, stream)) return 0;
     if (!CreatePixelStore(context, store, decoder.width, decoder.height)) return 0;
     StoreGuard guard(store);
-    store.biLevel = 0;
-    decoder.output = &store;
-    if (decoder.progressive) {
-        if (!decoder.DecodeProgressive()) return 0;
-    } else {
-        if (!decoder.quantizationDefined[decoder.components[decoder.keptIndex].quantization]) return 0;
-        decoder.StartScan();
-        decoder.DecodeSequential();
-    }
-    if (store.failed) return 0;
+    if (!DecodeScans(decoder, store)) return 0;
     guard.Release();
     return 1;
+}
+
+int DecodeJpegRows(ImageIoContext& context, HostFile* stream, GrayRowSink& sink) {
+    jpeg::JpegDecoder decoder(context);
+    if (!StartImage(decoder, context, stream)) return 0;
+    PixelStore store;
+    if (decoder.progressive) {
+        // Every scan adds to every block, so the image is whole only at the end.
+        if (!CreateFullPixelStore(context, store, decoder.width, decoder.height)) return 0;
+        StoreGuard guard(store);
+        return sink.Begin(decoder.width, decoder.height) && DecodeScans(decoder, store) &&
+               HandOutRows(context, store, sink);
+    }
+    // The sizes a store would refuse.
+    if (decoder.width > kMaxStoreSide || decoder.height > kMaxStoreSide || !decoder.CreateBand(sink)) return 0;
+    return sink.Begin(decoder.width, decoder.height) && DecodeScans(decoder, store);
 }
 
 }  // namespace ebook

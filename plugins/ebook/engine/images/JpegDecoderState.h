@@ -10,7 +10,7 @@
 //   JpegEntropyProgressive.cpp  spectral selection and successive
 //                               approximation into the kept values
 //   JpegOutput.cpp              inverse transform of the kept component
-//                               into the gray store
+//                               into the gray store or a row sink
 // beside the scan's bit reader (JpegEntropyReader.h) and the values a
 // progressive image gathers (JpegCoefficients.h).
 #include <cstdint>
@@ -20,6 +20,10 @@
 #include "JpegEntropyReader.h"
 #include "JpegHuffman.h"
 #include "PixelStore.h"
+
+namespace ebook {
+class GrayRowSink;
+}
 
 namespace ebook::jpeg {
 
@@ -48,6 +52,16 @@ struct FrameComponent {
 
 class Segment;
 
+// A sequential image's samples of one row of MCUs, on their way to a row
+// sink: the rows of the image from `top`, zero where no block lands.
+struct RowBand {
+    GrayRowSink* sink = nullptr;
+    std::uint8_t* samples = nullptr;  // host memory, `rows` x `stride`
+    std::uint32_t stride = 0;
+    std::uint32_t rows = 0;
+    std::uint32_t top = 0;
+};
+
 enum class MarkerStop { kFailed, kScan, kEndOfImage };
 
 struct JpegDecoder {
@@ -75,6 +89,7 @@ struct JpegDecoder {
     std::int32_t ss = 0, se = 0, ah = 0, al = 0;
     EntropyReader bits;
     PixelStore* output = nullptr;
+    RowBand band;  // sequential images decoded to a row sink only
     KeptCoefficients kept;   // progressive only
     NonzeroMasks masks[3];  // progressive only, but for the kept component
 
@@ -82,6 +97,7 @@ struct JpegDecoder {
     ~JpegDecoder() {
         FreePixelStore(kept.store);
         for (auto& m : masks) FreePixelStore(m.store);
+        if (band.samples) context.host->free(context.host->userData, band.samples);
     }
 
     // --- markers (JpegMarkers.cpp) ----------------------------------------
@@ -169,6 +185,11 @@ struct JpegDecoder {
     // --- output (JpegOutput.cpp) -------------------------------------------
 
     void PutBlock(const std::int16_t* coefficients, const FrameComponent& c, std::uint32_t bx, std::uint32_t by);
+    // The band for a row sink, one row of the kept component's MCUs high.
+    bool CreateBand(GrayRowSink& sink);
+    // Hands the band's rows to the sink until the band starts at `top` (or
+    // the image ends), clearing it for the rows that follow.
+    bool MoveBandTo(std::uint32_t top);
     // The kept component's coefficient plane, block by block into the output.
     void PutPlane();
 };

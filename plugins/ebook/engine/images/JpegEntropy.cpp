@@ -24,13 +24,8 @@ bool JpegDecoder::ProcessRestart() {
 }
 
 bool JpegDecoder::DecodeDc(int scanIndex, std::int32_t& value) {
-    const int size = bits.Decode(dcTables[scanComponents[scanIndex]->dcTable]);
-    if (size < 0) return false;
-    std::int32_t difference = 0;
-    if (size != 0) {
-        difference = bits.ReceiveExtend(size);
-        if (difference == 0) return false;
-    }
+    std::int32_t difference;
+    if (!bits.DcDifference(dcTables[scanComponents[scanIndex]->dcTable], difference)) return false;
     value = predictions[scanIndex] = WrapAdd(predictions[scanIndex], difference);
     return true;
 }

@@ -11,20 +11,29 @@ bool JpegDecoder::DecodeBlock(int scanIndex, std::int16_t* coefficients) {
         std::memset(coefficients, 0, 64 * sizeof *coefficients);
         coefficients[0] = static_cast<std::int16_t>(dc);
     }
-    return bits.AcTerms(acTables[scanComponents[scanIndex]->acTable], coefficients);
+    const HuffmanTable& table = acTables[scanComponents[scanIndex]->acTable];
+    return coefficients ? bits.AcTerms<true>(table, coefficients) : bits.AcTerms<false>(table, nullptr);
 }
 
 bool JpegDecoder::DecodeSequential() {
     std::int16_t coefficients[64];
     const FrameComponent& kept = components[keptIndex];
+    // A row sink takes each row of MCUs before the next one starts.
+    const std::uint32_t bandBlocks = scanCount == 1 ? 1 : static_cast<std::uint32_t>(kept.v);
+    bool sinkStopped = false;
     // A bad MCU or restart ends the image there; what was decoded stays.
     ForEachBlock([&](int i, std::uint32_t bx, std::uint32_t by) {
         const bool isKept = IsKept(scanComponents[i]);
         if (!DecodeBlock(i, isKept ? coefficients : nullptr)) return false;
-        if (isKept) PutBlock(coefficients, kept, bx, by);
+        if (!isKept) return true;
+        if (band.sink && !MoveBandTo(8 * bandBlocks * (by / bandBlocks))) {
+            sinkStopped = true;
+            return false;
+        }
+        PutBlock(coefficients, kept, bx, by);
         return true;
     });
-    return true;
+    return !sinkStopped && (!band.sink || MoveBandTo(height));
 }
 
 }  // namespace ebook::jpeg

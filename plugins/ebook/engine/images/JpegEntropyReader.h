@@ -82,23 +82,57 @@ public:
         return true;
     }
 
+    // A DC difference: its size category's code and the extra bits, or
+    // false on a failed read.
+    bool DcDifference(const HuffmanTable& table, std::int32_t& difference) {
+        if (bits_ < kTermBits) Fill();
+        if (bits_ >= kTermBits) {
+            const std::uint16_t entry = table.fast[(buffer_ >> (bits_ - kFastBits)) & ((1u << kFastBits) - 1)];
+            const int size = entry & 0xFF;
+            if (entry != 0 && size <= 15) {
+                bits_ -= entry >> 8;
+                difference = 0;
+                if (size != 0) {
+                    bits_ -= size;
+                    difference = Extend(static_cast<std::int32_t>((buffer_ >> bits_) & ((1u << size) - 1)), size);
+                }
+                return true;
+            }
+        }
+        const int size = Decode(table);
+        if (size < 0) return false;
+        difference = 0;
+        if (size != 0) {
+            difference = ReceiveExtend(size);
+            if (difference == 0) return false;
+        }
+        return true;
+    }
+
     // The AC terms of one sequential block into coefficients (natural
-    // order, zeroed by the caller), or only read past when there are none:
-    // false on a failed read or a run past the block's end. Short codes with
-    // their extra bits are looked up with the buffer held in registers,
-    // which is where a decode spends most of its time.
+    // order, zeroed by the caller) when kKeep, else only read past (a
+    // separate loop, so that the kept one has the registers to itself):
+    // false on a failed read or a run past the block's end. Short codes and
+    // their extra bits are read with the buffer held in registers, which is
+    // where a decode spends most of its time: both at once by one lookup
+    // when they fit its prefix, else the code by lookup and the bits after
+    // it straight from the buffer, which holds enough for any of them.
+    template <bool kKeep>
     bool AcTerms(const HuffmanTable& table, std::int16_t* coefficients) {
+        const std::int32_t* const fastAc = table.fastAc;
+        const std::uint16_t* const fast = table.fast;
         std::uint64_t buffer = buffer_;
         int bits = bits_;
         for (int k = 1; k < 64; ++k) {
-            if (bits < kFastBits) {
+            if (bits < kTermBits) {
                 bits_ = bits;
                 Fill();
                 buffer = buffer_;
                 bits = bits_;
             }
-            if (bits >= kFastBits) {
-                const std::int32_t entry = table.fastAc[(buffer >> (bits - kFastBits)) & ((1u << kFastBits) - 1)];
+            if (bits >= kTermBits) {
+                const std::uint32_t prefix = static_cast<std::uint32_t>(buffer >> (bits - kFastBits)) & ((1u << kFastBits) - 1);
+                const std::int32_t entry = fastAc[prefix];
                 if (entry != 0) {
                     bits -= entry & 0xFF;
                     k += (entry >> 8) & 0xFF;
@@ -106,7 +140,28 @@ public:
                         bits_ = bits;
                         return false;
                     }
-                    if (coefficients) coefficients[kZigzag[k]] = static_cast<std::int16_t>(entry >> 16);
+                    if (kKeep) coefficients[kZigzag[k]] = static_cast<std::int16_t>(entry >> 16);
+                    continue;
+                }
+                const std::uint16_t code = fast[prefix];
+                if (code != 0) {
+                    bits -= code >> 8;
+                    const int run = (code >> 4) & 15;
+                    const int size = code & 15;
+                    if (size == 0) {
+                        bits_ = bits;
+                        if (run != 15) return true;
+                        k += 15;
+                        continue;
+                    }
+                    k += run;
+                    if (k > 63) {
+                        bits_ = bits;
+                        return false;
+                    }
+                    bits -= size;
+                    const std::int32_t value = Extend(static_cast<std::int32_t>((buffer >> bits) & ((1u << size) - 1)), size);
+                    if (kKeep) coefficients[kZigzag[k]] = static_cast<std::int16_t>(value);
                     continue;
                 }
             }
@@ -123,7 +178,7 @@ public:
                 if (k > 63) return false;
                 const std::int32_t value = ReceiveExtend(size);
                 if (value == 0) return false;
-                if (coefficients) coefficients[kZigzag[k]] = static_cast<std::int16_t>(value);
+                if (kKeep) coefficients[kZigzag[k]] = static_cast<std::int16_t>(value);
             }
             buffer = buffer_;
             bits = bits_;
@@ -136,7 +191,7 @@ public:
     std::int32_t ReceiveExtend(int s) {
         const std::int32_t value = Bits(s);
         if (value < 0) return 0;
-        return value < (1 << (s - 1)) ? value - (1 << s) + 1 : value;
+        return Extend(value, s);
     }
 
     // The restart marker that must come now: the bits left of the current
@@ -177,6 +232,11 @@ public:
     }
 
 private:
+    // Enough buffered bits for any short code and the extra bits after it.
+    static constexpr int kTermBits = kFastBits + 15;
+
+    static std::int32_t Extend(std::int32_t raw, int s) { return raw < (1 << (s - 1)) ? raw - (1 << s) + 1 : raw; }
+
     // The last few runs of bytes appended, each contiguous in the stream,
     // for finding where a consumed byte lay. The buffer holds at most eight
     // bytes, so the runs that hold them are among the last nine.

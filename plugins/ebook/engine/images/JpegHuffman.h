@@ -7,7 +7,7 @@ namespace ebook {
 
 constexpr int kHuffmanNodes = 256;
 constexpr int kHuffmanLeaf = 256;  // a child of 256 + s is the leaf of symbol s
-constexpr int kFastBits = 9;
+constexpr int kFastBits = 10;
 
 struct HuffmanTable {
     std::int32_t defined = 0;

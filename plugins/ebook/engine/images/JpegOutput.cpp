@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "InverseDct.h"
+#include "JpegDecoder.h"
 #include "JpegDecoderState.h"
 
 namespace ebook::jpeg {
@@ -13,20 +14,52 @@ void JpegDecoder::PutBlock(const std::int16_t* coefficients, const FrameComponen
     const std::uint32_t columns = right - x0 < 8 ? right - x0 : 8;
     const std::uint32_t rows = bottom - y0 < 8 ? bottom - y0 : 8;
     const std::uint16_t* table = quantization[c.quantization];
-    if (output->pixels && columns == 8 && rows == 8) {
-        InverseDct(coefficients, table, static_cast<std::uint8_t*>(output->pixels) + y0 * width + x0, width);
+    std::uint8_t* target = nullptr;
+    std::uint32_t stride = width;
+    if (band.samples) {
+        target = band.samples + (y0 - band.top) * band.stride + x0;
+        stride = band.stride;
+    } else if (output->pixels) {
+        target = static_cast<std::uint8_t*>(output->pixels) + y0 * width + x0;
+    }
+    if (target && columns == 8 && rows == 8) {
+        InverseDct(coefficients, table, target, stride);
         return;
     }
     std::uint8_t samples[64];
     InverseDct(coefficients, table, samples, 8);
     for (std::uint32_t y = 0; y < rows; ++y) {
-        if (output->pixels) {
-            std::memcpy(static_cast<std::uint8_t*>(output->pixels) + (y0 + y) * width + x0, samples + 8 * y,
-                        columns);
+        if (target) {
+            std::memcpy(target + y * stride, samples + 8 * y, columns);
         } else {
             for (std::uint32_t x = 0; x < columns; ++x) SetPixelAt(*output, width, x0 + x, y0 + y, samples[8 * y + x]);
         }
     }
+}
+
+bool JpegDecoder::CreateBand(GrayRowSink& sink) {
+    const FrameComponent& c = components[keptIndex];
+    band = RowBand{};
+    band.rows = 8 * static_cast<std::uint32_t>(scanCount == 1 ? 1 : c.v);
+    band.stride = width;
+    const std::uint32_t bytes = band.stride * band.rows;
+    const HostIoTable& host = *context.host;
+    band.samples = static_cast<std::uint8_t*>(host.allocate(host.userData, bytes ? bytes : 1));
+    if (!band.samples) return false;
+    std::memset(band.samples, 0, bytes);
+    band.sink = &sink;
+    return true;
+}
+
+bool JpegDecoder::MoveBandTo(std::uint32_t top) {
+    const std::uint32_t end = top < height ? top : height;
+    while (band.top < end) {
+        const std::uint32_t count = height - band.top < band.rows ? height - band.top : band.rows;
+        if (!band.sink->Rows(band.samples, count, band.stride)) return false;
+        std::memset(band.samples, 0, static_cast<std::size_t>(band.stride) * band.rows);
+        band.top += band.rows;
+    }
+    return true;
 }
 
 void JpegDecoder::PutPlane() {

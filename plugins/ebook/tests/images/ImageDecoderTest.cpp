@@ -427,22 +427,13 @@ TEST(JpegDecoder, TruncationAndMissingRestartMarkers) {
 
     // A restart marker removed: the sequential image stops there, the
     // progressive decode fails.
-    auto dropSecondRestart = [](Bytes bytes) {
-        int seen = 0;
-        for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
-            if (bytes[i] == 0xFF && bytes[i + 1] >= 0xD0 && bytes[i + 1] <= 0xD7 && ++seen == 2) {
-                bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(i + 2));
-                break;
-            }
-        return bytes;
-    };
     const GrayImage restart = DecodeFile(ImageFixture("restart.jpg"), StoreMode::kMemory);
-    const GrayImage missing = DecodeBytes(dropSecondRestart(ReadDiskFile(ImageFixture("restart.jpg"))), StoreMode::kMemory);
+    const GrayImage missing = DecodeBytes(WithoutSecondRestart(ReadDiskFile(ImageFixture("restart.jpg"))), StoreMode::kMemory);
     ASSERT_TRUE(missing.ok);
     // Two MCU rows of 4:2:0 (32 pixel rows) come before the second marker.
     EXPECT_TRUE(std::equal(restart.pixels.begin(), restart.pixels.begin() + 32 * restart.width, missing.pixels.begin()));
     EXPECT_NE(restart.pixels, missing.pixels);
-    EXPECT_FALSE(DecodeBytes(dropSecondRestart(ReadDiskFile(ImageFixture("progressive-restart.jpg"))), StoreMode::kMemory).ok);
+    EXPECT_FALSE(DecodeBytes(WithoutSecondRestart(ReadDiskFile(ImageFixture("progressive-restart.jpg"))), StoreMode::kMemory).ok);
 }
 
 }  // namespace
