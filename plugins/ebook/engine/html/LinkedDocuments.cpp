@@ -25,7 +25,7 @@ constexpr char kUnresolvedNote[] =
     "was greater than the maximum specified for conversion or because the hyperlink in the source document was "
     "broken.";
 
-LinkStore StoreOf(const DocumentBuilder& b) { return {b.host, b.documentStream, b.linkStream}; }
+LinkStore StoreOf(const DocumentBuilder& b) { return {b.host, b.documentStream, b.linkStream, b.pendingLinks}; }
 
 // The builder keeps the work list's bookkeeping in its own fields.
 class WorkListOf {
@@ -177,11 +177,18 @@ bool Skipped(const DocumentBuilder& b, std::uint16_t depth, const char* url, con
     return !b.options.offSiteLinks && !IsSameSite(url, siteKey);
 }
 
-// Lends the builder an index of the work list for one scope.
+// Lends the builder an index of the work list and a buffer for new links
+// for one scope.
 class IndexLent {
 public:
-    IndexLent(DocumentBuilder& b, DocumentUrlIndex& index) : b_(b) { b.documentIndex = &index; }
-    ~IndexLent() { b_.documentIndex = nullptr; }
+    IndexLent(DocumentBuilder& b, DocumentUrlIndex& index, LinkAppendBuffer& pendingLinks) : b_(b) {
+        b.documentIndex = &index;
+        b.pendingLinks = &pendingLinks;
+    }
+    ~IndexLent() {
+        b_.documentIndex = nullptr;
+        b_.pendingLinks = nullptr;
+    }
     IndexLent(const IndexLent&) = delete;
     IndexLent& operator=(const IndexLent&) = delete;
 
@@ -190,9 +197,10 @@ private:
 };
 
 int ConvertLinkedDocumentsStep(HtmlConversionContext& context, DocumentBuilder& b, const char* sourcePath) {
-    const LinkStore store = StoreOf(b);
     DocumentUrlIndex index(*b.host);
-    IndexLent lent(b, index);
+    LinkAppendBuffer pendingLinks(*b.host, b.linkStream);
+    IndexLent lent(b, index, pendingLinks);
+    const LinkStore store = StoreOf(b);
     char url[kUrlSize];
     if (std::strlen(sourcePath) >= kUrlSize) return kHtmlFailed;
     std::snprintf(url, sizeof url, "%s", sourcePath);
@@ -224,10 +232,12 @@ int ConvertLinkedDocumentsStep(HtmlConversionContext& context, DocumentBuilder& 
         if (!FinishDocumentEntry(store, current, b.anchorCount, b.firstAnchorPosition,
                                  static_cast<std::int32_t>(b.documentTextStart)) ||
             !ResolveLocalLinks(store, current, b.firstLinkPosition, b.linkCount) ||
-            !queue.Queue(list.get(), depth, b.firstLinkPosition, b.linkCount))
+            !queue.Queue(list.get(), depth, b.firstLinkPosition, b.linkCount) ||
+            // The next document's links begin where the stream ends.
+            !FlushPendingLinks(store))
             return kHtmlFailed;
     }
-    return kHtmlDone;
+    return FlushPendingLinks(store) ? kHtmlDone : kHtmlFailed;
 }
 
 bool WriteUnresolvedLinksPageStep(DocumentBuilder& b, std::int32_t detail) {

@@ -29,10 +29,12 @@ bool ReadLowerDocumentUrl(const LinkStore& s, std::int32_t position, const Docum
 }
 
 // An entry and up to two strings (each under kUrlSize bytes) appended in
-// one write; `position` receives where the entry begins.
-bool AppendEntry(const HostIoTable& host, HostFile* stream, const std::uint8_t* entry, std::size_t entrySize,
-                 const char* first, std::size_t firstLength, const char* second, std::size_t secondLength,
-                 std::int32_t& position) {
+// one write, or left in `pending` when given; `position` receives where the
+// entry begins.
+bool AppendEntry(const HostIoTable& host, HostFile* stream, LinkAppendBuffer* pending, const std::uint8_t* entry,
+                 std::size_t entrySize, const char* first, std::size_t firstLength, const char* second,
+                 std::size_t secondLength, std::int32_t& position) {
+    if (pending) return pending->Append(entry, entrySize, first, firstLength, second, secondLength, position);
     std::uint8_t bytes[kDocumentEntrySize + 2 * kUrlSize];
     std::memcpy(bytes, entry, entrySize);
     if (firstLength) std::memcpy(bytes + entrySize, first, firstLength);
@@ -237,6 +239,8 @@ bool FollowRedirects(const LinkStore& s) {
 
 }  // namespace
 
+bool FlushPendingLinks(const LinkStore& s) { return !s.pendingLinks || s.pendingLinks->Flush(); }
+
 bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t depth, const char* url,
                       std::int32_t& position) {
     const std::size_t length = CutLength(std::strlen(url));
@@ -248,7 +252,7 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
     entry.urlLength = static_cast<std::uint16_t>(length);
     std::uint8_t bytes[kDocumentEntrySize];
     EncodeDocumentEntry(entry, bytes);
-    if (!AppendEntry(*s.host, s.documents, bytes, sizeof bytes, url, length, nullptr, 0, position)) return false;
+    if (!AppendEntry(*s.host, s.documents, nullptr, bytes, sizeof bytes, url, length, nullptr, 0, position)) return false;
     if (list.lastEntry != kNoEntry) {
         DocumentEntry last;
         if (!ReadDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
@@ -314,7 +318,7 @@ bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* na
     anchor.nameLength = static_cast<std::uint16_t>(length);
     std::uint8_t bytes[kAnchorEntrySize];
     EncodeAnchorEntry(anchor, bytes);
-    return AppendEntry(*s.host, s.documents, bytes, sizeof bytes, name, length, nullptr, 0, position);
+    return AppendEntry(*s.host, s.documents, nullptr, bytes, sizeof bytes, name, length, nullptr, 0, position);
 }
 
 bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
@@ -333,7 +337,7 @@ bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, s
     std::uint8_t bytes[kLinkEntrySize];
     EncodeLinkEntry(link, bytes);
     std::int32_t position = 0;
-    return AppendEntry(*s.host, s.links, bytes, sizeof bytes, url, urlLength, fragment, fragmentLength, position);
+    return AppendEntry(*s.host, s.links, s.pendingLinks, bytes, sizeof bytes, url, urlLength, fragment, fragmentLength, position);
 }
 
 bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t anchorCount,
@@ -348,14 +352,18 @@ bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t
 
 bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t firstLink, std::uint32_t linkCount) {
     if (linkCount == 0) return true;
+    if (!FlushPendingLinks(s)) return false;
     ScopedBlock block(*s.host, sizeof(AnchorTable) + kUrlSize);
     if (!block) return false;
     AnchorTable& table = *block.as<AnchorTable>();
     char* documentUrl = block.as<char>() + sizeof(AnchorTable);
     DocumentEntry document;
-    if (!LoadAnchorTable(s, entryAt, table) || !ReadDocumentEntry(*s.host, s.documents, entryAt, document) ||
+    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, document) ||
         !ReadLowerDocumentUrl(s, entryAt, document, documentUrl))
         return false;
+    // Most pages link only elsewhere: their anchors are loaded for the first
+    // link into the page itself.
+    bool tableLoaded = false;
     return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link, BlockReader& reader) {
         bool local = link.urlLength == 0;
         if (!local && link.urlCrc == document.urlCrc && link.urlLength == document.urlLength) {
@@ -368,7 +376,10 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
             table.name[length] = '\0';
             local = std::memcmp(table.name, documentUrl, length) == 0;
         }
-        return !local || ResolveFragment(s, table, at, link);
+        if (!local) return true;
+        if (!tableLoaded && !LoadAnchorTable(s, entryAt, table)) return false;
+        tableLoaded = true;
+        return ResolveFragment(s, table, at, link);
     });
 }
 
@@ -391,7 +402,7 @@ LinkQueue::~LinkQueue() {
 
 bool LinkQueue::Queue(WorkListState& list, std::uint16_t depth, std::int32_t firstLink, std::uint32_t linkCount) {
     if (linkCount == 0) return true;
-    if (!memory_) return false;
+    if (!memory_ || !FlushPendingLinks(store_)) return false;
     DocumentUrlIndex* const given = list.index;
     if (!SyncedIndex(store_, list, ownIndex_, list.index)) {
         list.index = given;
@@ -435,7 +446,7 @@ bool SetDocumentTextStart(const LinkStore& s, std::int32_t entryAt, std::int32_t
 }
 
 bool ResolveLinks(const LinkStore& s) {
-    if (!FollowRedirects(s)) return false;
+    if (!FlushPendingLinks(s) || !FollowRedirects(s)) return false;
     ScopedBlock block(*s.host, sizeof(AnchorTable));
     if (!block) return false;
     AnchorTable& table = *block.as<AnchorTable>();

@@ -7,6 +7,7 @@
 
 #include "DocumentUrlIndex.h"
 #include "HostIo.h"
+#include "LinkAppendBuffer.h"
 #include "LinkStreams.h"
 
 namespace ebook {
@@ -20,7 +21,13 @@ struct LinkStore {
     const HostIoTable* host;
     HostFile* documents;
     HostFile* links;
+    // When given, new links wait here; the functions below that read links
+    // flush it first.
+    LinkAppendBuffer* pendingLinks = nullptr;
 };
+
+// Writes the links that wait, if any; false when the stream refused them.
+bool FlushPendingLinks(const LinkStore& store);
 
 // The conversion's bookkeeping of the work list.
 struct WorkListState {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HostCalls.h"
+#include "LinkAppendBuffer.h"
 #include "LinkResolution.h"
 #include "TestHost.h"
 #include "Url.h"
@@ -275,6 +276,42 @@ TEST(LinkResolution, FailedStreamCallsAreReported) {
         }
         EXPECT_TRUE(succeeded) << kind;
     }
+}
+
+std::vector<std::uint8_t> StreamBytes(const HostIoTable& host, HostFile* stream) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(SeekToEnd(host, stream)));
+    EXPECT_TRUE(ReadAt(host, stream, 0, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+// Links that wait in a buffer reach the stream before anything reads it,
+// exactly where they would have stood; until then the stream is not
+// written, and a write that fails when they are flushed is reported.
+TEST(LinkResolution, WaitingLinksLandBeforeAnyReaderAsIfWrittenAtOnce) {
+    auto streams = [](bool buffered) {
+        WorkList w;
+        LinkAppendBuffer pending(w.host.table(), w.store.links);
+        if (buffered) w.store.pendingLinks = &pending;
+        const std::int32_t source = w.Add("c:\\s\\index.htm");
+        w.Convert(source, 0, {{40, "top"}}, {{1, "c:\\s\\b.htm", ""}, {4, "c:\\s\\index.htm", "TOP"}});
+        w.Convert(w.Documents()[1].at, 100, {{120, "x"}},
+                  {{101, "c:\\s\\index.htm", "top"}, {102, "c:\\s\\b.htm", "x"}, {103, "c:\\s\\c.htm", ""}});
+        EXPECT_TRUE(ResolveLinks(w.store));
+        return std::make_pair(StreamBytes(w.host.table(), w.store.links), StreamBytes(w.host.table(), w.store.documents));
+    };
+    EXPECT_EQ(streams(false), streams(true));
+
+    WorkList w;
+    LinkAppendBuffer pending(w.host.table(), w.store.links);
+    w.store.pendingLinks = &pending;
+    const std::int32_t source = w.Add("c:\\s\\index.htm");
+    const int writes = w.host.calls.write;
+    ASSERT_TRUE(AddLinkEntry(w.store, 0, 1, 5, 0, "c:\\s\\a.htm", "x"));
+    ASSERT_TRUE(AddLinkEntry(w.store, 0, 6, 9, 0, "c:\\s\\index.htm", nullptr));
+    EXPECT_EQ(writes, w.host.calls.write);
+    EXPECT_EQ(0, SeekToEnd(w.host.table(), w.store.links));
+    w.host.faults.write = w.host.calls.write + 1;
+    EXPECT_FALSE(ResolveLocalLinks(w.store, source, 0, 2));
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "LinkAppendBuffer.h"
+
+#include <cstring>
+
+#include "HostCalls.h"
+
+namespace ebook {
+
+bool LinkAppendBuffer::Append(const std::uint8_t* entry, std::size_t entrySize, const char* first,
+                              std::size_t firstLength, const char* second, std::size_t secondLength,
+                              std::int32_t& position) {
+    const std::size_t count = entrySize + firstLength + secondLength;
+    if (count > kSize || (fill_ + count > kSize && !Flush())) return false;
+    if (end_ < 0 && (end_ = SeekToEnd(host_, stream_)) < 0) return false;
+    position = end_ + static_cast<std::int32_t>(fill_);
+    std::uint8_t* at = bytes_ + fill_;
+    std::memcpy(at, entry, entrySize);
+    if (firstLength) std::memcpy(at + entrySize, first, firstLength);
+    if (secondLength) std::memcpy(at + entrySize + firstLength, second, secondLength);
+    fill_ += count;
+    return true;
+}
+
+bool LinkAppendBuffer::Flush() {
+    if (fill_ == 0) return true;
+    if (!WriteAt(host_, stream_, end_, bytes_, fill_)) return false;
+    end_ += static_cast<std::int32_t>(fill_);
+    fill_ = 0;
+    return true;
+}
+
+}  // namespace ebook

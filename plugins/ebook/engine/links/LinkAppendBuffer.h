@@ -1,0 +1,36 @@
+#pragma once
+// Link entries wait here while a document is read and reach the link stream
+// in one write: a page holds a link every few lines, and each write of the
+// host is a system call. Whoever reads or rewrites the stream flushes first.
+#include <cstddef>
+#include <cstdint>
+
+#include "HostIo.h"
+
+namespace ebook {
+
+class LinkAppendBuffer {
+public:
+    // Holds the longest link entry with both of its strings.
+    static constexpr std::size_t kSize = 8192;
+
+    LinkAppendBuffer(const HostIoTable& host, HostFile* stream) : host_(host), stream_(stream) {}
+    LinkAppendBuffer(const LinkAppendBuffer&) = delete;
+    LinkAppendBuffer& operator=(const LinkAppendBuffer&) = delete;
+
+    // An entry and its two strings, at most kSize bytes in all; `position`
+    // receives where the entry will stand in the stream.
+    bool Append(const std::uint8_t* entry, std::size_t entrySize, const char* first, std::size_t firstLength,
+                const char* second, std::size_t secondLength, std::int32_t& position);
+    // False when the stream did not take what waited: the links are lost.
+    bool Flush();
+
+private:
+    const HostIoTable& host_;
+    HostFile* stream_;
+    std::int32_t end_ = -1;  // the stream's end, once asked
+    std::size_t fill_ = 0;
+    std::uint8_t bytes_[kSize];
+};
+
+}  // namespace ebook
