@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "BlockReader.h"
 #include "HostCalls.h"
@@ -97,6 +98,7 @@ bool MatchAnchorAt(const LinkStore& s, std::int64_t at, std::uint32_t crc, const
     return true;
 }
 
+// Sets the link's target and marks it resolved; the caller writes it.
 bool ResolveFragment(const LinkStore& s, AnchorTable& table, std::int32_t linkAt, LinkEntry& link) {
     bool resolved = false;
     if (link.fragmentLength > 0) {
@@ -142,7 +144,7 @@ bool ResolveFragment(const LinkStore& s, AnchorTable& table, std::int32_t linkAt
     }
     if (!resolved) link.target = static_cast<std::uint32_t>(table.textStart);
     link.flags |= kLinkResolved;
-    return WriteLinkEntry(*s.host, s.links, linkAt, link);
+    return true;
 }
 
 // The list's own index when it is in step with the list, else `fallback`
@@ -206,7 +208,7 @@ bool ForEachLink(const LinkStore& s, std::int32_t first, std::uint32_t count, Vi
         if (!visit(static_cast<std::int32_t>(at), link, reader)) return false;
         at = NextLinkAt(at, link);
     }
-    return true;
+    return reader.WriteBack();
 }
 
 // Walks the work list from its first entry.
@@ -352,34 +354,43 @@ bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t
 
 bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t firstLink, std::uint32_t linkCount) {
     if (linkCount == 0) return true;
-    if (!FlushPendingLinks(s)) return false;
-    ScopedBlock block(*s.host, sizeof(AnchorTable) + kUrlSize);
-    if (!block) return false;
-    AnchorTable& table = *block.as<AnchorTable>();
-    char* documentUrl = block.as<char>() + sizeof(AnchorTable);
     DocumentEntry document;
-    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, document) ||
-        !ReadLowerDocumentUrl(s, entryAt, document, documentUrl))
-        return false;
-    // Most pages link only elsewhere: their anchors are loaded for the first
-    // link into the page itself.
-    bool tableLoaded = false;
+    if (!FlushPendingLinks(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, document)) return false;
+    // Most pages link only elsewhere: the page's own URL, its anchors and
+    // the memory for them are fetched for the first link that may lead into
+    // the page itself.
+    std::optional<ScopedBlock> block;
+    AnchorTable* table = nullptr;
+    char* documentUrl = nullptr;
+    auto fetchPage = [&] {
+        if (table) return true;
+        if (!block.emplace(*s.host, sizeof(AnchorTable) + kUrlSize)) return false;
+        documentUrl = block->as<char>() + sizeof(AnchorTable);
+        if (!ReadLowerDocumentUrl(s, entryAt, document, documentUrl)) return false;
+        table = block->as<AnchorTable>();
+        return true;
+    };
+    bool anchorsLoaded = false;
     return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link, BlockReader& reader) {
         bool local = link.urlLength == 0;
         if (!local && link.urlCrc == document.urlCrc && link.urlLength == document.urlLength) {
+            if (!fetchPage()) return false;
             // Taken from the block the entry came from: a link's strings are
             // never rewritten, only its entry.
             const std::size_t length = CutLength(link.urlLength);
             const std::uint8_t* url = reader.At(LinkUrlAt(at), length);
             if (!url) return false;
-            for (std::size_t i = 0; i < length; ++i) table.name[i] = LowerAscii(static_cast<char>(url[i]));
-            table.name[length] = '\0';
-            local = std::memcmp(table.name, documentUrl, length) == 0;
+            for (std::size_t i = 0; i < length; ++i) table->name[i] = LowerAscii(static_cast<char>(url[i]));
+            table->name[length] = '\0';
+            local = std::memcmp(table->name, documentUrl, length) == 0;
         }
         if (!local) return true;
-        if (!tableLoaded && !LoadAnchorTable(s, entryAt, table)) return false;
-        tableLoaded = true;
-        return ResolveFragment(s, table, at, link);
+        if (!fetchPage() || (!anchorsLoaded && !LoadAnchorTable(s, entryAt, *table))) return false;
+        anchorsLoaded = true;
+        std::uint8_t bytes[kLinkEntrySize];
+        if (!ResolveFragment(s, *table, at, link)) return false;
+        EncodeLinkEntry(link, bytes);
+        return reader.Patch(at, bytes, sizeof bytes);
     });
 }
 
@@ -456,7 +467,9 @@ bool ResolveLinks(const LinkStore& s) {
         std::int32_t linkAt = entry.firstLink;
         for (std::uint32_t i = 0; i < entry.linkCount && linkAt != kNoEntry; ++i) {
             LinkEntry link;
-            if (!ReadLinkEntry(*s.host, s.links, linkAt, link) || !ResolveFragment(s, table, linkAt, link)) return false;
+            if (!ReadLinkEntry(*s.host, s.links, linkAt, link) || !ResolveFragment(s, table, linkAt, link) ||
+                !WriteLinkEntry(*s.host, s.links, linkAt, link))
+                return false;
             linkAt = link.next;
         }
         return true;

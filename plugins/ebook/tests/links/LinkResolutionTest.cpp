@@ -278,6 +278,29 @@ TEST(LinkResolution, FailedStreamCallsAreReported) {
     }
 }
 
+// A page's links into itself are resolved in place block after block of
+// the link stream, whatever block boundary an entry or its strings cross.
+TEST(LinkResolution, LocalLinksOverManyBlocksAreAllResolved) {
+    WorkList w;
+    const std::string page = "c:\\s\\" + std::string(100, 'p') + ".htm";
+    const std::int32_t source = w.Add(page);
+    std::vector<Anchor> anchors;
+    std::vector<Link> links;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        anchors.push_back({1000 + i, "a" + std::to_string(i)});
+        // Every third link leads elsewhere and stays open.
+        links.push_back({i, i % 3 == 2 ? "c:\\s\\other.htm" : page, "a" + std::to_string((i * 7) % 300)});
+    }
+    w.Convert(source, 0, anchors, links);
+    const std::vector<LinkEntry> entries = w.Links();
+    ASSERT_EQ(links.size(), entries.size());
+    ASSERT_GT(NextLinkAt(0, entries[0]) * 300, 3 * 4096);
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        EXPECT_EQ(i % 3 == 2 ? 0 : kLinkResolved, entries[i].flags) << i;
+        if (i % 3 != 2) EXPECT_EQ(1000 + (i * 7) % 300, entries[i].target) << i;
+    }
+}
+
 std::vector<std::uint8_t> StreamBytes(const HostIoTable& host, HostFile* stream) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(SeekToEnd(host, stream)));
     EXPECT_TRUE(ReadAt(host, stream, 0, bytes.data(), bytes.size()));
