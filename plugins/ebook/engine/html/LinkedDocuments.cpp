@@ -62,8 +62,7 @@ bool LinkTarget(const DocumentBuilder& b, const char* href, char* address, char*
         std::memcpy(fragment, href + 1, length + 1);
         return true;
     }
-    char url[kUrlSize];
-    return ResolveLinkUrl(b.baseUrl, href, url) && SplitFragment(url, address, fragment);
+    return ResolveLinkUrl(b.baseUrl, href, address) && SplitFragment(address, address, fragment);
 }
 
 // Links inside documents deeper than a link entry can say are not recorded.

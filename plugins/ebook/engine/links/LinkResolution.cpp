@@ -60,9 +60,7 @@ struct AnchorTable {
     char name[kUrlSize];
 };
 
-bool LoadAnchorTable(const LinkStore& s, std::int32_t entryAt, AnchorTable& table) {
-    DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+bool LoadAnchorTable(const LinkStore& s, const DocumentEntry& entry, AnchorTable& table) {
     table.total = entry.anchorCount;
     table.loaded = std::min(entry.anchorCount, kMaxLoadedAnchors);
     table.textStart = entry.textStart;
@@ -181,9 +179,11 @@ bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, Blo
     const std::size_t length = CutLength(link.urlLength);
     const std::uint8_t* url = reader.At(LinkUrlAt(linkAt), length);
     if (!url) return false;
-    if (length) std::memcpy(w.url, url, length);
-    w.url[length] = '\0';
-    for (std::size_t i = 0; i <= length; ++i) w.lowerUrl[i] = LowerAscii(w.url[i]);
+    for (std::size_t i = 0; i < length; ++i) {
+        w.url[i] = static_cast<char>(url[i]);
+        w.lowerUrl[i] = LowerAscii(w.url[i]);
+    }
+    w.url[length] = w.lowerUrl[length] = '\0';
     std::int32_t target = kNoEntry;
     if (!list.index->Find(s, link.urlCrc, w.lowerUrl, length, kMaxIndexedDocuments, target)) return false;
     if (target == kNoEntry) {
@@ -264,7 +264,7 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
     list.lastEntry = position;
     ++list.entryCount;
     if (readerPage) ++list.specialCount;
-    return !list.index || list.index->Add(entry.urlCrc, entry.urlLength, position);
+    return !list.index || list.index->Add(entry.urlCrc, url, entry.urlLength, position);
 }
 
 bool GetNextDocument(const LinkStore& s, std::int32_t& current, std::uint16_t& depth, char* url) {
@@ -385,7 +385,7 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
             local = std::memcmp(table->name, documentUrl, length) == 0;
         }
         if (!local) return true;
-        if (!fetchPage() || (!anchorsLoaded && !LoadAnchorTable(s, entryAt, *table))) return false;
+        if (!fetchPage() || (!anchorsLoaded && !LoadAnchorTable(s, document, *table))) return false;
         anchorsLoaded = true;
         std::uint8_t bytes[kLinkEntrySize];
         if (!ResolveFragment(s, *table, at, link)) return false;
@@ -463,7 +463,7 @@ bool ResolveLinks(const LinkStore& s) {
     AnchorTable& table = *block.as<AnchorTable>();
     return ForEachDocument(s, [&](std::int32_t at, const DocumentEntry& entry) {
         if (entry.linkCount == 0 || entry.textStart == kTextReaderPage) return true;
-        if (!LoadAnchorTable(s, at, table)) return false;
+        if (!LoadAnchorTable(s, entry, table)) return false;
         std::int32_t linkAt = entry.firstLink;
         for (std::uint32_t i = 0; i < entry.linkCount && linkAt != kNoEntry; ++i) {
             LinkEntry link;

@@ -3,12 +3,14 @@
 // conversion writes them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "DocumentUrlIndex.h"
 #include "HostCalls.h"
 #include "LinkAppendBuffer.h"
 #include "LinkResolution.h"
@@ -230,6 +232,33 @@ TEST(LinkResolution, AFullIndexAddsNoFurtherDocuments) {
     const std::vector<LinkEntry> links = w.Links();
     EXPECT_EQ(-1, links[0].next);
     EXPECT_EQ(0, links[0].flags);
+}
+
+// The index keeps the URLs it confirms matches with up to a bound; past it
+// a document is still found, its URL read from the stream, with or without
+// regard to case, and a URL of the same length that names none finds none.
+TEST(LinkResolution, DocumentsPastTheUrlsKeptInMemoryAreFoundFromTheStream) {
+    WorkList w;
+    DocumentUrlIndex index(w.host.table());
+    w.list.index = &index;
+    std::vector<std::pair<std::string, std::int32_t>> added;
+    for (int i = 0; i < 700; ++i) {
+        const std::string url = "c:\\s\\" + std::string(1900, 'x') + std::to_string(1000 + i) + ".htm";
+        added.emplace_back(url, w.Add(url));
+    }
+    for (std::size_t i : {std::size_t{0}, std::size_t{300}, std::size_t{699}}) {
+        std::string upper = added[i].first;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string& url : {added[i].first, upper}) {
+            std::int32_t found = -1;
+            ASSERT_TRUE(FindDocumentEntry(w.store, w.list, url.c_str(), found));
+            EXPECT_EQ(added[i].second, found) << i;
+        }
+    }
+    std::int32_t found = 0;
+    const std::string none = "c:\\s\\" + std::string(1900, 'x') + "9999.htm";
+    ASSERT_TRUE(FindDocumentEntry(w.store, w.list, none.c_str(), found));
+    EXPECT_EQ(-1, found);
 }
 
 TEST(LinkResolution, UnconvertedDocumentsAreVisitedInOrder) {
