@@ -98,9 +98,10 @@ struct DocumentBuilder {
     std::uint32_t documentEntryCount = 0;
     // The work list's index while its documents are converted; not owned.
     DocumentUrlIndex* documentIndex = nullptr;
-    // Where new links wait while the work list's documents are converted;
-    // not owned. Without it each link is written at once.
+    // Where new links and anchors wait while the work list's documents are
+    // converted; not owned. Without them each is written at once.
     LinkAppendBuffer* pendingLinks = nullptr;
+    LinkAppendBuffer* pendingAnchors = nullptr;
     std::uint32_t documentsConverted = 0;
     std::int32_t pendingAnchorOffset = -1;
     std::int32_t pendingAnchorPosition = 0;

@@ -25,7 +25,9 @@ constexpr char kUnresolvedNote[] =
     "was greater than the maximum specified for conversion or because the hyperlink in the source document was "
     "broken.";
 
-LinkStore StoreOf(const DocumentBuilder& b) { return {b.host, b.documentStream, b.linkStream, b.pendingLinks}; }
+LinkStore StoreOf(const DocumentBuilder& b) {
+    return {b.host, b.documentStream, b.linkStream, b.pendingLinks, b.pendingAnchors};
+}
 
 // The builder keeps the work list's bookkeeping in its own fields.
 class WorkListOf {
@@ -176,17 +178,21 @@ bool Skipped(const DocumentBuilder& b, std::uint16_t depth, const char* url, con
     return !b.options.offSiteLinks && !IsSameSite(url, siteKey);
 }
 
-// Lends the builder an index of the work list and a buffer for new links
-// for one scope.
+// Lends the builder an index of the work list and buffers for new links and
+// anchors for one scope.
 class IndexLent {
 public:
-    IndexLent(DocumentBuilder& b, DocumentUrlIndex& index, LinkAppendBuffer& pendingLinks) : b_(b) {
+    IndexLent(DocumentBuilder& b, DocumentUrlIndex& index, LinkAppendBuffer& pendingLinks,
+              LinkAppendBuffer& pendingAnchors)
+        : b_(b) {
         b.documentIndex = &index;
         b.pendingLinks = &pendingLinks;
+        b.pendingAnchors = &pendingAnchors;
     }
     ~IndexLent() {
         b_.documentIndex = nullptr;
         b_.pendingLinks = nullptr;
+        b_.pendingAnchors = nullptr;
     }
     IndexLent(const IndexLent&) = delete;
     IndexLent& operator=(const IndexLent&) = delete;
@@ -198,7 +204,8 @@ private:
 int ConvertLinkedDocumentsStep(HtmlConversionContext& context, DocumentBuilder& b, const char* sourcePath) {
     DocumentUrlIndex index(*b.host);
     LinkAppendBuffer pendingLinks(*b.host, b.linkStream);
-    IndexLent lent(b, index, pendingLinks);
+    LinkAppendBuffer pendingAnchors(*b.host, b.documentStream);
+    IndexLent lent(b, index, pendingLinks, pendingAnchors);
     const LinkStore store = StoreOf(b);
     char url[kUrlSize];
     if (std::strlen(sourcePath) >= kUrlSize) return kHtmlFailed;
@@ -232,11 +239,11 @@ int ConvertLinkedDocumentsStep(HtmlConversionContext& context, DocumentBuilder& 
                                  static_cast<std::int32_t>(b.documentTextStart)) ||
             !ResolveLocalLinks(store, current, b.firstLinkPosition, b.linkCount) ||
             !queue.Queue(list.get(), depth, b.firstLinkPosition, b.linkCount) ||
-            // The next document's links begin where the stream ends.
-            !FlushPendingLinks(store))
+            // The next document's links and anchors begin where the streams end.
+            !FlushPendingEntries(store))
             return kHtmlFailed;
     }
-    return FlushPendingLinks(store) ? kHtmlDone : kHtmlFailed;
+    return FlushPendingEntries(store) ? kHtmlDone : kHtmlFailed;
 }
 
 bool WriteUnresolvedLinksPageStep(DocumentBuilder& b, std::int32_t detail) {

@@ -24,9 +24,20 @@ bool LinkAppendBuffer::Append(const std::uint8_t* entry, std::size_t entrySize, 
 bool LinkAppendBuffer::Flush() {
     if (fill_ == 0) return true;
     if (!WriteAt(host_, stream_, end_, bytes_, fill_)) return false;
-    end_ += static_cast<std::int32_t>(fill_);
+    // Others may append between two flushes: the end is asked anew.
+    end_ = -1;
     fill_ = 0;
     return true;
+}
+
+bool LinkAppendBuffer::Patch(std::int32_t position, const std::uint8_t* bytes, std::size_t count) {
+    const std::int64_t end = std::int64_t{position} + static_cast<std::int64_t>(count);
+    if (fill_ > 0 && position >= end_ && end <= end_ + static_cast<std::int64_t>(fill_)) {
+        std::memcpy(bytes_ + (position - end_), bytes, count);
+        return true;
+    }
+    if (fill_ > 0 && end > end_ && !Flush()) return false;
+    return WriteAt(host_, stream_, position, bytes, count);
 }
 
 }  // namespace ebook

@@ -1,7 +1,8 @@
 #pragma once
-// Link entries wait here while a document is read and reach the link stream
-// in one write: a page holds a link every few lines, and each write of the
-// host is a system call. Whoever reads or rewrites the stream flushes first.
+// Entries of the link or the document stream wait here while a document is
+// read and reach their stream in one write: a page holds a link or an anchor
+// every few lines, and each write of the host is a system call. Whoever
+// reads the stream flushes first; a waiting entry is rewritten by Patch.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,13 +23,15 @@ public:
     // receives where the entry will stand in the stream.
     bool Append(const std::uint8_t* entry, std::size_t entrySize, const char* first, std::size_t firstLength,
                 const char* second, std::size_t secondLength, std::int32_t& position);
-    // False when the stream did not take what waited: the links are lost.
+    // False when the stream did not take what waited: the entries are lost.
     bool Flush();
+    // Replaces `count` bytes at `position`, waiting or already written.
+    bool Patch(std::int32_t position, const std::uint8_t* bytes, std::size_t count);
 
 private:
     const HostIoTable& host_;
     HostFile* stream_;
-    std::int32_t end_ = -1;  // the stream's end, once asked
+    std::int32_t end_ = -1;  // the stream's end when the first waiting entry came
     std::size_t fill_ = 0;
     std::uint8_t bytes_[kSize];
 };

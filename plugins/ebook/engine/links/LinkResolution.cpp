@@ -241,10 +241,13 @@ bool FollowRedirects(const LinkStore& s) {
 
 }  // namespace
 
-bool FlushPendingLinks(const LinkStore& s) { return !s.pendingLinks || s.pendingLinks->Flush(); }
+bool FlushPendingEntries(const LinkStore& s) {
+    return (!s.pendingLinks || s.pendingLinks->Flush()) && (!s.pendingAnchors || s.pendingAnchors->Flush());
+}
 
 bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t depth, const char* url,
                       std::int32_t& position) {
+    if (!FlushPendingEntries(s)) return false;
     const std::size_t length = CutLength(std::strlen(url));
     const bool readerPage = ClassifyUrl(url) == kUrlLeafton;
     DocumentEntry entry;
@@ -268,6 +271,7 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
 }
 
 bool GetNextDocument(const LinkStore& s, std::int32_t& current, std::uint16_t& depth, char* url) {
+    if (!FlushPendingEntries(s)) return false;
     std::int32_t next = kNoEntry;
     if (current == kNoEntry) {
         const std::int32_t length = SeekToEnd(*s.host, s.documents);
@@ -288,6 +292,7 @@ bool GetNextDocument(const LinkStore& s, std::int32_t& current, std::uint16_t& d
 
 bool FindDocumentEntry(const LinkStore& s, const WorkListState& list, const char* url, std::int32_t& position) {
     position = kNoEntry;
+    if (!FlushPendingEntries(s)) return false;
     char lower[kUrlSize];
     const std::size_t length = CutLength(std::strlen(url));
     for (std::size_t i = 0; i < length; ++i) lower[i] = LowerAscii(url[i]);
@@ -299,14 +304,14 @@ bool FindDocumentEntry(const LinkStore& s, const WorkListState& list, const char
 
 bool SetFrameRedirect(const LinkStore& s, std::int32_t entryAt, std::int32_t firstFrame) {
     DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
     entry.frameRedirect = firstFrame;
     return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
 }
 
 bool LowerDocumentDepth(const LinkStore& s, std::int32_t entryAt, std::uint16_t depth) {
     DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
     if (depth >= entry.depth) return true;
     entry.depth = depth;
     return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
@@ -320,7 +325,7 @@ bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* na
     anchor.nameLength = static_cast<std::uint16_t>(length);
     std::uint8_t bytes[kAnchorEntrySize];
     EncodeAnchorEntry(anchor, bytes);
-    return AppendEntry(*s.host, s.documents, nullptr, bytes, sizeof bytes, name, length, nullptr, 0, position);
+    return AppendEntry(*s.host, s.documents, s.pendingAnchors, bytes, sizeof bytes, name, length, nullptr, 0, position);
 }
 
 bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
@@ -345,7 +350,7 @@ bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, s
 bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t anchorCount,
                          std::int32_t firstAnchor, std::int32_t textStart) {
     DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
     entry.anchorCount = anchorCount;
     entry.firstAnchor = firstAnchor;
     entry.textStart = textStart;
@@ -355,7 +360,7 @@ bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t
 bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t firstLink, std::uint32_t linkCount) {
     if (linkCount == 0) return true;
     DocumentEntry document;
-    if (!FlushPendingLinks(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, document)) return false;
+    if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, document)) return false;
     // Most pages link only elsewhere: the page's own URL, its anchors and
     // the memory for them are fetched for the first link that may lead into
     // the page itself.
@@ -413,7 +418,7 @@ LinkQueue::~LinkQueue() {
 
 bool LinkQueue::Queue(WorkListState& list, std::uint16_t depth, std::int32_t firstLink, std::uint32_t linkCount) {
     if (linkCount == 0) return true;
-    if (!memory_ || !FlushPendingLinks(store_)) return false;
+    if (!memory_ || !FlushPendingEntries(store_)) return false;
     DocumentUrlIndex* const given = list.index;
     if (!SyncedIndex(store_, list, ownIndex_, list.index)) {
         list.index = given;
@@ -430,6 +435,7 @@ bool LinkQueue::Queue(WorkListState& list, std::uint16_t depth, std::int32_t fir
 }
 
 bool NextUnconvertedDocument(const LinkStore& s, std::int32_t& current, DocumentEntry& entry) {
+    if (!FlushPendingEntries(s)) return false;
     const std::int32_t length = SeekToEnd(*s.host, s.documents);
     if (length < 0) return false;
     std::int32_t at = length > 0 ? 0 : kNoEntry;
@@ -451,13 +457,13 @@ bool NextUnconvertedDocument(const LinkStore& s, std::int32_t& current, Document
 
 bool SetDocumentTextStart(const LinkStore& s, std::int32_t entryAt, std::int32_t textStart) {
     DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
     entry.textStart = textStart;
     return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
 }
 
 bool ResolveLinks(const LinkStore& s) {
-    if (!FlushPendingLinks(s) || !FollowRedirects(s)) return false;
+    if (!FlushPendingEntries(s) || !FollowRedirects(s)) return false;
     ScopedBlock block(*s.host, sizeof(AnchorTable));
     if (!block) return false;
     AnchorTable& table = *block.as<AnchorTable>();

@@ -16,6 +16,7 @@
 #include "LinkResolution.h"
 #include "TestHost.h"
 #include "Url.h"
+#include "palmdb/ByteOrder.h"
 
 namespace ebook {
 namespace {
@@ -336,14 +337,19 @@ std::vector<std::uint8_t> StreamBytes(const HostIoTable& host, HostFile* stream)
     return bytes;
 }
 
-// Links that wait in a buffer reach the stream before anything reads it,
-// exactly where they would have stood; until then the stream is not
-// written, and a write that fails when they are flushed is reported.
-TEST(LinkResolution, WaitingLinksLandBeforeAnyReaderAsIfWrittenAtOnce) {
+// Links and anchors that wait in buffers reach their streams before
+// anything reads them, exactly where they would have stood; until then the
+// stream is not written, and a write that fails when they are flushed is
+// reported.
+TEST(LinkResolution, WaitingEntriesLandBeforeAnyReaderAsIfWrittenAtOnce) {
     auto streams = [](bool buffered) {
         WorkList w;
         LinkAppendBuffer pending(w.host.table(), w.store.links);
-        if (buffered) w.store.pendingLinks = &pending;
+        LinkAppendBuffer anchors(w.host.table(), w.store.documents);
+        if (buffered) {
+            w.store.pendingLinks = &pending;
+            w.store.pendingAnchors = &anchors;
+        }
         const std::int32_t source = w.Add("c:\\s\\index.htm");
         w.Convert(source, 0, {{40, "top"}}, {{1, "c:\\s\\b.htm", ""}, {4, "c:\\s\\index.htm", "TOP"}});
         w.Convert(w.Documents()[1].at, 100, {{120, "x"}},
@@ -364,6 +370,29 @@ TEST(LinkResolution, WaitingLinksLandBeforeAnyReaderAsIfWrittenAtOnce) {
     EXPECT_EQ(0, SeekToEnd(w.host.table(), w.store.links));
     w.host.faults.write = w.host.calls.write + 1;
     EXPECT_FALSE(ResolveLocalLinks(w.store, source, 0, 2));
+}
+
+// An anchor is moved whether it still waits or was written already.
+TEST(LinkResolution, AnchorsAreMovedWaitingOrWritten) {
+    WorkList w;
+    LinkAppendBuffer anchors(w.host.table(), w.store.documents);
+    w.store.pendingAnchors = &anchors;
+    const std::int32_t source = w.Add("c:\\s\\index.htm");
+    std::int32_t first = 0, second = 0;
+    ASSERT_TRUE(AddAnchorEntry(w.store, 10, "a", first));
+    ASSERT_TRUE(FinishDocumentEntry(w.store, source, 1, first, 0));
+    ASSERT_TRUE(AddAnchorEntry(w.store, 20, "b", second));
+    std::uint8_t field[4];
+    palmdb::SetU32LE(field, 21);
+    ASSERT_TRUE(anchors.Patch(second, field, sizeof field));
+    palmdb::SetU32LE(field, 11);
+    ASSERT_TRUE(anchors.Patch(first, field, sizeof field));
+    ASSERT_TRUE(FlushPendingEntries(w.store));
+    AnchorEntry anchor;
+    ASSERT_TRUE(ReadAnchorEntry(w.host.table(), w.store.documents, first, anchor));
+    EXPECT_EQ(11u, anchor.textOffset);
+    ASSERT_TRUE(ReadAnchorEntry(w.host.table(), w.store.documents, second, anchor));
+    EXPECT_EQ(21u, anchor.textOffset);
 }
 
 }  // namespace
