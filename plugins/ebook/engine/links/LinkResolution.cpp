@@ -1,6 +1,7 @@
 #include "LinkResolution.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <optional>
 
@@ -96,17 +97,84 @@ bool MatchAnchorAt(const LinkStore& s, std::int64_t at, std::uint32_t crc, const
     return true;
 }
 
-// Sets the link's target and marks it resolved; the caller writes it.
-bool ResolveFragment(const LinkStore& s, AnchorTable& table, std::int32_t linkAt, LinkEntry& link) {
+// The link stream in host memory while every link is resolved, when it is
+// small enough: a document's links lie all over the stream, and each entry
+// read or written would otherwise be a call of the host.
+class LinkImage {
+public:
+    static constexpr std::int32_t kMaxBytes = 4 * 1024 * 1024;
+
+    explicit LinkImage(const LinkStore& s) : s_(s) {}
+    LinkImage(const LinkImage&) = delete;
+    LinkImage& operator=(const LinkImage&) = delete;
+
+    // False when the stream could not be read; a larger stream is left
+    // where it is and reached through the host.
+    bool Load() {
+        length_ = SeekToEnd(*s_.host, s_.links);
+        if (length_ < 0) return false;
+        if (length_ == 0 || length_ > kMaxBytes) return true;
+        block_.emplace(*s_.host, static_cast<std::uint32_t>(length_));
+        if (!*block_ || !ReadAt(*s_.host, s_.links, 0, block_->as<void>(), static_cast<std::size_t>(length_)))
+            return false;
+        bytes_ = block_->as<std::uint8_t>();
+        return true;
+    }
+    bool ReadEntry(std::int32_t at, LinkEntry& link) const {
+        if (!bytes_) return ReadLinkEntry(*s_.host, s_.links, at, link);
+        if (!Holds(at, kLinkEntrySize)) return false;
+        link = DecodeLinkEntry(bytes_ + at);
+        return true;
+    }
+    bool WriteEntry(std::int32_t at, const LinkEntry& link) {
+        if (!bytes_) return WriteLinkEntry(*s_.host, s_.links, at, link);
+        EncodeLinkEntry(link, bytes_ + at);
+        dirtyStart_ = std::min<std::int64_t>(dirtyStart_, at);
+        dirtyEnd_ = std::max<std::int64_t>(dirtyEnd_, at + std::int64_t{kLinkEntrySize});
+        return true;
+    }
+    // As ReadLowerCaseString does from the stream.
+    bool ReadLowerCase(std::int64_t at, std::size_t length, char* buffer, std::size_t& read) const {
+        if (!bytes_) return ReadLowerCaseString(*s_.host, s_.links, at, length, buffer, read);
+        read = length < kUrlSize - 1 ? length : kUrlSize - 1;
+        if (!Holds(at, read)) return false;
+        for (std::size_t i = 0; i < read; ++i) buffer[i] = LowerAscii(static_cast<char>(bytes_[at + i]));
+        buffer[read] = '\0';
+        return true;
+    }
+    // Writes what was changed back to the stream.
+    bool Store() {
+        if (!bytes_ || dirtyEnd_ <= dirtyStart_) return true;
+        return WriteAt(*s_.host, s_.links, dirtyStart_, bytes_ + dirtyStart_,
+                       static_cast<std::size_t>(dirtyEnd_ - dirtyStart_));
+    }
+
+private:
+    bool Holds(std::int64_t at, std::size_t size) const {
+        return at >= 0 && at + static_cast<std::int64_t>(size) <= length_;
+    }
+
+    const LinkStore& s_;
+    std::optional<ScopedBlock> block_;
+    std::uint8_t* bytes_ = nullptr;
+    std::int64_t length_ = 0;
+    std::int64_t dirtyStart_ = INT64_MAX, dirtyEnd_ = 0;
+};
+
+// Sets the link's target and marks it resolved; the caller writes it. The
+// fragment is read through the image when one is given.
+bool ResolveFragment(const LinkStore& s, AnchorTable& table, std::int32_t linkAt, LinkEntry& link,
+                     const LinkImage* image = nullptr) {
     bool resolved = false;
     if (link.fragmentLength > 0) {
         char fragment[kUrlSize];
         bool fragmentRead = false;
         std::size_t length = 0;
         auto readFragment = [&] {
+            const std::int64_t at = LinkFragmentAt(linkAt, link);
             fragmentRead = fragmentRead ||
-                           ReadLowerCaseString(*s.host, s.links, LinkFragmentAt(linkAt, link), link.fragmentLength,
-                                               fragment, length);
+                           (image ? image->ReadLowerCase(at, link.fragmentLength, fragment, length)
+                                  : ReadLowerCaseString(*s.host, s.links, at, link.fragmentLength, fragment, length));
             return fragmentRead;
         };
         const auto run = std::equal_range(table.items, table.items + table.loaded, AnchorItem{link.fragmentCrc, 0, 0},
@@ -467,19 +535,20 @@ bool ResolveLinks(const LinkStore& s) {
     ScopedBlock block(*s.host, sizeof(AnchorTable));
     if (!block) return false;
     AnchorTable& table = *block.as<AnchorTable>();
-    return ForEachDocument(s, [&](std::int32_t at, const DocumentEntry& entry) {
+    LinkImage image(s);
+    return image.Load() && ForEachDocument(s, [&](std::int32_t, const DocumentEntry& entry) {
         if (entry.linkCount == 0 || entry.textStart == kTextReaderPage) return true;
         if (!LoadAnchorTable(s, entry, table)) return false;
         std::int32_t linkAt = entry.firstLink;
         for (std::uint32_t i = 0; i < entry.linkCount && linkAt != kNoEntry; ++i) {
             LinkEntry link;
-            if (!ReadLinkEntry(*s.host, s.links, linkAt, link) || !ResolveFragment(s, table, linkAt, link) ||
-                !WriteLinkEntry(*s.host, s.links, linkAt, link))
+            if (!image.ReadEntry(linkAt, link) || !ResolveFragment(s, table, linkAt, link, &image) ||
+                !image.WriteEntry(linkAt, link))
                 return false;
             linkAt = link.next;
         }
         return true;
-    });
+    }) && image.Store();
 }
 
 }  // namespace ebook

@@ -331,6 +331,29 @@ TEST(LinkResolution, LocalLinksOverManyBlocksAreAllResolved) {
     }
 }
 
+// Links are resolved alike whether their stream is small enough to be
+// worked on in memory or not.
+TEST(LinkResolution, LinksOfALargeStreamAreResolvedThroughTheHost) {
+    for (const std::size_t links : {std::size_t{20}, std::size_t{2200}}) {
+        WorkList w;
+        const std::string target = "c:\\s\\" + std::string(1990, 't') + ".htm";
+        const std::int32_t source = w.Add("c:\\s\\index.htm");
+        std::vector<Link> list;
+        for (std::uint32_t i = 0; i < links; ++i) list.push_back({i, target, i % 2 ? "b" : "missing"});
+        w.Convert(source, 0, {}, list);
+        const std::int32_t page = w.Documents()[1].at;
+        w.Convert(page, 500, {{510, "a"}, {520, "B"}}, {});
+        ASSERT_TRUE(ResolveLinks(w.store));
+        const std::vector<LinkEntry> entries = w.Links();
+        ASSERT_EQ(links, entries.size());
+        EXPECT_EQ(links > 2000, SeekToEnd(w.host.table(), w.store.links) > 4 * 1024 * 1024);
+        for (std::uint32_t i = 0; i < links; ++i) {
+            EXPECT_EQ(kLinkResolved, entries[i].flags) << i;
+            EXPECT_EQ(i % 2 ? 520u : 500u, entries[i].target) << i;
+        }
+    }
+}
+
 std::vector<std::uint8_t> StreamBytes(const HostIoTable& host, HostFile* stream) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(SeekToEnd(host, stream)));
     EXPECT_TRUE(ReadAt(host, stream, 0, bytes.data(), bytes.size()));
