@@ -6,11 +6,18 @@
 
 namespace ebook {
 
+LinkAppendBuffer::LinkAppendBuffer(const HostIoTable& host, HostFile* stream)
+    : host_(host), stream_(stream), bytes_(static_cast<std::uint8_t*>(host.allocate(host.userData, kSize))) {}
+
+LinkAppendBuffer::~LinkAppendBuffer() {
+    if (bytes_) host_.free(host_.userData, bytes_);
+}
+
 bool LinkAppendBuffer::Append(const std::uint8_t* entry, std::size_t entrySize, const char* first,
                               std::size_t firstLength, const char* second, std::size_t secondLength,
                               std::int32_t& position) {
     const std::size_t count = entrySize + firstLength + secondLength;
-    if (count > kSize || (fill_ + count > kSize && !Flush())) return false;
+    if (!bytes_ || count > kSize || (fill_ + count > kSize && !Flush())) return false;
     if (end_ < 0 && (end_ = SeekToEnd(host_, stream_)) < 0) return false;
     position = end_ + static_cast<std::int32_t>(fill_);
     std::uint8_t* at = bytes_ + fill_;

@@ -15,7 +15,10 @@ public:
     // Holds the longest link entry with both of its strings.
     static constexpr std::size_t kSize = 8192;
 
-    LinkAppendBuffer(const HostIoTable& host, HostFile* stream) : host_(host), stream_(stream) {}
+    // The bytes are a host allocation, as the conversion's other large
+    // buffers are; without it nothing can be appended.
+    LinkAppendBuffer(const HostIoTable& host, HostFile* stream);
+    ~LinkAppendBuffer();
     LinkAppendBuffer(const LinkAppendBuffer&) = delete;
     LinkAppendBuffer& operator=(const LinkAppendBuffer&) = delete;
 
@@ -33,7 +36,7 @@ private:
     HostFile* stream_;
     std::int32_t end_ = -1;  // the stream's end when the first waiting entry came
     std::size_t fill_ = 0;
-    std::uint8_t bytes_[kSize];
+    std::uint8_t* bytes_;
 };
 
 }  // namespace ebook
