@@ -5,6 +5,7 @@
 #include <new>
 
 #include "HostCalls.h"
+#include "LinkAppendBuffer.h"
 #include "palmdb/ByteOrder.h"
 
 namespace ebook {
@@ -196,6 +197,8 @@ bool MoveAnchor(DocumentBuilder& b, std::int32_t position, std::uint32_t textOff
     if (!b.documentStream) return true;
     std::uint8_t field[4];
     palmdb::SetU32LE(field, textOffset);
+    // The page's anchors may still wait to be written.
+    if (b.pendingAnchors) return Written(b, b.pendingAnchors->Patch(position, field, sizeof field));
     bool ok = WriteAt(*b.host, b.documentStream, position, field, sizeof field) &&
               SeekToEnd(*b.host, b.documentStream) >= 0;
     return Written(b, ok);

@@ -17,6 +17,7 @@
 namespace ebook {
 
 class DocumentUrlIndex;
+class LinkAppendBuffer;
 
 constexpr std::size_t kWindowSize = 1024;
 constexpr std::size_t kTitleSize = 256;
@@ -97,6 +98,10 @@ struct DocumentBuilder {
     std::uint32_t documentEntryCount = 0;
     // The work list's index while its documents are converted; not owned.
     DocumentUrlIndex* documentIndex = nullptr;
+    // Where new links and anchors wait while the work list's documents are
+    // converted; not owned. Without them each is written at once.
+    LinkAppendBuffer* pendingLinks = nullptr;
+    LinkAppendBuffer* pendingAnchors = nullptr;
     std::uint32_t documentsConverted = 0;
     std::int32_t pendingAnchorOffset = -1;
     std::int32_t pendingAnchorPosition = 0;

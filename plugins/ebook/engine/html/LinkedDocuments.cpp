@@ -25,7 +25,9 @@ constexpr char kUnresolvedNote[] =
     "was greater than the maximum specified for conversion or because the hyperlink in the source document was "
     "broken.";
 
-LinkStore StoreOf(const DocumentBuilder& b) { return {b.host, b.documentStream, b.linkStream}; }
+LinkStore StoreOf(const DocumentBuilder& b) {
+    return {b.host, b.documentStream, b.linkStream, b.pendingLinks, b.pendingAnchors};
+}
 
 // The builder keeps the work list's bookkeeping in its own fields.
 class WorkListOf {
@@ -62,8 +64,7 @@ bool LinkTarget(const DocumentBuilder& b, const char* href, char* address, char*
         std::memcpy(fragment, href + 1, length + 1);
         return true;
     }
-    char url[kUrlSize];
-    return ResolveLinkUrl(b.baseUrl, href, url) && SplitFragment(url, address, fragment);
+    return ResolveLinkUrl(b.baseUrl, href, address) && SplitFragment(address, address, fragment);
 }
 
 // Links inside documents deeper than a link entry can say are not recorded.
@@ -177,11 +178,22 @@ bool Skipped(const DocumentBuilder& b, std::uint16_t depth, const char* url, con
     return !b.options.offSiteLinks && !IsSameSite(url, siteKey);
 }
 
-// Lends the builder an index of the work list for one scope.
+// Lends the builder an index of the work list and buffers for new links and
+// anchors for one scope.
 class IndexLent {
 public:
-    IndexLent(DocumentBuilder& b, DocumentUrlIndex& index) : b_(b) { b.documentIndex = &index; }
-    ~IndexLent() { b_.documentIndex = nullptr; }
+    IndexLent(DocumentBuilder& b, DocumentUrlIndex& index, LinkAppendBuffer& pendingLinks,
+              LinkAppendBuffer& pendingAnchors)
+        : b_(b) {
+        b.documentIndex = &index;
+        b.pendingLinks = &pendingLinks;
+        b.pendingAnchors = &pendingAnchors;
+    }
+    ~IndexLent() {
+        b_.documentIndex = nullptr;
+        b_.pendingLinks = nullptr;
+        b_.pendingAnchors = nullptr;
+    }
     IndexLent(const IndexLent&) = delete;
     IndexLent& operator=(const IndexLent&) = delete;
 
@@ -190,9 +202,11 @@ private:
 };
 
 int ConvertLinkedDocumentsStep(HtmlConversionContext& context, DocumentBuilder& b, const char* sourcePath) {
-    const LinkStore store = StoreOf(b);
     DocumentUrlIndex index(*b.host);
-    IndexLent lent(b, index);
+    LinkAppendBuffer pendingLinks(*b.host, b.linkStream);
+    LinkAppendBuffer pendingAnchors(*b.host, b.documentStream);
+    IndexLent lent(b, index, pendingLinks, pendingAnchors);
+    const LinkStore store = StoreOf(b);
     char url[kUrlSize];
     if (std::strlen(sourcePath) >= kUrlSize) return kHtmlFailed;
     std::snprintf(url, sizeof url, "%s", sourcePath);
@@ -224,10 +238,12 @@ int ConvertLinkedDocumentsStep(HtmlConversionContext& context, DocumentBuilder& 
         if (!FinishDocumentEntry(store, current, b.anchorCount, b.firstAnchorPosition,
                                  static_cast<std::int32_t>(b.documentTextStart)) ||
             !ResolveLocalLinks(store, current, b.firstLinkPosition, b.linkCount) ||
-            !queue.Queue(list.get(), depth, b.firstLinkPosition, b.linkCount))
+            !queue.Queue(list.get(), depth, b.firstLinkPosition, b.linkCount) ||
+            // The next document's links and anchors begin where the streams end.
+            !FlushPendingEntries(store))
             return kHtmlFailed;
     }
-    return kHtmlDone;
+    return FlushPendingEntries(store) ? kHtmlDone : kHtmlFailed;
 }
 
 bool WriteUnresolvedLinksPageStep(DocumentBuilder& b, std::int32_t detail) {

@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "HostCalls.h"
 
 namespace ebook {
 
-// Whoever reads through it writes back only entries it has already passed.
+// Whoever reads through it writes back only entries it has already passed,
+// to the stream or through Patch. Patched bytes reach the stream together
+// when the reader moves to another block or writes back: a page's links are
+// resolved one after another, and each write of the host is a system call.
 class BlockReader {
 public:
     BlockReader(const HostIoTable& host, HostFile* stream) : host_(host), stream_(stream) {}
@@ -18,6 +22,37 @@ public:
     const std::uint8_t* At(std::int64_t at, std::size_t size) {
         const auto end = at + static_cast<std::int64_t>(size);
         if (at >= start_ && end <= end_) return block_ + (at - start_);
+        return Fill(at, end);
+    }
+
+    // Replaces `size` bytes at `at`: in the block when they lie in it, else
+    // in the stream at once.
+    bool Patch(std::int64_t at, const std::uint8_t* bytes, std::size_t size) {
+        const auto end = at + static_cast<std::int64_t>(size);
+        if (at < start_ || end > end_) return WriteAt(host_, stream_, at, bytes, size);
+        std::memcpy(block_ + (at - start_), bytes, size);
+        if (dirtyEnd_ <= dirtyStart_) {
+            dirtyStart_ = at;
+            dirtyEnd_ = end;
+        } else {
+            dirtyStart_ = std::min(dirtyStart_, at);
+            dirtyEnd_ = std::max(dirtyEnd_, end);
+        }
+        return true;
+    }
+
+    // Writes what was patched in the block; false when the stream refused it.
+    bool WriteBack() {
+        if (dirtyEnd_ <= dirtyStart_) return true;
+        const std::int64_t from = dirtyStart_;
+        const auto count = static_cast<std::size_t>(dirtyEnd_ - dirtyStart_);
+        dirtyStart_ = dirtyEnd_ = 0;
+        return WriteAt(host_, stream_, from, block_ + (from - start_), count);
+    }
+
+private:
+    const std::uint8_t* Fill(std::int64_t at, std::int64_t end) {
+        if (!WriteBack()) return nullptr;
         if (length_ < 0 && (length_ = SeekToEnd(host_, stream_)) < 0) return nullptr;
         if (at < 0 || end > length_) return nullptr;
         const std::int64_t fill = std::min<std::int64_t>(sizeof block_, length_ - at);
@@ -27,11 +62,11 @@ public:
         return block_;
     }
 
-private:
     const HostIoTable& host_;
     HostFile* stream_;
     std::int64_t length_ = -1;
     std::int64_t start_ = 0, end_ = 0;
+    std::int64_t dirtyStart_ = 0, dirtyEnd_ = 0;  // patched, not yet written
     std::uint8_t block_[4096];
 };
 

@@ -9,6 +9,10 @@ namespace ebook {
 namespace {
 
 constexpr std::uint32_t kFirstCapacity = 64;
+constexpr std::uint32_t kFirstUrlCapacity = 16 * 1024;
+// Past this many bytes of URLs a match is confirmed from the stream.
+constexpr std::uint32_t kMaxUrlBytes = 1024 * 1024;
+constexpr std::uint32_t kUrlNotKept = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -17,9 +21,33 @@ DocumentUrlIndex::~DocumentUrlIndex() { Clear(); }
 void DocumentUrlIndex::Clear() {
     if (items_) host_->free(host_->userData, items_);
     if (buckets_) host_->free(host_->userData, buckets_);
+    if (urls_) host_->free(host_->userData, urls_);
     items_ = nullptr;
     buckets_ = nullptr;
+    urls_ = nullptr;
     capacity_ = count_ = entries_ = 0;
+    urlsCapacity_ = urlsUsed_ = 0;
+}
+
+bool DocumentUrlIndex::KeepUrl(const char* url, std::uint16_t length, std::uint32_t& at) {
+    at = kUrlNotKept;
+    if (urlsUsed_ + length > urlsCapacity_) {
+        std::uint32_t capacity = urlsCapacity_ ? 2 * urlsCapacity_ : kFirstUrlCapacity;
+        while (capacity < urlsUsed_ + length) capacity *= 2;
+        if (capacity > kMaxUrlBytes) return true;
+        auto* urls = static_cast<char*>(host_->allocate(host_->userData, capacity));
+        if (!urls) return false;
+        if (urls_) {
+            std::memcpy(urls, urls_, urlsUsed_);
+            host_->free(host_->userData, urls_);
+        }
+        urls_ = urls;
+        urlsCapacity_ = capacity;
+    }
+    at = urlsUsed_;
+    for (std::uint16_t i = 0; i < length; ++i) urls_[at + i] = LowerAscii(url[i]);
+    urlsUsed_ += length;
+    return true;
 }
 
 void DocumentUrlIndex::Link(std::uint32_t item) {
@@ -54,12 +82,13 @@ bool DocumentUrlIndex::Grow() {
     return true;
 }
 
-bool DocumentUrlIndex::Add(std::uint32_t urlCrc, std::uint16_t urlLength, std::int32_t position) {
+bool DocumentUrlIndex::Add(std::uint32_t urlCrc, const char* url, std::uint16_t urlLength, std::int32_t position) {
     ++entries_;
     // Entries past the ones a search of the work list visits are never found.
     if (count_ >= kMaxWorkListEntries) return true;
-    if (count_ == capacity_ && !Grow()) return false;
-    items_[count_] = {urlCrc, position, -1, urlLength};
+    std::uint32_t urlAt = kUrlNotKept;
+    if ((count_ == capacity_ && !Grow()) || !KeepUrl(url, urlLength, urlAt)) return false;
+    items_[count_] = {urlCrc, position, -1, urlAt, urlLength};
     Link(count_++);
     return true;
 }
@@ -67,9 +96,13 @@ bool DocumentUrlIndex::Add(std::uint32_t urlCrc, std::uint16_t urlLength, std::i
 bool DocumentUrlIndex::Rebuild(const LinkStore& s, const WorkListState& list) {
     Clear();
     std::int32_t at = list.entryCount > 0 ? 0 : kNoEntry;
+    char url[kUrlSize];
     for (std::uint32_t i = 0; at != kNoEntry && i < list.entryCount; ++i) {
         DocumentEntry entry;
-        if (!ReadDocumentEntry(*s.host, s.documents, at, entry) || !Add(entry.urlCrc, entry.urlLength, at))
+        std::size_t read = 0;
+        if (!ReadDocumentEntry(*s.host, s.documents, at, entry) ||
+            !ReadLowerCaseString(*s.host, s.documents, at + kDocumentEntrySize, entry.urlLength, url, read) ||
+            !Add(entry.urlCrc, url, static_cast<std::uint16_t>(read), at))
             return false;
         at = entry.next;
     }
@@ -85,6 +118,11 @@ bool DocumentUrlIndex::Find(const LinkStore& s, std::uint32_t crc, const char* l
          i = items_[i].nextInBucket) {
         const Item& item = items_[i];
         if (item.crc != crc || item.length != length) continue;
+        if (item.urlAt != kUrlNotKept) {
+            if (std::memcmp(urls_ + item.urlAt, lowerUrl, length) != 0) continue;
+            position = item.position;
+            return true;
+        }
         std::size_t read = 0;
         if (!ReadLowerCaseString(*s.host, s.documents, item.position + kDocumentEntrySize, item.length, scratch, read))
             return false;

@@ -1,7 +1,9 @@
 #include "LinkResolution.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <optional>
 
 #include "BlockReader.h"
 #include "HostCalls.h"
@@ -29,10 +31,12 @@ bool ReadLowerDocumentUrl(const LinkStore& s, std::int32_t position, const Docum
 }
 
 // An entry and up to two strings (each under kUrlSize bytes) appended in
-// one write; `position` receives where the entry begins.
-bool AppendEntry(const HostIoTable& host, HostFile* stream, const std::uint8_t* entry, std::size_t entrySize,
-                 const char* first, std::size_t firstLength, const char* second, std::size_t secondLength,
-                 std::int32_t& position) {
+// one write, or left in `pending` when given; `position` receives where the
+// entry begins.
+bool AppendEntry(const HostIoTable& host, HostFile* stream, LinkAppendBuffer* pending, const std::uint8_t* entry,
+                 std::size_t entrySize, const char* first, std::size_t firstLength, const char* second,
+                 std::size_t secondLength, std::int32_t& position) {
+    if (pending) return pending->Append(entry, entrySize, first, firstLength, second, secondLength, position);
     std::uint8_t bytes[kDocumentEntrySize + 2 * kUrlSize];
     std::memcpy(bytes, entry, entrySize);
     if (firstLength) std::memcpy(bytes + entrySize, first, firstLength);
@@ -57,9 +61,7 @@ struct AnchorTable {
     char name[kUrlSize];
 };
 
-bool LoadAnchorTable(const LinkStore& s, std::int32_t entryAt, AnchorTable& table) {
-    DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+bool LoadAnchorTable(const LinkStore& s, const DocumentEntry& entry, AnchorTable& table) {
     table.total = entry.anchorCount;
     table.loaded = std::min(entry.anchorCount, kMaxLoadedAnchors);
     table.textStart = entry.textStart;
@@ -95,16 +97,84 @@ bool MatchAnchorAt(const LinkStore& s, std::int64_t at, std::uint32_t crc, const
     return true;
 }
 
-bool ResolveFragment(const LinkStore& s, AnchorTable& table, std::int32_t linkAt, LinkEntry& link) {
+// The link stream in host memory while every link is resolved, when it is
+// small enough: a document's links lie all over the stream, and each entry
+// read or written would otherwise be a call of the host.
+class LinkImage {
+public:
+    static constexpr std::int32_t kMaxBytes = 4 * 1024 * 1024;
+
+    explicit LinkImage(const LinkStore& s) : s_(s) {}
+    LinkImage(const LinkImage&) = delete;
+    LinkImage& operator=(const LinkImage&) = delete;
+
+    // False when the stream could not be read; a larger stream is left
+    // where it is and reached through the host.
+    bool Load() {
+        length_ = SeekToEnd(*s_.host, s_.links);
+        if (length_ < 0) return false;
+        if (length_ == 0 || length_ > kMaxBytes) return true;
+        block_.emplace(*s_.host, static_cast<std::uint32_t>(length_));
+        if (!*block_ || !ReadAt(*s_.host, s_.links, 0, block_->as<void>(), static_cast<std::size_t>(length_)))
+            return false;
+        bytes_ = block_->as<std::uint8_t>();
+        return true;
+    }
+    bool ReadEntry(std::int32_t at, LinkEntry& link) const {
+        if (!bytes_) return ReadLinkEntry(*s_.host, s_.links, at, link);
+        if (!Holds(at, kLinkEntrySize)) return false;
+        link = DecodeLinkEntry(bytes_ + at);
+        return true;
+    }
+    bool WriteEntry(std::int32_t at, const LinkEntry& link) {
+        if (!bytes_) return WriteLinkEntry(*s_.host, s_.links, at, link);
+        EncodeLinkEntry(link, bytes_ + at);
+        dirtyStart_ = std::min<std::int64_t>(dirtyStart_, at);
+        dirtyEnd_ = std::max<std::int64_t>(dirtyEnd_, at + std::int64_t{kLinkEntrySize});
+        return true;
+    }
+    // As ReadLowerCaseString does from the stream.
+    bool ReadLowerCase(std::int64_t at, std::size_t length, char* buffer, std::size_t& read) const {
+        if (!bytes_) return ReadLowerCaseString(*s_.host, s_.links, at, length, buffer, read);
+        read = length < kUrlSize - 1 ? length : kUrlSize - 1;
+        if (!Holds(at, read)) return false;
+        for (std::size_t i = 0; i < read; ++i) buffer[i] = LowerAscii(static_cast<char>(bytes_[at + i]));
+        buffer[read] = '\0';
+        return true;
+    }
+    // Writes what was changed back to the stream.
+    bool Store() {
+        if (!bytes_ || dirtyEnd_ <= dirtyStart_) return true;
+        return WriteAt(*s_.host, s_.links, dirtyStart_, bytes_ + dirtyStart_,
+                       static_cast<std::size_t>(dirtyEnd_ - dirtyStart_));
+    }
+
+private:
+    bool Holds(std::int64_t at, std::size_t size) const {
+        return at >= 0 && at + static_cast<std::int64_t>(size) <= length_;
+    }
+
+    const LinkStore& s_;
+    std::optional<ScopedBlock> block_;
+    std::uint8_t* bytes_ = nullptr;
+    std::int64_t length_ = 0;
+    std::int64_t dirtyStart_ = INT64_MAX, dirtyEnd_ = 0;
+};
+
+// Sets the link's target and marks it resolved; the caller writes it. The
+// fragment is read through the image when one is given.
+bool ResolveFragment(const LinkStore& s, AnchorTable& table, std::int32_t linkAt, LinkEntry& link,
+                     const LinkImage* image = nullptr) {
     bool resolved = false;
     if (link.fragmentLength > 0) {
         char fragment[kUrlSize];
         bool fragmentRead = false;
         std::size_t length = 0;
         auto readFragment = [&] {
+            const std::int64_t at = LinkFragmentAt(linkAt, link);
             fragmentRead = fragmentRead ||
-                           ReadLowerCaseString(*s.host, s.links, LinkFragmentAt(linkAt, link), link.fragmentLength,
-                                               fragment, length);
+                           (image ? image->ReadLowerCase(at, link.fragmentLength, fragment, length)
+                                  : ReadLowerCaseString(*s.host, s.links, at, link.fragmentLength, fragment, length));
             return fragmentRead;
         };
         const auto run = std::equal_range(table.items, table.items + table.loaded, AnchorItem{link.fragmentCrc, 0, 0},
@@ -140,7 +210,7 @@ bool ResolveFragment(const LinkStore& s, AnchorTable& table, std::int32_t linkAt
     }
     if (!resolved) link.target = static_cast<std::uint32_t>(table.textStart);
     link.flags |= kLinkResolved;
-    return WriteLinkEntry(*s.host, s.links, linkAt, link);
+    return true;
 }
 
 // The list's own index when it is in step with the list, else `fallback`
@@ -177,9 +247,11 @@ bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, Blo
     const std::size_t length = CutLength(link.urlLength);
     const std::uint8_t* url = reader.At(LinkUrlAt(linkAt), length);
     if (!url) return false;
-    if (length) std::memcpy(w.url, url, length);
-    w.url[length] = '\0';
-    for (std::size_t i = 0; i <= length; ++i) w.lowerUrl[i] = LowerAscii(w.url[i]);
+    for (std::size_t i = 0; i < length; ++i) {
+        w.url[i] = static_cast<char>(url[i]);
+        w.lowerUrl[i] = LowerAscii(w.url[i]);
+    }
+    w.url[length] = w.lowerUrl[length] = '\0';
     std::int32_t target = kNoEntry;
     if (!list.index->Find(s, link.urlCrc, w.lowerUrl, length, kMaxIndexedDocuments, target)) return false;
     if (target == kNoEntry) {
@@ -204,7 +276,7 @@ bool ForEachLink(const LinkStore& s, std::int32_t first, std::uint32_t count, Vi
         if (!visit(static_cast<std::int32_t>(at), link, reader)) return false;
         at = NextLinkAt(at, link);
     }
-    return true;
+    return reader.WriteBack();
 }
 
 // Walks the work list from its first entry.
@@ -237,8 +309,13 @@ bool FollowRedirects(const LinkStore& s) {
 
 }  // namespace
 
+bool FlushPendingEntries(const LinkStore& s) {
+    return (!s.pendingLinks || s.pendingLinks->Flush()) && (!s.pendingAnchors || s.pendingAnchors->Flush());
+}
+
 bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t depth, const char* url,
                       std::int32_t& position) {
+    if (!FlushPendingEntries(s)) return false;
     const std::size_t length = CutLength(std::strlen(url));
     const bool readerPage = ClassifyUrl(url) == kUrlLeafton;
     DocumentEntry entry;
@@ -248,7 +325,7 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
     entry.urlLength = static_cast<std::uint16_t>(length);
     std::uint8_t bytes[kDocumentEntrySize];
     EncodeDocumentEntry(entry, bytes);
-    if (!AppendEntry(*s.host, s.documents, bytes, sizeof bytes, url, length, nullptr, 0, position)) return false;
+    if (!AppendEntry(*s.host, s.documents, nullptr, bytes, sizeof bytes, url, length, nullptr, 0, position)) return false;
     if (list.lastEntry != kNoEntry) {
         DocumentEntry last;
         if (!ReadDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
@@ -258,10 +335,11 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
     list.lastEntry = position;
     ++list.entryCount;
     if (readerPage) ++list.specialCount;
-    return !list.index || list.index->Add(entry.urlCrc, entry.urlLength, position);
+    return !list.index || list.index->Add(entry.urlCrc, url, entry.urlLength, position);
 }
 
 bool GetNextDocument(const LinkStore& s, std::int32_t& current, std::uint16_t& depth, char* url) {
+    if (!FlushPendingEntries(s)) return false;
     std::int32_t next = kNoEntry;
     if (current == kNoEntry) {
         const std::int32_t length = SeekToEnd(*s.host, s.documents);
@@ -282,6 +360,7 @@ bool GetNextDocument(const LinkStore& s, std::int32_t& current, std::uint16_t& d
 
 bool FindDocumentEntry(const LinkStore& s, const WorkListState& list, const char* url, std::int32_t& position) {
     position = kNoEntry;
+    if (!FlushPendingEntries(s)) return false;
     char lower[kUrlSize];
     const std::size_t length = CutLength(std::strlen(url));
     for (std::size_t i = 0; i < length; ++i) lower[i] = LowerAscii(url[i]);
@@ -293,14 +372,14 @@ bool FindDocumentEntry(const LinkStore& s, const WorkListState& list, const char
 
 bool SetFrameRedirect(const LinkStore& s, std::int32_t entryAt, std::int32_t firstFrame) {
     DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
     entry.frameRedirect = firstFrame;
     return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
 }
 
 bool LowerDocumentDepth(const LinkStore& s, std::int32_t entryAt, std::uint16_t depth) {
     DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
     if (depth >= entry.depth) return true;
     entry.depth = depth;
     return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
@@ -314,7 +393,7 @@ bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* na
     anchor.nameLength = static_cast<std::uint16_t>(length);
     std::uint8_t bytes[kAnchorEntrySize];
     EncodeAnchorEntry(anchor, bytes);
-    return AppendEntry(*s.host, s.documents, bytes, sizeof bytes, name, length, nullptr, 0, position);
+    return AppendEntry(*s.host, s.documents, s.pendingAnchors, bytes, sizeof bytes, name, length, nullptr, 0, position);
 }
 
 bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
@@ -333,13 +412,13 @@ bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, s
     std::uint8_t bytes[kLinkEntrySize];
     EncodeLinkEntry(link, bytes);
     std::int32_t position = 0;
-    return AppendEntry(*s.host, s.links, bytes, sizeof bytes, url, urlLength, fragment, fragmentLength, position);
+    return AppendEntry(*s.host, s.links, s.pendingLinks, bytes, sizeof bytes, url, urlLength, fragment, fragmentLength, position);
 }
 
 bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t anchorCount,
                          std::int32_t firstAnchor, std::int32_t textStart) {
     DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
     entry.anchorCount = anchorCount;
     entry.firstAnchor = firstAnchor;
     entry.textStart = textStart;
@@ -348,27 +427,43 @@ bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t
 
 bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t firstLink, std::uint32_t linkCount) {
     if (linkCount == 0) return true;
-    ScopedBlock block(*s.host, sizeof(AnchorTable) + kUrlSize);
-    if (!block) return false;
-    AnchorTable& table = *block.as<AnchorTable>();
-    char* documentUrl = block.as<char>() + sizeof(AnchorTable);
     DocumentEntry document;
-    if (!LoadAnchorTable(s, entryAt, table) || !ReadDocumentEntry(*s.host, s.documents, entryAt, document) ||
-        !ReadLowerDocumentUrl(s, entryAt, document, documentUrl))
-        return false;
+    if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, document)) return false;
+    // Most pages link only elsewhere: the page's own URL, its anchors and
+    // the memory for them are fetched for the first link that may lead into
+    // the page itself.
+    std::optional<ScopedBlock> block;
+    AnchorTable* table = nullptr;
+    char* documentUrl = nullptr;
+    auto fetchPage = [&] {
+        if (table) return true;
+        if (!block.emplace(*s.host, sizeof(AnchorTable) + kUrlSize)) return false;
+        documentUrl = block->as<char>() + sizeof(AnchorTable);
+        if (!ReadLowerDocumentUrl(s, entryAt, document, documentUrl)) return false;
+        table = block->as<AnchorTable>();
+        return true;
+    };
+    bool anchorsLoaded = false;
     return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link, BlockReader& reader) {
         bool local = link.urlLength == 0;
         if (!local && link.urlCrc == document.urlCrc && link.urlLength == document.urlLength) {
+            if (!fetchPage()) return false;
             // Taken from the block the entry came from: a link's strings are
             // never rewritten, only its entry.
             const std::size_t length = CutLength(link.urlLength);
             const std::uint8_t* url = reader.At(LinkUrlAt(at), length);
             if (!url) return false;
-            for (std::size_t i = 0; i < length; ++i) table.name[i] = LowerAscii(static_cast<char>(url[i]));
-            table.name[length] = '\0';
-            local = std::memcmp(table.name, documentUrl, length) == 0;
+            for (std::size_t i = 0; i < length; ++i) table->name[i] = LowerAscii(static_cast<char>(url[i]));
+            table->name[length] = '\0';
+            local = std::memcmp(table->name, documentUrl, length) == 0;
         }
-        return !local || ResolveFragment(s, table, at, link);
+        if (!local) return true;
+        if (!fetchPage() || (!anchorsLoaded && !LoadAnchorTable(s, document, *table))) return false;
+        anchorsLoaded = true;
+        std::uint8_t bytes[kLinkEntrySize];
+        if (!ResolveFragment(s, *table, at, link)) return false;
+        EncodeLinkEntry(link, bytes);
+        return reader.Patch(at, bytes, sizeof bytes);
     });
 }
 
@@ -391,7 +486,7 @@ LinkQueue::~LinkQueue() {
 
 bool LinkQueue::Queue(WorkListState& list, std::uint16_t depth, std::int32_t firstLink, std::uint32_t linkCount) {
     if (linkCount == 0) return true;
-    if (!memory_) return false;
+    if (!memory_ || !FlushPendingEntries(store_)) return false;
     DocumentUrlIndex* const given = list.index;
     if (!SyncedIndex(store_, list, ownIndex_, list.index)) {
         list.index = given;
@@ -408,6 +503,7 @@ bool LinkQueue::Queue(WorkListState& list, std::uint16_t depth, std::int32_t fir
 }
 
 bool NextUnconvertedDocument(const LinkStore& s, std::int32_t& current, DocumentEntry& entry) {
+    if (!FlushPendingEntries(s)) return false;
     const std::int32_t length = SeekToEnd(*s.host, s.documents);
     if (length < 0) return false;
     std::int32_t at = length > 0 ? 0 : kNoEntry;
@@ -429,27 +525,30 @@ bool NextUnconvertedDocument(const LinkStore& s, std::int32_t& current, Document
 
 bool SetDocumentTextStart(const LinkStore& s, std::int32_t entryAt, std::int32_t textStart) {
     DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
+    if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
     entry.textStart = textStart;
     return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
 }
 
 bool ResolveLinks(const LinkStore& s) {
-    if (!FollowRedirects(s)) return false;
+    if (!FlushPendingEntries(s) || !FollowRedirects(s)) return false;
     ScopedBlock block(*s.host, sizeof(AnchorTable));
     if (!block) return false;
     AnchorTable& table = *block.as<AnchorTable>();
-    return ForEachDocument(s, [&](std::int32_t at, const DocumentEntry& entry) {
+    LinkImage image(s);
+    return image.Load() && ForEachDocument(s, [&](std::int32_t, const DocumentEntry& entry) {
         if (entry.linkCount == 0 || entry.textStart == kTextReaderPage) return true;
-        if (!LoadAnchorTable(s, at, table)) return false;
+        if (!LoadAnchorTable(s, entry, table)) return false;
         std::int32_t linkAt = entry.firstLink;
         for (std::uint32_t i = 0; i < entry.linkCount && linkAt != kNoEntry; ++i) {
             LinkEntry link;
-            if (!ReadLinkEntry(*s.host, s.links, linkAt, link) || !ResolveFragment(s, table, linkAt, link)) return false;
+            if (!image.ReadEntry(linkAt, link) || !ResolveFragment(s, table, linkAt, link, &image) ||
+                !image.WriteEntry(linkAt, link))
+                return false;
             linkAt = link.next;
         }
         return true;
-    });
+    }) && image.Store();
 }
 
 }  // namespace ebook

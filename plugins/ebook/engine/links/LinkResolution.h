@@ -7,6 +7,7 @@
 
 #include "DocumentUrlIndex.h"
 #include "HostIo.h"
+#include "LinkAppendBuffer.h"
 #include "LinkStreams.h"
 
 namespace ebook {
@@ -20,7 +21,15 @@ struct LinkStore {
     const HostIoTable* host;
     HostFile* documents;
     HostFile* links;
+    // When given, new links and anchors wait here; every function below but
+    // the two that add them flushes them first.
+    LinkAppendBuffer* pendingLinks = nullptr;
+    LinkAppendBuffer* pendingAnchors = nullptr;
 };
+
+// Writes the links and anchors that wait, if any; false when a stream
+// refused them.
+bool FlushPendingEntries(const LinkStore& store);
 
 // The conversion's bookkeeping of the work list.
 struct WorkListState {

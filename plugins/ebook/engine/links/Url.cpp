@@ -23,8 +23,7 @@ int HexValue(char c) {
 }
 
 void TurnSlashesToBackslashes(char* text) {
-    for (; *text; ++text)
-        if (*text == '/') *text = '\\';
+    for (char* slash = std::strchr(text, '/'); slash; slash = std::strchr(slash + 1, '/')) *slash = '\\';
 }
 
 // Removes `count` characters at `at` from a string of `length` characters.
@@ -33,7 +32,15 @@ void Erase(char* text, std::size_t& length, std::size_t at, std::size_t count) {
     length -= count;
 }
 
+// Whether a separator is followed by a dot anywhere; most URLs have none.
+bool HasDotAfterSeparator(const char* url) {
+    for (const char* dot = std::strchr(url, '.'); dot; dot = std::strchr(dot + 1, '.'))
+        if (dot > url && IsUrlSeparator(dot[-1])) return true;
+    return false;
+}
+
 void RemoveDotSegments(char* url) {
+    if (!HasDotAfterSeparator(url)) return;
     std::size_t length = std::strlen(url);
     std::size_t i = 0;
     while (i < length) {
@@ -109,17 +116,37 @@ bool IsDecodedKind(int kind) {
     return kind == kUrlDrivePath || kind == kUrlNetworkPath || kind == kUrlRooted || kind == kUrlFile;
 }
 
-const std::array<std::uint32_t, 256>& CrcTable() {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
+// Slicing by four: table k advances the register over a byte followed by k
+// zero bytes, so four bytes cost four lookups and no loop-carried shifts.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 4>;
+
+const CrcTables& CrcTable() {
+    static const CrcTables tables = [] {
+        CrcTables t{};
         for (std::uint32_t n = 0; n < 256; ++n) {
             std::uint32_t c = n;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
+            t[0][n] = c;
         }
+        for (std::size_t k = 1; k < 4; ++k)
+            for (std::uint32_t n = 0; n < 256; ++n) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
         return t;
     }();
-    return table;
+    return tables;
+}
+
+// Four bytes, little-endian, with ASCII capitals turned to lower case at
+// once: a byte gets 0x20 when its low seven bits lie in 'A'..'Z' and its top
+// bit is clear. No sum carries into the next byte.
+std::uint32_t LowerFourBytes(const char* text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    const std::uint32_t word = bytes[0] | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+                               std::uint32_t{bytes[3]} << 24;
+    const std::uint32_t low = word & 0x7F7F7F7Fu;
+    const std::uint32_t atLeastA = low + 0x3F3F3F3Fu;
+    const std::uint32_t pastZ = low + 0x25252525u;
+    const std::uint32_t capitals = atLeastA & ~pastZ & ~word & 0x80808080u;
+    return word | capitals >> 2;
 }
 
 }  // namespace
@@ -128,6 +155,18 @@ int ClassifyUrl(const char* url) {
     if (IsAsciiLetter(url[0]) && url[1] == ':' && IsUrlSeparator(url[2])) return kUrlDrivePath;
     if (url[0] == '\\' && url[1] == '\\') return kUrlNetworkPath;
     if (url[0] == '/') return kUrlRooted;
+    // Every scheme below begins with one of these letters; most links are
+    // relative and begin with none of them.
+    switch (LowerAscii(url[0])) {
+    case 'h':
+    case 'f':
+    case 'm':
+    case 'j':
+    case 'l':
+        break;
+    default:
+        return kUrlRelative;
+    }
     static const struct {
         const char* prefix;
         int kind;
@@ -206,8 +245,9 @@ char* NormalizeUrl(char* url) {
 }
 
 void DecodeEscapes(char* url, std::size_t from) {
-    char* write = url + from;
-    for (const char* read = url + from; *read;) {
+    char* write = std::strchr(url + from, '%');
+    if (!write) return;
+    for (const char* read = write; *read;) {
         if (read[0] == '%') {
             const int high = HexValue(read[1]);
             const int low = high < 0 ? -1 : HexValue(read[2]);
@@ -295,10 +335,14 @@ void GetExtension(const char* path, char* out, std::size_t max, bool lowerCase) 
 }
 
 std::uint32_t LowerCaseCrc32(const char* text, std::size_t length) {
-    const auto& table = CrcTable();
+    const CrcTables& t = CrcTable();
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < length; ++i)
-        crc = table[(crc ^ static_cast<std::uint8_t>(LowerAscii(text[i]))) & 0xFF] ^ (crc >> 8);
+    std::size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        crc ^= LowerFourBytes(text + i);
+        crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
+    }
+    for (; i < length; ++i) crc = t[0][(crc ^ static_cast<std::uint8_t>(LowerAscii(text[i]))) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 

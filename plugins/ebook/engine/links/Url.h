@@ -57,8 +57,8 @@ char* ResolveLinkUrl(const char* base, const char* link, char* out);
 // is not absolute or does not fit 2047 characters.
 char* MakeBaseElementUrl(const char* href, char* out);
 
-// Address up to the first '#' and the fragment after it; false when either
-// part would pass 2047 characters.
+// Address up to the first '#' and the fragment after it (address may be
+// url itself); false when either part would pass 2047 characters.
 bool SplitFragment(const char* url, char* address, char* fragment);
 
 // The last two labels of the host with its port, in lower case; empty for

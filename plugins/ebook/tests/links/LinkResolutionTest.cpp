@@ -3,16 +3,20 @@
 // conversion writes them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "DocumentUrlIndex.h"
 #include "HostCalls.h"
+#include "LinkAppendBuffer.h"
 #include "LinkResolution.h"
 #include "TestHost.h"
 #include "Url.h"
+#include "palmdb/ByteOrder.h"
 
 namespace ebook {
 namespace {
@@ -231,6 +235,33 @@ TEST(LinkResolution, AFullIndexAddsNoFurtherDocuments) {
     EXPECT_EQ(0, links[0].flags);
 }
 
+// The index keeps the URLs it confirms matches with up to a bound; past it
+// a document is still found, its URL read from the stream, with or without
+// regard to case, and a URL of the same length that names none finds none.
+TEST(LinkResolution, DocumentsPastTheUrlsKeptInMemoryAreFoundFromTheStream) {
+    WorkList w;
+    DocumentUrlIndex index(w.host.table());
+    w.list.index = &index;
+    std::vector<std::pair<std::string, std::int32_t>> added;
+    for (int i = 0; i < 700; ++i) {
+        const std::string url = "c:\\s\\" + std::string(1900, 'x') + std::to_string(1000 + i) + ".htm";
+        added.emplace_back(url, w.Add(url));
+    }
+    for (std::size_t i : {std::size_t{0}, std::size_t{300}, std::size_t{699}}) {
+        std::string upper = added[i].first;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string& url : {added[i].first, upper}) {
+            std::int32_t found = -1;
+            ASSERT_TRUE(FindDocumentEntry(w.store, w.list, url.c_str(), found));
+            EXPECT_EQ(added[i].second, found) << i;
+        }
+    }
+    std::int32_t found = 0;
+    const std::string none = "c:\\s\\" + std::string(1900, 'x') + "9999.htm";
+    ASSERT_TRUE(FindDocumentEntry(w.store, w.list, none.c_str(), found));
+    EXPECT_EQ(-1, found);
+}
+
 TEST(LinkResolution, UnconvertedDocumentsAreVisitedInOrder) {
     WorkList w;
     const std::int32_t source = w.Add("c:\\s\\index.htm");
@@ -275,6 +306,116 @@ TEST(LinkResolution, FailedStreamCallsAreReported) {
         }
         EXPECT_TRUE(succeeded) << kind;
     }
+}
+
+// A page's links into itself are resolved in place block after block of
+// the link stream, whatever block boundary an entry or its strings cross.
+TEST(LinkResolution, LocalLinksOverManyBlocksAreAllResolved) {
+    WorkList w;
+    const std::string page = "c:\\s\\" + std::string(100, 'p') + ".htm";
+    const std::int32_t source = w.Add(page);
+    std::vector<Anchor> anchors;
+    std::vector<Link> links;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        anchors.push_back({1000 + i, "a" + std::to_string(i)});
+        // Every third link leads elsewhere and stays open.
+        links.push_back({i, i % 3 == 2 ? "c:\\s\\other.htm" : page, "a" + std::to_string((i * 7) % 300)});
+    }
+    w.Convert(source, 0, anchors, links);
+    const std::vector<LinkEntry> entries = w.Links();
+    ASSERT_EQ(links.size(), entries.size());
+    ASSERT_GT(NextLinkAt(0, entries[0]) * 300, 3 * 4096);
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        EXPECT_EQ(i % 3 == 2 ? 0 : kLinkResolved, entries[i].flags) << i;
+        if (i % 3 != 2) EXPECT_EQ(1000 + (i * 7) % 300, entries[i].target) << i;
+    }
+}
+
+// Links are resolved alike whether their stream is small enough to be
+// worked on in memory or not.
+TEST(LinkResolution, LinksOfALargeStreamAreResolvedThroughTheHost) {
+    for (const std::size_t links : {std::size_t{20}, std::size_t{2200}}) {
+        WorkList w;
+        const std::string target = "c:\\s\\" + std::string(1990, 't') + ".htm";
+        const std::int32_t source = w.Add("c:\\s\\index.htm");
+        std::vector<Link> list;
+        for (std::uint32_t i = 0; i < links; ++i) list.push_back({i, target, i % 2 ? "b" : "missing"});
+        w.Convert(source, 0, {}, list);
+        const std::int32_t page = w.Documents()[1].at;
+        w.Convert(page, 500, {{510, "a"}, {520, "B"}}, {});
+        ASSERT_TRUE(ResolveLinks(w.store));
+        const std::vector<LinkEntry> entries = w.Links();
+        ASSERT_EQ(links, entries.size());
+        EXPECT_EQ(links > 2000, SeekToEnd(w.host.table(), w.store.links) > 4 * 1024 * 1024);
+        for (std::uint32_t i = 0; i < links; ++i) {
+            EXPECT_EQ(kLinkResolved, entries[i].flags) << i;
+            EXPECT_EQ(i % 2 ? 520u : 500u, entries[i].target) << i;
+        }
+    }
+}
+
+std::vector<std::uint8_t> StreamBytes(const HostIoTable& host, HostFile* stream) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(SeekToEnd(host, stream)));
+    EXPECT_TRUE(ReadAt(host, stream, 0, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+// Links and anchors that wait in buffers reach their streams before
+// anything reads them, exactly where they would have stood; until then the
+// stream is not written, and a write that fails when they are flushed is
+// reported.
+TEST(LinkResolution, WaitingEntriesLandBeforeAnyReaderAsIfWrittenAtOnce) {
+    auto streams = [](bool buffered) {
+        WorkList w;
+        LinkAppendBuffer pending(w.host.table(), w.store.links);
+        LinkAppendBuffer anchors(w.host.table(), w.store.documents);
+        if (buffered) {
+            w.store.pendingLinks = &pending;
+            w.store.pendingAnchors = &anchors;
+        }
+        const std::int32_t source = w.Add("c:\\s\\index.htm");
+        w.Convert(source, 0, {{40, "top"}}, {{1, "c:\\s\\b.htm", ""}, {4, "c:\\s\\index.htm", "TOP"}});
+        w.Convert(w.Documents()[1].at, 100, {{120, "x"}},
+                  {{101, "c:\\s\\index.htm", "top"}, {102, "c:\\s\\b.htm", "x"}, {103, "c:\\s\\c.htm", ""}});
+        EXPECT_TRUE(ResolveLinks(w.store));
+        return std::make_pair(StreamBytes(w.host.table(), w.store.links), StreamBytes(w.host.table(), w.store.documents));
+    };
+    EXPECT_EQ(streams(false), streams(true));
+
+    WorkList w;
+    LinkAppendBuffer pending(w.host.table(), w.store.links);
+    w.store.pendingLinks = &pending;
+    const std::int32_t source = w.Add("c:\\s\\index.htm");
+    const int writes = w.host.calls.write;
+    ASSERT_TRUE(AddLinkEntry(w.store, 0, 1, 5, 0, "c:\\s\\a.htm", "x"));
+    ASSERT_TRUE(AddLinkEntry(w.store, 0, 6, 9, 0, "c:\\s\\index.htm", nullptr));
+    EXPECT_EQ(writes, w.host.calls.write);
+    EXPECT_EQ(0, SeekToEnd(w.host.table(), w.store.links));
+    w.host.faults.write = w.host.calls.write + 1;
+    EXPECT_FALSE(ResolveLocalLinks(w.store, source, 0, 2));
+}
+
+// An anchor is moved whether it still waits or was written already.
+TEST(LinkResolution, AnchorsAreMovedWaitingOrWritten) {
+    WorkList w;
+    LinkAppendBuffer anchors(w.host.table(), w.store.documents);
+    w.store.pendingAnchors = &anchors;
+    const std::int32_t source = w.Add("c:\\s\\index.htm");
+    std::int32_t first = 0, second = 0;
+    ASSERT_TRUE(AddAnchorEntry(w.store, 10, "a", first));
+    ASSERT_TRUE(FinishDocumentEntry(w.store, source, 1, first, 0));
+    ASSERT_TRUE(AddAnchorEntry(w.store, 20, "b", second));
+    std::uint8_t field[4];
+    palmdb::SetU32LE(field, 21);
+    ASSERT_TRUE(anchors.Patch(second, field, sizeof field));
+    palmdb::SetU32LE(field, 11);
+    ASSERT_TRUE(anchors.Patch(first, field, sizeof field));
+    ASSERT_TRUE(FlushPendingEntries(w.store));
+    AnchorEntry anchor;
+    ASSERT_TRUE(ReadAnchorEntry(w.host.table(), w.store.documents, first, anchor));
+    EXPECT_EQ(11u, anchor.textOffset);
+    ASSERT_TRUE(ReadAnchorEntry(w.host.table(), w.store.documents, second, anchor));
+    EXPECT_EQ(21u, anchor.textOffset);
 }
 
 }  // namespace

@@ -211,13 +211,17 @@ TEST(Url, LowerCaseCrcIsZlibsRegisterOverLowerCaseBytes) {
     EXPECT_EQ(0xCADBBE3Du, LowerCaseCrc32("abc"));
     EXPECT_EQ(0xCADBBE3Du, LowerCaseCrc32("ABC"));
     EXPECT_EQ(0xFFFFFFFFu, LowerCaseCrc32(""));
-    const char* texts[] = {"C:\\Dir\\Index.HTM", "top", "\xC4\xE9Z\x80", "Mixed Case #Anchor"};
-    for (const char* text : texts) {
+    // Every byte but NUL, at every position within a group of four.
+    std::string everyByte;
+    for (int c = 1; c < 256; ++c) everyByte += static_cast<char>(c);
+    const std::string texts[] = {"C:\\Dir\\Index.HTM", "top", "\xC4\xE9Z\x80", "Mixed Case #Anchor",
+                                 everyByte, everyByte.substr(1), everyByte.substr(2), everyByte.substr(3)};
+    for (const std::string& text : texts) {
         std::string lower(text);
         for (char& c : lower) c = LowerAscii(c);
         const auto expected = ~static_cast<std::uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(lower.data()), static_cast<uInt>(lower.size())));
-        EXPECT_EQ(expected, LowerCaseCrc32(text)) << text;
+        EXPECT_EQ(expected, LowerCaseCrc32(text.c_str(), text.size())) << text;
     }
 }
 
