@@ -1,5 +1,7 @@
 #include "JpegDecoder.h"
 
+#include <cstring>
+
 #include "JpegDecoderState.h"
 
 namespace ebook {
@@ -28,6 +30,33 @@ bool DecodeScans(jpeg::JpegDecoder& decoder, PixelStore& store) {
     return !store.failed;
 }
 
+// Rows into a store: copied when it lies in memory, else pixel by pixel
+// through the temporary file or into the kept size's area sums, each pixel
+// once.
+class StoreRows : public GrayRowSink {
+public:
+    explicit StoreRows(PixelStore& store) : store_(store) {}
+    bool Begin(std::uint32_t, std::uint32_t) override { return true; }
+    bool Rows(const std::uint8_t* samples, std::uint32_t count, std::uint32_t stride) override {
+        const std::uint32_t width = store_.width;
+        for (std::uint32_t y = 0; y < count && !store_.failed; ++y, ++row_) {
+            const std::uint8_t* source = samples + static_cast<std::size_t>(y) * stride;
+            if (store_.pixels) {
+                std::memcpy(static_cast<std::uint8_t*>(store_.pixels) + static_cast<std::size_t>(row_) * width,
+                            source, width);
+                continue;
+            }
+            for (std::uint32_t x = 0; x < width; ++x) SetPixelAt(store_, width, x, row_, source[x]);
+        }
+        return !store_.failed;
+    }
+    bool StartsOutZero() const override { return true; }
+
+private:
+    PixelStore& store_;
+    std::uint32_t row_ = 0;
+};
+
 // A whole store's rows, through one row's copy when the store lies in the
 // temporary file.
 bool HandOutRows(ImageIoContext& context, PixelStore& store, GrayRowSink& sink) {
@@ -53,6 +82,11 @@ int DecodeJpeg(ImageIoContext& context, HostFile* stream, PixelStore& store) {
     if (!StartImage(decoder, context, stream)) return 0;
     if (!CreatePixelStore(context, store, decoder.width, decoder.height)) return 0;
     StoreGuard guard(store);
+    // A sequential image goes through one row of MCUs, as DecodeJpegRows
+    // hands it out; a host without memory for that row gets the blocks
+    // written straight into the store instead.
+    StoreRows rows(store);
+    if (!decoder.progressive) decoder.CreateBand(rows);
     if (!DecodeScans(decoder, store)) return 0;
     guard.Release();
     return 1;

@@ -20,12 +20,17 @@ public:
     // The next count rows of width samples, stride bytes apart; false
     // stops the decode.
     virtual bool Rows(const std::uint8_t* samples, std::uint32_t count, std::uint32_t stride) = 0;
+    // Whether the sink already holds zeros wherever no row reaches it: the
+    // rows below where a file's data ends hold only zeros, and such a sink is
+    // spared them, so the work follows the data rather than the claimed size.
+    virtual bool StartsOutZero() const { return false; }
 };
 
 // The same samples DecodeJpeg would store, whatever the context's
 // preparation, handed out as they are finished: a sequential image never
 // holds more than one row of MCUs, so a caller that only passes the rows on
-// touches no memory the size of the image.
+// touches no memory the size of the image. DecodeJpeg takes the same rows
+// into its store.
 int DecodeJpegRows(ImageIoContext& context, HostFile* stream, GrayRowSink& sink);
 
 }  // namespace ebook

@@ -89,7 +89,7 @@ struct JpegDecoder {
     std::int32_t ss = 0, se = 0, ah = 0, al = 0;
     EntropyReader bits;
     PixelStore* output = nullptr;
-    RowBand band;  // sequential images decoded to a row sink only
+    RowBand band;  // sequential only, unless the host has no memory for it
     KeptCoefficients kept;   // progressive only
     NonzeroMasks masks[3];  // progressive only, but for the kept component
 

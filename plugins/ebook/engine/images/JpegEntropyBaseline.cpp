@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "JpegDecoder.h"
 #include "JpegDecoderState.h"
 
 namespace ebook::jpeg {
@@ -22,7 +23,7 @@ bool JpegDecoder::DecodeSequential() {
     const std::uint32_t bandBlocks = scanCount == 1 ? 1 : static_cast<std::uint32_t>(kept.v);
     bool sinkStopped = false;
     // A bad MCU or restart ends the image there; what was decoded stays.
-    ForEachBlock([&](int i, std::uint32_t bx, std::uint32_t by) {
+    const bool whole = ForEachBlock([&](int i, std::uint32_t bx, std::uint32_t by) {
         const bool isKept = IsKept(scanComponents[i]);
         if (!DecodeBlock(i, isKept ? coefficients : nullptr)) return false;
         if (!isKept) return true;
@@ -33,7 +34,10 @@ bool JpegDecoder::DecodeSequential() {
         PutBlock(coefficients, kept, bx, by);
         return true;
     });
-    return !sinkStopped && (!band.sink || MoveBandTo(height));
+    if (sinkStopped) return false;
+    if (!band.sink) return true;
+    // Below the band the data ended in, every row is zero.
+    return MoveBandTo(whole || !band.sink->StartsOutZero() ? height : band.top + band.rows);
 }
 
 }  // namespace ebook::jpeg

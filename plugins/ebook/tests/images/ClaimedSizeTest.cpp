@@ -24,7 +24,9 @@ ConversionRequest Request(TestHost& host, const char* source, const OptionBlock&
 
 // A 32000 x 32000 claim over a few bytes becomes the kept image, black but
 // for the few pixels the file holds, on a host short of memory whose
-// scratch space cannot grow past the kept image's area sums and pixels.
+// scratch space cannot grow past the kept image's area sums and pixels, and
+// on one with memory to spare, where the work must still stop where the
+// data does.
 TEST(ClaimedSize, AHugeClaimCostsOnlyTheKeptImage) {
     OptionBlock unscaled;
     unscaled.scaleImages = 0;
@@ -32,15 +34,20 @@ TEST(ClaimedSize, AHugeClaimCostsOnlyTheKeptImage) {
         const char* file;
         const OptionBlock options;
         std::uint16_t side;  // of the kept square
+        std::uint32_t allocationLimit;
     } cases[] = {
-        {"huge.gif", {}, 156}, {"huge.bmp", {}, 156}, {"huge.jpg", {}, 156},
-        {"huge.gif", unscaled, 704},  // the record size rule alone
-        {"huge.bmp", unscaled, 704},
+        {"huge.gif", {}, 156, kEngineFileModeAllocationLimit},
+        {"huge.bmp", {}, 156, kEngineFileModeAllocationLimit},
+        {"huge.jpg", {}, 156, kEngineFileModeAllocationLimit},
+        {"huge.jpg", {}, 156, UINT32_MAX},
+        {"huge.gif", unscaled, 704, kEngineFileModeAllocationLimit},  // the record size rule alone
+        {"huge.bmp", unscaled, 704, kEngineFileModeAllocationLimit},
     };
     for (const auto& c : cases) {
-        const std::string name = std::string(c.file) + " kept at " + std::to_string(c.side);
+        const std::string name = std::string(c.file) + " kept at " + std::to_string(c.side) + " within " +
+                                 std::to_string(c.allocationLimit) + " bytes";
         TestHost host;
-        host.allocationLimit = kEngineFileModeAllocationLimit;
+        host.allocationLimit = c.allocationLimit;
         host.temporaryFileCap = std::size_t{9} * c.side * c.side;
         host.PutFile("mem:in", ReadDiskFile(ImageFixture(c.file)));
         ASSERT_EQ(ConvertDocument(Request(host, "mem:in", c.options), host.Environment()), kEngineSuccess) << name;
@@ -49,6 +56,12 @@ TEST(ClaimedSize, AHugeClaimCostsOnlyTheKeptImage) {
         EXPECT_EQ(palmdb::GetU16BE(book.data() + 244), c.side) << name;
         EXPECT_EQ(palmdb::GetU16BE(book.data() + 246), c.side) << name;
         EXPECT_TRUE(std::all_of(book.begin() + 252 + 16, book.end(), [](std::uint8_t b) { return b == 0xFF; }))
+            << name;
+        // The host is asked about every million pixels of work: a few times
+        // for the kept image, not a thousand times for the claimed one.
+        EXPECT_LT(std::count_if(host.reports.begin(), host.reports.end(),
+                                [](const auto& r) { return r.stage == kStagePercent; }),
+                  100)
             << name;
         EXPECT_EQ(host.liveBlocks, 0) << name;
         EXPECT_EQ(host.openHandles, 0) << name;
