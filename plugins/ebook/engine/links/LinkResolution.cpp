@@ -233,17 +233,17 @@ bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, Lin
     const std::size_t length = CutLength(link.urlLength);
     const std::uint8_t* url = reader.At(LinkUrlAt(linkAt), length);
     if (!url) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        w.url[i] = static_cast<char>(url[i]);
-        w.lowerUrl[i] = LowerAscii(w.url[i]);
-    }
-    w.url[length] = w.lowerUrl[length] = '\0';
+    for (std::size_t i = 0; i < length; ++i) w.lowerUrl[i] = LowerAscii(static_cast<char>(url[i]));
+    w.lowerUrl[length] = '\0';
     std::int32_t target = kNoEntry;
     if (!list.index->Find(s, link.urlCrc, w.lowerUrl, length, kMaxIndexedDocuments, target)) return false;
     if (target == kNoEntry) {
         // Past 8000 documents a new one could not be found again: adding
         // it would have it converted once for every link to it.
         if (list.entryCount >= kMaxIndexedDocuments) return true;
+        // The reader was not moved since: the address is still in its block.
+        std::memcpy(w.url, url, length);
+        w.url[length] = '\0';
         if (!AddDocumentEntry(s, list, depth, w.url, target) || !chains.NoteNewEntry(target, depth)) return false;
     }
     return chains.Chain(target, linkAt, depth);
