@@ -103,14 +103,18 @@ DocumentObject DecodeObject(const std::uint8_t in[kObjectEntrySize]) {
     return o;
 }
 
+// The fields of a style entry after its text offset, in their stored order.
+constexpr std::int32_t TextStyle::*kStyleFields[] = {
+    &TextStyle::alignment, &TextStyle::heading, &TextStyle::size,      &TextStyle::fixed,
+    &TextStyle::bold,      &TextStyle::underline, &TextStyle::italic,  &TextStyle::strike,
+    &TextStyle::subscript, &TextStyle::superscript, &TextStyle::indent, &TextStyle::marker,
+    &TextStyle::listType};
+
 void EncodeStyleEntry(std::uint32_t textOffset, const TextStyle& s, std::uint8_t out[kStyleEntrySize]) {
-    const std::int32_t fields[] = {s.alignment, s.heading, s.size,        s.fixed,  s.bold,
-                                   s.underline, s.italic,  s.strike,      s.subscript, s.superscript,
-                                   s.indent,    s.marker,  s.listType};
     PutU32LE(out, textOffset);
     std::uint8_t* at = out + 4;
-    for (std::int32_t field : fields) {
-        PutU32LE(at, static_cast<std::uint32_t>(field));
+    for (std::int32_t TextStyle::*field : kStyleFields) {
+        PutU32LE(at, static_cast<std::uint32_t>(s.*field));
         at += 4;
     }
     palmdb::SetU16LE(at, s.itemNumber);
@@ -119,12 +123,9 @@ void EncodeStyleEntry(std::uint32_t textOffset, const TextStyle& s, std::uint8_t
 
 TextStyle DecodeStyle(const std::uint8_t in[kStyleEntrySize - 4]) {
     TextStyle s;
-    std::int32_t* fields[] = {&s.alignment, &s.heading, &s.size,   &s.fixed,  &s.bold,
-                              &s.underline, &s.italic,  &s.strike, &s.subscript, &s.superscript,
-                              &s.indent,    &s.marker,  &s.listType};
     const std::uint8_t* at = in;
-    for (std::int32_t* field : fields) {
-        *field = static_cast<std::int32_t>(TakeU32LE(at));
+    for (std::int32_t TextStyle::*field : kStyleFields) {
+        s.*field = static_cast<std::int32_t>(TakeU32LE(at));
         at += 4;
     }
     s.itemNumber = palmdb::GetU16LE(at);

@@ -325,10 +325,10 @@ void EndStringInput(DocumentBuilder& b) {
 }
 
 int SkipInputSpace(DocumentBuilder& b) {
-    int c;
-    do c = Next(b);
-    while (IsHtmlSpace(c));
-    return c;
+    for (;;) {
+        const int c = Next(b);
+        if (c < 0 || kTextBytes[static_cast<std::uint8_t>(c)] != TextByte::kSpace) return c;
+    }
 }
 
 int ReadTokenUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max) {

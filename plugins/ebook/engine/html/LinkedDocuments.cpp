@@ -243,7 +243,7 @@ int ConvertLinkedDocumentsStep(HtmlConversionContext& context, DocumentBuilder& 
             !FlushPendingEntries(store))
             return kHtmlFailed;
     }
-    return FlushPendingEntries(store) ? kHtmlDone : kHtmlFailed;
+    return FlushPendingEntries(store) && queue.Finish() ? kHtmlDone : kHtmlFailed;
 }
 
 bool WriteUnresolvedLinksPageStep(DocumentBuilder& b, std::int32_t detail) {

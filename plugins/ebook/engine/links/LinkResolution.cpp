@@ -226,41 +226,27 @@ struct QueueScratch {
     char lowerUrl[kUrlSize];
 };
 
-bool ChainLink(const LinkStore& s, std::int32_t targetAt, std::int32_t linkAt, std::uint16_t depth) {
-    DocumentEntry target;
-    if (!ReadDocumentEntry(*s.host, s.documents, targetAt, target)) return false;
-    if (target.linkCount > 0 && target.lastLink != kNoEntry) {
-        if (!WriteLinkNext(*s.host, s.links, target.lastLink, linkAt)) return false;
-    } else {
-        target.firstLink = linkAt;
-    }
-    if (depth < target.depth) target.depth = depth;
-    ++target.linkCount;
-    target.lastLink = linkAt;
-    return WriteDocumentEntry(*s.host, s.documents, targetAt, target);
-}
-
 // Links find and add documents among the first 8000 of the work list. The
 // link's address is taken from the block its entry was read from.
-bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, BlockReader& reader,
-                   std::uint16_t depth, std::int32_t linkAt, const LinkEntry& link) {
+bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, LinkChains& chains,
+                   BlockReader& reader, std::uint16_t depth, std::int32_t linkAt, const LinkEntry& link) {
     const std::size_t length = CutLength(link.urlLength);
     const std::uint8_t* url = reader.At(LinkUrlAt(linkAt), length);
     if (!url) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        w.url[i] = static_cast<char>(url[i]);
-        w.lowerUrl[i] = LowerAscii(w.url[i]);
-    }
-    w.url[length] = w.lowerUrl[length] = '\0';
+    for (std::size_t i = 0; i < length; ++i) w.lowerUrl[i] = LowerAscii(static_cast<char>(url[i]));
+    w.lowerUrl[length] = '\0';
     std::int32_t target = kNoEntry;
     if (!list.index->Find(s, link.urlCrc, w.lowerUrl, length, kMaxIndexedDocuments, target)) return false;
     if (target == kNoEntry) {
         // Past 8000 documents a new one could not be found again: adding
         // it would have it converted once for every link to it.
         if (list.entryCount >= kMaxIndexedDocuments) return true;
-        if (!AddDocumentEntry(s, list, depth, w.url, target)) return false;
+        // The reader was not moved since: the address is still in its block.
+        std::memcpy(w.url, url, length);
+        w.url[length] = '\0';
+        if (!AddDocumentEntry(s, list, depth, w.url, target) || !chains.NoteNewEntry(target, depth)) return false;
     }
-    return ChainLink(s, target, linkAt, depth);
+    return chains.Chain(target, linkAt, depth);
 }
 
 // Walks `count` links stored one after another from `first`; a visit may
@@ -470,7 +456,7 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
 bool QueueLinkedDocuments(const LinkStore& s, WorkListState& list, std::uint16_t depth, std::int32_t firstLink,
                           std::uint32_t linkCount) {
     LinkQueue queue(s);
-    return queue.Queue(list, depth, firstLink, linkCount);
+    return queue.Queue(list, depth, firstLink, linkCount) && queue.Finish();
 }
 
 struct LinkQueue::Memory : QueueScratch {};
@@ -478,7 +464,8 @@ struct LinkQueue::Memory : QueueScratch {};
 LinkQueue::LinkQueue(const LinkStore& store)
     : store_(store),
       memory_(static_cast<Memory*>(store.host->allocate(store.host->userData, sizeof(Memory)))),
-      ownIndex_(*store.host) {}
+      ownIndex_(*store.host),
+      chains_(*store.host, store.documents, store.links) {}
 
 LinkQueue::~LinkQueue() {
     if (memory_) store_.host->free(store_.host->userData, memory_);
@@ -496,11 +483,13 @@ bool LinkQueue::Queue(WorkListState& list, std::uint16_t depth, std::int32_t fir
     const bool ok =
         ForEachLink(store_, firstLink, linkCount, [&](std::int32_t at, const LinkEntry& link, BlockReader& reader) {
             return (link.flags & kLinkResolved) ||
-                   AddLinkTarget(store_, list, *memory_, reader, targetDepth, at, link);
+                   AddLinkTarget(store_, list, *memory_, chains_, reader, targetDepth, at, link);
         });
     list.index = given;
     return ok;
 }
+
+bool LinkQueue::Finish() { return FlushPendingEntries(store_) && chains_.Write(); }
 
 bool NextUnconvertedDocument(const LinkStore& s, std::int32_t& current, DocumentEntry& entry) {
     if (!FlushPendingEntries(s)) return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "DocumentUrlIndex.h"
+#include "LinkChains.h"
 #include "HostIo.h"
 #include "LinkAppendBuffer.h"
 #include "LinkStreams.h"
@@ -77,7 +78,9 @@ bool QueueLinkedDocuments(const LinkStore& store, WorkListState& list, std::uint
                           std::uint32_t linkCount);
 
 // The same for document after document: the list's own index serves every
-// call; a list without one is indexed once for the queue.
+// call; a list without one is indexed once for the queue. The chains of
+// links to each document reach the streams with Finish, which must come
+// before anything reads them.
 class LinkQueue {
 public:
     explicit LinkQueue(const LinkStore& store);
@@ -86,6 +89,8 @@ public:
     LinkQueue& operator=(const LinkQueue&) = delete;
 
     bool Queue(WorkListState& list, std::uint16_t depth, std::int32_t firstLink, std::uint32_t linkCount);
+    // False when a stream refused the chains.
+    bool Finish();
 
 private:
     LinkStore store_;
@@ -93,6 +98,7 @@ private:
     Memory* memory_;
     // For a list that comes without an index of its own.
     DocumentUrlIndex ownIndex_;
+    LinkChains chains_;
 };
 
 // The entries still to be given a place: text start -1, in work-list order.

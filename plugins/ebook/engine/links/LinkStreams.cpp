@@ -51,14 +51,20 @@ void EncodeDocumentEntry(const DocumentEntry& e, std::uint8_t* out) {
     w.I32(e.next);
     w.U32(e.anchorCount);
     w.I32(e.firstAnchor);
-    w.U32(e.linkCount);
-    w.I32(e.firstLink);
-    w.I32(e.lastLink);
+    EncodeDocumentLinks(e.linkCount, e.firstLink, e.lastLink, out + kDocumentLinksAt);
+    w = FieldWriter(out + kDocumentLinksAt + kDocumentLinksSize);
     w.I32(e.textStart);
     w.U32(e.urlCrc);
     w.I32(e.frameRedirect);
     w.U16(e.depth);
     w.U16(e.urlLength);
+}
+
+void EncodeDocumentLinks(std::uint32_t linkCount, std::int32_t firstLink, std::int32_t lastLink, std::uint8_t* out) {
+    FieldWriter w(out);
+    w.U32(linkCount);
+    w.I32(firstLink);
+    w.I32(lastLink);
 }
 
 DocumentEntry DecodeDocumentEntry(const std::uint8_t* in) {

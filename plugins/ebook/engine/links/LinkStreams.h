@@ -74,6 +74,11 @@ bool WriteDocumentEntry(const HostIoTable& host, HostFile* stream, std::int64_t 
 bool ReadAnchorEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, AnchorEntry& entry);
 bool ReadLinkEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, LinkEntry& entry);
 bool WriteLinkEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, const LinkEntry& entry);
+// An entry's link count, first and last link: kDocumentLinksSize bytes
+// that stand kDocumentLinksAt bytes into a document entry.
+constexpr std::size_t kDocumentLinksAt = 12;
+constexpr std::size_t kDocumentLinksSize = 12;
+void EncodeDocumentLinks(std::uint32_t linkCount, std::int32_t firstLink, std::int32_t lastLink, std::uint8_t* out);
 // Rewrites only the link's `next`, the entry's first field.
 bool WriteLinkNext(const HostIoTable& host, HostFile* stream, std::int64_t position, std::int32_t next);
 

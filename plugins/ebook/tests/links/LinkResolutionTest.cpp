@@ -3,6 +3,7 @@
 // conversion writes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <string>
@@ -167,6 +168,59 @@ TEST(LinkResolution, DocumentsAreQueuedOnceBreadthFirstAtTheirLowestDepth) {
     ASSERT_EQ(6u, w.Documents().size());
     EXPECT_EQ("c:\\s\\e.htm", w.Documents()[5].url);
     EXPECT_EQ(1u, w.Documents()[5].entry.linkCount);
+}
+
+// One queue for document after document, as a conversion keeps it: the
+// chains wait in memory until Finish, and a depth lowered in the stream in
+// the meantime (by a frame) is never raised again by the queue.
+TEST(LinkResolution, AQueueKeptAcrossDocumentsChainsEveryLinkInOrder) {
+    WorkList w;
+    const std::int32_t source = w.Add("c:\\s\\index.htm");
+    LinkQueue queue(w.store);
+    auto queueLinks = [&](std::uint16_t depth, const std::vector<std::string>& urls) {
+        const std::int32_t first = SeekToEnd(w.host.table(), w.store.links);
+        for (const std::string& url : urls)
+            EXPECT_TRUE(AddLinkEntry(w.store, static_cast<std::uint8_t>(depth), 1, 2, 0, url.c_str(), nullptr));
+        EXPECT_TRUE(queue.Queue(w.list, depth, first, static_cast<std::uint32_t>(urls.size())));
+        return first;
+    };
+    const std::int32_t fromSource = queueLinks(0, {"c:\\s\\b.htm", "c:\\s\\c.htm", "c:\\s\\b.htm"});
+    std::vector<WorkList::Document> documents = w.Documents();
+    ASSERT_EQ(3u, documents.size());
+    const std::int32_t b = documents[1].at, c = documents[2].at;
+    const std::int32_t fromB = queueLinks(1, {"c:\\s\\d.htm", "c:\\s\\c.htm"});
+    const std::int32_t d = w.Documents()[3].at;
+    ASSERT_TRUE(LowerDocumentDepth(w.store, d, 0));
+    queueLinks(0, {"c:\\s\\d.htm", "c:\\s\\index.htm"});
+    ASSERT_TRUE(queue.Finish());
+
+    documents = w.Documents();
+    ASSERT_EQ(4u, documents.size());
+    EXPECT_EQ(0, documents[3].entry.depth);
+    const std::vector<std::pair<std::int32_t, std::uint32_t>> expected = {{source, 1}, {b, 2}, {c, 2}, {d, 2}};
+    const std::vector<LinkEntry> links = w.Links();
+    std::vector<std::int32_t> positions;
+    for (std::int64_t at = 0; positions.size() < links.size(); at = NextLinkAt(at, links[positions.size() - 1]))
+        positions.push_back(static_cast<std::int32_t>(at));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const DocumentEntry& entry = documents[i].entry;
+        EXPECT_EQ(expected[i].second, entry.linkCount) << i;
+        // Walked from the first link, the chain ends at the last.
+        std::int32_t at = entry.firstLink;
+        for (std::uint32_t n = 1; n < entry.linkCount; ++n) {
+            const auto k = static_cast<std::size_t>(std::find(positions.begin(), positions.end(), at) - positions.begin());
+            ASSERT_LT(k, links.size()) << i;
+            at = links[k].next;
+        }
+        EXPECT_EQ(entry.lastLink, at) << i;
+    }
+    EXPECT_EQ(fromSource, documents[1].entry.firstLink);
+    EXPECT_EQ(positions[2], documents[1].entry.lastLink);
+    EXPECT_EQ(positions[1], documents[2].entry.firstLink);
+    EXPECT_EQ(positions[4], documents[2].entry.lastLink);
+    EXPECT_EQ(fromB, documents[3].entry.firstLink);
+    EXPECT_EQ(positions[5], documents[3].entry.lastLink);
+    EXPECT_EQ(positions[6], documents[0].entry.firstLink);
 }
 
 TEST(LinkResolution, FragmentsFindTheirAnchorsByNameEvenWhenCrcsCollide) {

@@ -1,0 +1,168 @@
+#include "LinkChains.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "BlockReader.h"
+#include "LinkStreams.h"
+#include "palmdb/ByteOrder.h"
+
+namespace ebook {
+namespace {
+
+constexpr std::uint32_t kFirstSlotCapacity = 1024;
+constexpr std::uint32_t kFirstNextCapacity = 4096;
+// Past this many waiting nexts they are written, so that the memory stays
+// bounded however many links a site holds.
+constexpr std::uint32_t kMaxWaitingNexts = 64 * 1024;
+
+std::uint32_t SlotHash(std::int32_t entry) {
+    const std::uint32_t h = static_cast<std::uint32_t>(entry) * 0x9E3779B1u;
+    return h ^ (h >> 15);
+}
+
+}  // namespace
+
+LinkChains::LinkChains(const HostIoTable& host, HostFile* documents, HostFile* links)
+    : host_(host), documents_(documents), links_(links) {}
+
+LinkChains::~LinkChains() { Clear(); }
+
+void LinkChains::Clear() {
+    if (slots_) host_.free(host_.userData, slots_);
+    if (nexts_) host_.free(host_.userData, nexts_);
+    slots_ = nullptr;
+    nexts_ = nullptr;
+    slotCapacity_ = slotsUsed_ = 0;
+    nextCapacity_ = nextsUsed_ = 0;
+}
+
+bool LinkChains::GrowSlots() {
+    const std::uint32_t capacity = slotCapacity_ ? 2 * slotCapacity_ : kFirstSlotCapacity;
+    auto* slots = static_cast<Slot*>(host_.allocate(host_.userData, capacity * sizeof(Slot)));
+    if (!slots) return false;
+    for (std::uint32_t i = 0; i < capacity; ++i) slots[i].entry = kNoEntry;
+    for (std::uint32_t i = 0; i < slotCapacity_; ++i) {
+        if (slots_[i].entry == kNoEntry) continue;
+        std::uint32_t at = SlotHash(slots_[i].entry) & (capacity - 1);
+        while (slots[at].entry != kNoEntry) at = (at + 1) & (capacity - 1);
+        slots[at] = slots_[i];
+    }
+    if (slots_) host_.free(host_.userData, slots_);
+    slots_ = slots;
+    slotCapacity_ = capacity;
+    return true;
+}
+
+LinkChains::Slot* LinkChains::Find(std::int32_t entry, bool& isNew) {
+    isNew = false;
+    if (2 * (slotsUsed_ + 1) > slotCapacity_ && !GrowSlots()) return nullptr;
+    std::uint32_t at = SlotHash(entry) & (slotCapacity_ - 1);
+    while (slots_[at].entry != kNoEntry) {
+        if (slots_[at].entry == entry) return &slots_[at];
+        at = (at + 1) & (slotCapacity_ - 1);
+    }
+    isNew = true;
+    ++slotsUsed_;
+    slots_[at].entry = entry;
+    return &slots_[at];
+}
+
+bool LinkChains::NoteNewEntry(std::int32_t entry, std::uint16_t depth) {
+    bool isNew = false;
+    Slot* slot = Find(entry, isNew);
+    if (!slot) return false;
+    *slot = {entry, depth, 0, kNoEntry, kNoEntry};
+    return true;
+}
+
+bool LinkChains::Chain(std::int32_t entry, std::int32_t link, std::uint16_t depth) {
+    bool isNew = false;
+    Slot* slot = Find(entry, isNew);
+    if (!slot) return false;
+    if (isNew) {
+        DocumentEntry document;
+        if (!ReadDocumentEntry(host_, documents_, entry, document)) {
+            slot->entry = kNoEntry;
+            --slotsUsed_;
+            return false;
+        }
+        *slot = {entry, document.depth, document.linkCount, document.firstLink, document.lastLink};
+    }
+    // The stream's depth never rises, and it may have been lowered since the
+    // slot learned it: only a smaller depth needs a look at the stream.
+    if (depth < slot->depth) {
+        DocumentEntry document;
+        if (!ReadDocumentEntry(host_, documents_, entry, document)) return false;
+        if (depth < document.depth) {
+            document.depth = depth;
+            if (!WriteDocumentEntry(host_, documents_, entry, document)) return false;
+        }
+        slot->depth = std::min(depth, document.depth);
+    }
+    if (slot->linkCount > 0 && slot->lastLink != kNoEntry) {
+        if (!AddNext(slot->lastLink, link)) return false;
+    } else {
+        slot->firstLink = link;
+    }
+    ++slot->linkCount;
+    slot->lastLink = link;
+    return true;
+}
+
+bool LinkChains::AddNext(std::int32_t link, std::int32_t next) {
+    if (nextsUsed_ == nextCapacity_) {
+        if (nextsUsed_ >= kMaxWaitingNexts) {
+            if (!WriteNexts()) return false;
+        } else {
+            const std::uint32_t capacity = nextCapacity_ ? 2 * nextCapacity_ : kFirstNextCapacity;
+            auto* nexts = static_cast<NextLink*>(host_.allocate(host_.userData, capacity * sizeof(NextLink)));
+            if (!nexts) return false;
+            if (nexts_) {
+                std::memcpy(nexts, nexts_, nextsUsed_ * sizeof(NextLink));
+                host_.free(host_.userData, nexts_);
+            }
+            nexts_ = nexts;
+            nextCapacity_ = capacity;
+        }
+    }
+    nexts_[nextsUsed_++] = {link, next};
+    return true;
+}
+
+// In stream order, so that each block of the stream is read and written once.
+bool LinkChains::WriteNexts() {
+    std::sort(nexts_, nexts_ + nextsUsed_, [](const NextLink& a, const NextLink& b) { return a.link < b.link; });
+    BlockReader reader(host_, links_);
+    for (std::uint32_t i = 0; i < nextsUsed_; ++i) {
+        std::uint8_t bytes[4];
+        palmdb::SetU32LE(bytes, static_cast<std::uint32_t>(nexts_[i].next));
+        if (!reader.At(nexts_[i].link, sizeof bytes) || !reader.Patch(nexts_[i].link, bytes, sizeof bytes))
+            return false;
+    }
+    nextsUsed_ = 0;
+    return reader.WriteBack();
+}
+
+bool LinkChains::WriteEntries() {
+    std::uint32_t used = 0;
+    for (std::uint32_t i = 0; i < slotCapacity_; ++i)
+        if (slots_[i].entry != kNoEntry && slots_[i].linkCount > 0) slots_[used++] = slots_[i];
+    std::sort(slots_, slots_ + used, [](const Slot& a, const Slot& b) { return a.entry < b.entry; });
+    BlockReader reader(host_, documents_);
+    for (std::uint32_t i = 0; i < used; ++i) {
+        std::uint8_t bytes[kDocumentLinksSize];
+        EncodeDocumentLinks(slots_[i].linkCount, slots_[i].firstLink, slots_[i].lastLink, bytes);
+        const std::int64_t at = slots_[i].entry + std::int64_t{kDocumentLinksAt};
+        if (!reader.At(at, sizeof bytes) || !reader.Patch(at, bytes, sizeof bytes)) return false;
+    }
+    return reader.WriteBack();
+}
+
+bool LinkChains::Write() {
+    const bool written = WriteNexts() && WriteEntries();
+    Clear();
+    return written;
+}
+
+}  // namespace ebook
