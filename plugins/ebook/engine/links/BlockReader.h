@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "DirtyRange.h"
 #include "HostCalls.h"
 
 namespace ebook {
@@ -31,23 +32,17 @@ public:
         const auto end = at + static_cast<std::int64_t>(size);
         if (at < start_ || end > end_) return WriteAt(host_, stream_, at, bytes, size);
         std::memcpy(block_ + (at - start_), bytes, size);
-        if (dirtyEnd_ <= dirtyStart_) {
-            dirtyStart_ = at;
-            dirtyEnd_ = end;
-        } else {
-            dirtyStart_ = std::min(dirtyStart_, at);
-            dirtyEnd_ = std::max(dirtyEnd_, end);
-        }
+        dirty_.Add(at, end);
         return true;
     }
 
     // Writes what was patched in the block; false when the stream refused it.
     bool WriteBack() {
-        if (dirtyEnd_ <= dirtyStart_) return true;
-        const std::int64_t from = dirtyStart_;
-        const auto count = static_cast<std::size_t>(dirtyEnd_ - dirtyStart_);
-        dirtyStart_ = dirtyEnd_ = 0;
-        return WriteAt(host_, stream_, from, block_ + (from - start_), count);
+        if (dirty_.empty()) return true;
+        const DirtyRange range = dirty_;
+        dirty_.Clear();
+        return WriteAt(host_, stream_, range.start, block_ + (range.start - start_),
+                       static_cast<std::size_t>(range.end - range.start));
     }
 
 private:
@@ -66,7 +61,7 @@ private:
     HostFile* stream_;
     std::int64_t length_ = -1;
     std::int64_t start_ = 0, end_ = 0;
-    std::int64_t dirtyStart_ = 0, dirtyEnd_ = 0;  // patched, not yet written
+    DirtyRange dirty_;  // patched, not yet written
     std::uint8_t block_[4096];
 };
 

@@ -6,6 +6,14 @@
 
 namespace ebook {
 
+std::size_t PackEntry(std::uint8_t* to, const std::uint8_t* entry, std::size_t entrySize, const char* first,
+                      std::size_t firstLength, const char* second, std::size_t secondLength) {
+    std::memcpy(to, entry, entrySize);
+    if (firstLength) std::memcpy(to + entrySize, first, firstLength);
+    if (secondLength) std::memcpy(to + entrySize + firstLength, second, secondLength);
+    return entrySize + firstLength + secondLength;
+}
+
 LinkAppendBuffer::LinkAppendBuffer(const HostIoTable& host, HostFile* stream)
     : host_(host), stream_(stream), bytes_(static_cast<std::uint8_t*>(host.allocate(host.userData, kSize))) {}
 
@@ -20,11 +28,7 @@ bool LinkAppendBuffer::Append(const std::uint8_t* entry, std::size_t entrySize, 
     if (!bytes_ || count > kSize || (fill_ + count > kSize && !Flush())) return false;
     if (end_ < 0 && (end_ = SeekToEnd(host_, stream_)) < 0) return false;
     position = end_ + static_cast<std::int32_t>(fill_);
-    std::uint8_t* at = bytes_ + fill_;
-    std::memcpy(at, entry, entrySize);
-    if (firstLength) std::memcpy(at + entrySize, first, firstLength);
-    if (secondLength) std::memcpy(at + entrySize + firstLength, second, secondLength);
-    fill_ += count;
+    fill_ += PackEntry(bytes_ + fill_, entry, entrySize, first, firstLength, second, secondLength);
     return true;
 }
 

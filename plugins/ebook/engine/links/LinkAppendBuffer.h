@@ -10,6 +10,11 @@
 
 namespace ebook {
 
+// An entry followed by its two strings, laid out at `to` as the stream holds
+// them; the number of bytes.
+std::size_t PackEntry(std::uint8_t* to, const std::uint8_t* entry, std::size_t entrySize, const char* first,
+                      std::size_t firstLength, const char* second, std::size_t secondLength);
+
 class LinkAppendBuffer {
 public:
     // Holds the longest link entry with both of its strings.

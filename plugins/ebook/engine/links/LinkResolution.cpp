@@ -1,11 +1,11 @@
 #include "LinkResolution.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <optional>
 
 #include "BlockReader.h"
+#include "DirtyRange.h"
 #include "HostCalls.h"
 #include "Url.h"
 
@@ -38,11 +38,9 @@ bool AppendEntry(const HostIoTable& host, HostFile* stream, LinkAppendBuffer* pe
                  std::size_t secondLength, std::int32_t& position) {
     if (pending) return pending->Append(entry, entrySize, first, firstLength, second, secondLength, position);
     std::uint8_t bytes[kDocumentEntrySize + 2 * kUrlSize];
-    std::memcpy(bytes, entry, entrySize);
-    if (firstLength) std::memcpy(bytes + entrySize, first, firstLength);
-    if (secondLength) std::memcpy(bytes + entrySize + firstLength, second, secondLength);
+    const std::size_t count = PackEntry(bytes, entry, entrySize, first, firstLength, second, secondLength);
     position = SeekToEnd(host, stream);
-    return position >= 0 && WriteAll(host, stream, bytes, entrySize + firstLength + secondLength);
+    return position >= 0 && WriteAll(host, stream, bytes, count);
 }
 
 struct AnchorItem {
@@ -129,8 +127,7 @@ public:
     bool WriteEntry(std::int32_t at, const LinkEntry& link) {
         if (!bytes_) return WriteLinkEntry(*s_.host, s_.links, at, link);
         EncodeLinkEntry(link, bytes_ + at);
-        dirtyStart_ = std::min<std::int64_t>(dirtyStart_, at);
-        dirtyEnd_ = std::max<std::int64_t>(dirtyEnd_, at + std::int64_t{kLinkEntrySize});
+        dirty_.Add(at, at + std::int64_t{kLinkEntrySize});
         return true;
     }
     // As ReadLowerCaseString does from the stream.
@@ -144,9 +141,9 @@ public:
     }
     // Writes what was changed back to the stream.
     bool Store() {
-        if (!bytes_ || dirtyEnd_ <= dirtyStart_) return true;
-        return WriteAt(*s_.host, s_.links, dirtyStart_, bytes_ + dirtyStart_,
-                       static_cast<std::size_t>(dirtyEnd_ - dirtyStart_));
+        if (!bytes_ || dirty_.empty()) return true;
+        return WriteAt(*s_.host, s_.links, dirty_.start, bytes_ + dirty_.start,
+                       static_cast<std::size_t>(dirty_.end - dirty_.start));
     }
 
 private:
@@ -158,7 +155,7 @@ private:
     std::optional<ScopedBlock> block_;
     std::uint8_t* bytes_ = nullptr;
     std::int64_t length_ = 0;
-    std::int64_t dirtyStart_ = INT64_MAX, dirtyEnd_ = 0;
+    DirtyRange dirty_;
 };
 
 // Sets the link's target and marks it resolved; the caller writes it. The
