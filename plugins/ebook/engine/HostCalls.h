@@ -3,6 +3,7 @@
 // released on every way out, and exact reads and writes.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "HostIo.h"
 
@@ -45,6 +46,21 @@ private:
     const HostIoTable* host_;
     void* block_;
 };
+
+// Moves the first `used` elements of a host block into a new block of
+// `capacity` elements; false, with the old block kept, when the host has no
+// memory for it.
+template <typename T>
+bool GrowHostArray(const HostIoTable& host, T*& array, std::uint32_t used, std::uint32_t capacity) {
+    auto* grown = static_cast<T*>(host.allocate(host.userData, capacity * static_cast<std::uint32_t>(sizeof(T))));
+    if (!grown) return false;
+    if (array) {
+        std::memcpy(grown, array, used * sizeof(T));
+        host.free(host.userData, array);
+    }
+    array = grown;
+    return true;
+}
 
 inline bool SeekTo(const HostIoTable& host, HostFile* file, std::int64_t position) {
     if (position < 0 || position > INT32_MAX) return false;

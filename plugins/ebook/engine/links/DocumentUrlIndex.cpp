@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "HostCalls.h"
 #include "LinkResolution.h"
 #include "Url.h"
 
@@ -35,13 +36,7 @@ bool DocumentUrlIndex::KeepUrl(const char* url, std::uint16_t length, std::uint3
         std::uint32_t capacity = urlsCapacity_ ? 2 * urlsCapacity_ : kFirstUrlCapacity;
         while (capacity < urlsUsed_ + length) capacity *= 2;
         if (capacity > kMaxUrlBytes) return true;
-        auto* urls = static_cast<char*>(host_->allocate(host_->userData, capacity));
-        if (!urls) return false;
-        if (urls_) {
-            std::memcpy(urls, urls_, urlsUsed_);
-            host_->free(host_->userData, urls_);
-        }
-        urls_ = urls;
+        if (!GrowHostArray(*host_, urls_, urlsUsed_, capacity)) return false;
         urlsCapacity_ = capacity;
     }
     at = urlsUsed_;

@@ -1,9 +1,9 @@
 #include "LinkChains.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "BlockReader.h"
+#include "HostCalls.h"
 #include "LinkStreams.h"
 #include "palmdb/ByteOrder.h"
 
@@ -116,13 +116,7 @@ bool LinkChains::AddNext(std::int32_t link, std::int32_t next) {
             if (!WriteNexts()) return false;
         } else {
             const std::uint32_t capacity = nextCapacity_ ? 2 * nextCapacity_ : kFirstNextCapacity;
-            auto* nexts = static_cast<NextLink*>(host_.allocate(host_.userData, capacity * sizeof(NextLink)));
-            if (!nexts) return false;
-            if (nexts_) {
-                std::memcpy(nexts, nexts_, nextsUsed_ * sizeof(NextLink));
-                host_.free(host_.userData, nexts_);
-            }
-            nexts_ = nexts;
+            if (!GrowHostArray(host_, nexts_, nextsUsed_, capacity)) return false;
             nextCapacity_ = capacity;
         }
     }
