@@ -1,6 +1,7 @@
 // A generated site of 2,000 linked pages (5 KB of text, 10 links with
 // fragments and 20 anchors each) through ConvertDocument on the in-memory
-// host, beside the same text as one page without links.
+// host, beside the same text as one page without links, and as one page
+// that keeps every anchor and link (each link then leads into the page).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -32,26 +33,37 @@ struct Site {
     std::size_t bytes = 0;
 };
 
+enum class Shape { kLinkedPages, kOnePage, kOnePageWithLinks };
+
 // Each page: 20 paragraphs of prose, each opened by an anchor; half of them
-// end in a link. With links off, the same prose as one page.
-void Build(Site& site, bool linked) {
+// end in a link. As one page, the same prose, without the anchors and links
+// or with them named after their pages.
+void Build(Site& site, Shape shape) {
+    const bool linked = shape == Shape::kLinkedPages;
     std::uint32_t state = 3;
     std::string whole;
     for (int page = 0; page < kPages; ++page) {
-        std::string html;
+        std::string pageHtml;
+        std::string& html = linked ? pageHtml : whole;
+        const std::string pageName = linked ? std::string() : std::string("p").append(std::to_string(page));
         for (int k = 0; k < kAnchors; ++k) {
             const std::string prose = Prose(5 * 1024 / kAnchors, state);
-            if (!linked) {
+            if (shape == Shape::kOnePage) {
                 whole += "<P>" + prose;
                 continue;
             }
-            html += "<P><A NAME=a" + std::to_string(k) + ">" + prose.substr(0, 8) + "</A>" + prose.substr(8);
+            html.append("<P><A NAME=").append(pageName).append("a").append(std::to_string(k)).append(">");
+            html.append(prose, 0, 8).append("</A>").append(prose, 8);
             if (k % (kAnchors / kLinks) == 0) {
                 // The next page always, so every page is reached; the others at random.
                 state = state * 1103515245u + 12345u;
                 const int target = k == 0 ? (page + 1) % kPages : static_cast<int>((state >> 8) % kPages);
-                html += "<A HREF=p" + std::to_string(target) + ".htm#a" + std::to_string((state >> 4) % kAnchors) +
-                        ">more</A>";
+                const std::string anchor = std::string("a").append(std::to_string((state >> 4) % kAnchors));
+                if (linked)
+                    html.append("<A HREF=p").append(std::to_string(target)).append(".htm#").append(anchor);
+                else
+                    html.append("<A HREF=#p").append(std::to_string(target)).append(anchor);
+                html.append(">more</A>");
             }
         }
         if (linked) {
@@ -65,9 +77,9 @@ void Build(Site& site, bool linked) {
     }
 }
 
-void ConvertSite(benchmark::State& state, bool linked) {
+void ConvertSite(benchmark::State& state, Shape shape) {
     Site site;
-    Build(site, linked);
+    Build(site, shape);
     ebook::ConversionRequest request;
     request.host = &site.host.table();
     request.sourcePath = "M:\\site\\p0.htm";
@@ -81,10 +93,12 @@ void ConvertSite(benchmark::State& state, bool linked) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * site.bytes));
 }
 
-void LinkedSite(benchmark::State& state) { ConvertSite(state, true); }
-void OnePage(benchmark::State& state) { ConvertSite(state, false); }
+void LinkedSite(benchmark::State& state) { ConvertSite(state, Shape::kLinkedPages); }
+void OnePage(benchmark::State& state) { ConvertSite(state, Shape::kOnePage); }
+void OnePageWithLinks(benchmark::State& state) { ConvertSite(state, Shape::kOnePageWithLinks); }
 
 }  // namespace
 
 BENCHMARK(LinkedSite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OnePage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OnePageWithLinks)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -49,6 +49,20 @@ struct AnchorItem {
     std::uint32_t textOffset;
 };
 
+// Reads `count` anchors stored one after another from `at`, which is left
+// just after the last.
+bool ReadAnchorItems(const LinkStore& s, std::int64_t& at, std::uint32_t count, AnchorItem* items) {
+    BlockReader reader(*s.host, s.documents);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* bytes = reader.At(at, kAnchorEntrySize);
+        if (!bytes) return false;
+        const AnchorEntry anchor = DecodeAnchorEntry(bytes);
+        items[i] = {anchor.nameCrc, static_cast<std::int32_t>(at), anchor.textOffset};
+        at += kAnchorEntrySize + anchor.nameLength;
+    }
+    return true;
+}
+
 // The anchors of one document, sorted by CRC; at most 4000 are loaded.
 struct AnchorTable {
     AnchorItem items[kMaxLoadedAnchors];
@@ -63,28 +77,79 @@ bool LoadAnchorTable(const LinkStore& s, const DocumentEntry& entry, AnchorTable
     table.total = entry.anchorCount;
     table.loaded = std::min(entry.anchorCount, kMaxLoadedAnchors);
     table.textStart = entry.textStart;
-    std::int64_t at = entry.firstAnchor;
-    BlockReader reader(*s.host, s.documents);
-    for (std::uint32_t i = 0; i < table.loaded; ++i) {
-        const std::uint8_t* bytes = reader.At(at, kAnchorEntrySize);
-        if (!bytes) return false;
-        const AnchorEntry anchor = DecodeAnchorEntry(bytes);
-        table.items[i] = {anchor.nameCrc, static_cast<std::int32_t>(at), anchor.textOffset};
-        at += kAnchorEntrySize + anchor.nameLength;
-    }
-    table.end = at;
+    table.end = entry.firstAnchor;
+    if (!ReadAnchorItems(s, table.end, table.loaded, table.items)) return false;
     std::sort(table.items, table.items + table.loaded,
               [](const AnchorItem& a, const AnchorItem& b) { return a.crc < b.crc; });
     return true;
 }
 
-// Whether the anchor at `at` has this name (lower case) and CRC; `next`
-// receives the position after it.
+// The anchors of a document past those its table holds, sorted by CRC and
+// then by place, so that of several equal names the first still wins. They
+// are read for the first link the table cannot resolve: without them every
+// such link read them all again, one host call each, and a long page with
+// many anchors and links into itself cost the product of the two.
+class AnchorOverflow {
+public:
+    explicit AnchorOverflow(const HostIoTable& host) : host_(host) {}
+    AnchorOverflow(const AnchorOverflow&) = delete;
+    AnchorOverflow& operator=(const AnchorOverflow&) = delete;
+    ~AnchorOverflow() {
+        if (items_) host_.free(host_.userData, items_);
+    }
+
+    // Forgets the previous document's anchors; the new ones are read when
+    // first asked for.
+    void Reset(const AnchorTable& table) {
+        from_ = table.end;
+        count_ = table.total - table.loaded;
+        ready_ = count_ == 0;
+    }
+
+    // The anchors with this CRC in the order of the document; false when
+    // they could not be read or held.
+    bool Find(const LinkStore& s, std::uint32_t crc, const AnchorItem*& first, const AnchorItem*& last) {
+        if (!ready_ && !Load(s)) return false;
+        const auto run = std::equal_range(items_, items_ + count_, AnchorItem{crc, 0, 0},
+                                          [](const AnchorItem& a, const AnchorItem& b) { return a.crc < b.crc; });
+        first = run.first;
+        last = run.second;
+        return true;
+    }
+
+private:
+    bool Load(const LinkStore& s) {
+        if (count_ > capacity_) {
+            if (count_ > UINT32_MAX / sizeof(AnchorItem)) return false;
+            if (items_) host_.free(host_.userData, items_);
+            capacity_ = 0;
+            items_ = static_cast<AnchorItem*>(
+                host_.allocate(host_.userData, count_ * static_cast<std::uint32_t>(sizeof(AnchorItem))));
+            if (!items_) return false;
+            capacity_ = count_;
+        }
+        std::int64_t at = from_;
+        if (!ReadAnchorItems(s, at, count_, items_)) return false;
+        std::sort(items_, items_ + count_, [](const AnchorItem& a, const AnchorItem& b) {
+            return a.crc != b.crc ? a.crc < b.crc : a.position < b.position;
+        });
+        ready_ = true;
+        return true;
+    }
+
+    const HostIoTable& host_;
+    AnchorItem* items_ = nullptr;
+    std::uint32_t capacity_ = 0;
+    std::uint32_t count_ = 0;
+    std::int64_t from_ = 0;
+    bool ready_ = true;
+};
+
+// Whether the anchor at `at` has this name (lower case) and CRC.
 bool MatchAnchorAt(const LinkStore& s, std::int64_t at, std::uint32_t crc, const char* name, std::size_t length,
-                   char* scratch, bool& match, std::int64_t& next, std::uint32_t& textOffset) {
+                   char* scratch, bool& match, std::uint32_t& textOffset) {
     AnchorEntry anchor;
     if (!ReadAnchorEntry(*s.host, s.documents, at, anchor)) return false;
-    next = at + kAnchorEntrySize + anchor.nameLength;
     textOffset = anchor.textOffset;
     match = false;
     if (anchor.nameCrc != crc || anchor.nameLength != length) return true;
@@ -160,8 +225,8 @@ private:
 
 // Sets the link's target and marks it resolved; the caller writes it. The
 // fragment is read through the image when one is given.
-bool ResolveFragment(const LinkStore& s, AnchorTable& table, std::int32_t linkAt, LinkEntry& link,
-                     const LinkImage* image = nullptr) {
+bool ResolveFragment(const LinkStore& s, AnchorTable& table, AnchorOverflow& overflow, std::int32_t linkAt,
+                     LinkEntry& link, const LinkImage* image = nullptr) {
     bool resolved = false;
     if (link.fragmentLength > 0) {
         char fragment[kUrlSize];
@@ -174,35 +239,32 @@ bool ResolveFragment(const LinkStore& s, AnchorTable& table, std::int32_t linkAt
                                   : ReadLowerCaseString(*s.host, s.links, at, link.fragmentLength, fragment, length));
             return fragmentRead;
         };
+        // The first anchor of the run whose name is the fragment's.
+        auto matchRun = [&](const AnchorItem* item, const AnchorItem* end) {
+            for (; !resolved && item != end; ++item) {
+                bool match = false;
+                std::uint32_t offset = 0;
+                if (!readFragment() || !MatchAnchorAt(s, item->position, link.fragmentCrc, fragment, length,
+                                                      table.name, match, offset))
+                    return false;
+                if (match) {
+                    link.target = offset;
+                    resolved = true;
+                }
+            }
+            return true;
+        };
         const auto run = std::equal_range(table.items, table.items + table.loaded, AnchorItem{link.fragmentCrc, 0, 0},
                                           [](const AnchorItem& a, const AnchorItem& b) { return a.crc < b.crc; });
         if (run.second - run.first == 1 && table.loaded == table.total) {
             link.target = run.first->textOffset;
             resolved = true;
         }
-        for (const AnchorItem* item = run.first; !resolved && item != run.second; ++item) {
-            bool match = false;
-            std::int64_t next = 0;
-            std::uint32_t offset = 0;
-            if (!readFragment() ||
-                !MatchAnchorAt(s, item->position, link.fragmentCrc, fragment, length, table.name, match, next, offset))
-                return false;
-            if (match) {
-                link.target = offset;
-                resolved = true;
-            }
-        }
-        std::int64_t at = table.end;
-        for (std::uint32_t i = table.loaded; !resolved && i < table.total; ++i) {
-            bool match = false;
-            std::uint32_t offset = 0;
-            if (!readFragment() ||
-                !MatchAnchorAt(s, at, link.fragmentCrc, fragment, length, table.name, match, at, offset))
-                return false;
-            if (match) {
-                link.target = offset;
-                resolved = true;
-            }
+        if (!matchRun(run.first, run.second)) return false;
+        if (!resolved && table.loaded < table.total) {
+            const AnchorItem* first = nullptr;
+            const AnchorItem* last = nullptr;
+            if (!overflow.Find(s, link.fragmentCrc, first, last) || !matchRun(first, last)) return false;
         }
     }
     if (!resolved) link.target = static_cast<std::uint32_t>(table.textStart);
@@ -427,6 +489,7 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
         return true;
     };
     bool anchorsLoaded = false;
+    AnchorOverflow overflow(*s.host);
     return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link, BlockReader& reader) {
         bool local = link.urlLength == 0;
         if (!local && link.urlCrc == document.urlCrc && link.urlLength == document.urlLength) {
@@ -441,10 +504,14 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
             local = std::memcmp(table->name, documentUrl, length) == 0;
         }
         if (!local) return true;
-        if (!fetchPage() || (!anchorsLoaded && !LoadAnchorTable(s, document, *table))) return false;
-        anchorsLoaded = true;
+        if (!fetchPage()) return false;
+        if (!anchorsLoaded) {
+            if (!LoadAnchorTable(s, document, *table)) return false;
+            overflow.Reset(*table);
+            anchorsLoaded = true;
+        }
         std::uint8_t bytes[kLinkEntrySize];
-        if (!ResolveFragment(s, *table, at, link)) return false;
+        if (!ResolveFragment(s, *table, overflow, at, link)) return false;
         EncodeLinkEntry(link, bytes);
         return reader.Patch(at, bytes, sizeof bytes);
     });
@@ -521,14 +588,16 @@ bool ResolveLinks(const LinkStore& s) {
     ScopedBlock block(*s.host, sizeof(AnchorTable));
     if (!block) return false;
     AnchorTable& table = *block.as<AnchorTable>();
+    AnchorOverflow overflow(*s.host);
     LinkImage image(s);
     return image.Load() && ForEachDocument(s, [&](std::int32_t, const DocumentEntry& entry) {
         if (entry.linkCount == 0 || entry.textStart == kTextReaderPage) return true;
         if (!LoadAnchorTable(s, entry, table)) return false;
+        overflow.Reset(table);
         std::int32_t linkAt = entry.firstLink;
         for (std::uint32_t i = 0; i < entry.linkCount && linkAt != kNoEntry; ++i) {
             LinkEntry link;
-            if (!image.ReadEntry(linkAt, link) || !ResolveFragment(s, table, linkAt, link, &image) ||
+            if (!image.ReadEntry(linkAt, link) || !ResolveFragment(s, table, overflow, linkAt, link, &image) ||
                 !image.WriteEntry(linkAt, link))
                 return false;
             linkAt = link.next;

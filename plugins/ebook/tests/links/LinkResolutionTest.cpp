@@ -252,6 +252,53 @@ TEST(LinkResolution, FragmentsFindTheirAnchorsByNameEvenWhenCrcsCollide) {
     }
 }
 
+// A page with more anchors than a table holds: links into it, from itself
+// and from another page, find the first anchor of their name in the page's
+// order, and the anchors past the table are read once, not once a link.
+TEST(LinkResolution, AnchorsPastTheTableAreFoundInPageOrderAndReadOnce) {
+    const auto [first, second] = CrcCollision();
+    constexpr std::uint32_t kPast = 3000;
+    const std::string url = "c:\\s\\long.htm";
+    std::vector<Anchor> anchors = {{10, "twice"}};
+    for (std::uint32_t i = 1; i < kMaxLoadedAnchors; ++i) anchors.push_back({100 + i, "a" + std::to_string(i)});
+    const std::vector<Anchor> pastTheTable = {
+        {20000, "twice"}, {20001, second}, {20002, "late"}, {20003, first}, {20004, "LATE"}};
+    anchors.insert(anchors.end(), pastTheTable.begin(), pastTheTable.end());
+    for (std::uint32_t i = 0; i < kPast; ++i) anchors.push_back({30000 + i, "b" + std::to_string(i)});
+
+    const std::vector<std::pair<std::string, std::uint32_t>> named = {
+        {"twice", 10}, {first, 20003}, {second, 20001}, {"Late", 20002}, {"a3999", 4099}, {"missing", 5}};
+    std::vector<Link> links;
+    std::vector<std::uint32_t> expected;
+    for (const auto& [fragment, target] : named) {
+        links.push_back({1, url, fragment});
+        expected.push_back(target);
+    }
+    for (std::uint32_t i = 0; i < kPast; ++i) {
+        links.push_back({1, url, "B" + std::to_string(kPast - 1 - i)});
+        expected.push_back(30000 + kPast - 1 - i);
+    }
+
+    WorkList w;
+    const std::int32_t source = w.Add("c:\\s\\index.htm");
+    const std::int32_t page = w.Add(url, 1);
+    w.Convert(source, 0, {}, links);
+    const int readsBefore = w.host.calls.read;
+    w.Convert(page, 5, anchors, links);
+    ASSERT_TRUE(ResolveLinks(w.store));
+    const int reads = w.host.calls.read - readsBefore;
+
+    const std::vector<LinkEntry> stored = w.Links();
+    ASSERT_EQ(2 * links.size(), stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(expected[i % links.size()], stored[i].target) << i;
+        EXPECT_EQ(kLinkResolved, stored[i].flags & kLinkResolved) << i;
+    }
+    // A few reads a link; reading the anchors past the table for each link
+    // took millions.
+    EXPECT_LT(reads, 10 * static_cast<int>(stored.size()));
+}
+
 TEST(LinkResolution, FramesetsLeadToTheirFirstFrameAndReaderPagesStayOpen) {
     WorkList w;
     const std::int32_t source = w.Add("c:\\s\\index.htm");
