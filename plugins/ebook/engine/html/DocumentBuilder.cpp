@@ -51,9 +51,14 @@ void ResetInput(DocumentBuilder& b) {
     b.stringSource = nullptr;
     b.windowStart = 0;
     b.inputAt = -1;
+    b.aheadFill = 0;
     b.readIndex = 0;
     b.windowFill = 0;
 }
+
+// The builder is one host allocation, and a conversion must still be had
+// from a host short of memory that gives no block over 64 KB.
+static_assert(sizeof(DocumentBuilder) <= 64 * 1024);
 
 DocumentBuilder* CreateBuilder(const HostIoTable& host) {
     void* block = host.allocate(host.userData, sizeof(DocumentBuilder));

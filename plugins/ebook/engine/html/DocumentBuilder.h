@@ -20,6 +20,9 @@ class DocumentUrlIndex;
 class LinkAppendBuffer;
 
 constexpr std::size_t kWindowSize = 1024;
+// The input is read from the host this much at a time and handed to the
+// window from there: each read of the host is a system call.
+constexpr std::size_t kReadAheadSize = 16 * 1024;
 constexpr std::size_t kTitleSize = 256;
 constexpr std::size_t kTextBufferSize = 4096;
 constexpr std::size_t kStyleBufferEntries = 256;
@@ -58,6 +61,9 @@ struct DocumentBuilder {
     std::int32_t readIndex = 0;
     std::int32_t windowFill = 0;
     std::uint8_t window[kWindowSize];
+    std::uint32_t aheadStart = 0;
+    std::uint32_t aheadFill = 0;
+    std::uint8_t ahead[kReadAheadSize];
     // A failed seek or read ends the input; kept so the conversion fails.
     bool inputFailed = false;
 

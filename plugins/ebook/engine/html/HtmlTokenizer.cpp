@@ -19,6 +19,21 @@ constexpr std::size_t kMaxEntityBytes = 32;
 constexpr int kMaxLeadingZeros = 1024;
 constexpr int kMaxSignificantDigits = 4;
 
+// Makes sure the `n` bytes at the window's start have been read ahead.
+bool ReadAhead(DocumentBuilder& b, std::uint32_t n) {
+    if (b.windowStart >= b.aheadStart && b.windowStart + n <= b.aheadStart + b.aheadFill) return true;
+    const HostIoTable& host = *b.host;
+    b.aheadFill = 0;
+    if (b.inputAt != b.windowStart && !SeekTo(host, b.input, b.windowStart)) return false;
+    const std::uint32_t count = std::min<std::uint32_t>(kReadAheadSize, b.inputLength - b.windowStart);
+    b.inputAt = -1;
+    if (!ReadExact(host, b.input, b.ahead, count)) return false;
+    b.inputAt = std::int64_t{b.windowStart} + count;
+    b.aheadStart = b.windowStart;
+    b.aheadFill = count;
+    return true;
+}
+
 // At the end the window is left as it is, so the bytes just read can
 // still be given back.
 bool FillWindow(DocumentBuilder& b) {
@@ -36,24 +51,18 @@ bool FillWindow(DocumentBuilder& b) {
     b.windowStart += fill;
     b.windowFill = 0;
     b.readIndex = 0;
-    const HostIoTable& host = *b.host;
-    if (b.inputAt != b.windowStart && !SeekTo(host, b.input, b.windowStart)) {
-        b.inputFailed = true;
-        return false;
-    }
     if (b.progress) {
         // In 64 bits: a large input would overflow the product.
         auto percent = static_cast<std::int32_t>(std::uint64_t{b.windowStart} * 100 / b.inputLength);
         b.progressResult = b.progress(b.progressUser, percent);
         if (b.progressResult != 0) return false;
     }
-    std::uint32_t n = std::min<std::uint32_t>(kWindowSize, b.inputLength - b.windowStart);
-    b.inputAt = -1;
-    if (!ReadExact(host, b.input, b.window, n)) {
+    const std::uint32_t n = std::min<std::uint32_t>(kWindowSize, b.inputLength - b.windowStart);
+    if (!ReadAhead(b, n)) {
         b.inputFailed = true;
         return false;
     }
-    b.inputAt = std::int64_t{b.windowStart} + n;
+    std::memcpy(b.window, b.ahead + (b.windowStart - b.aheadStart), n);
     b.windowFill = static_cast<std::int32_t>(n);
     return true;
 }

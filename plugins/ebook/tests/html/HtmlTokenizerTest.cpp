@@ -303,9 +303,11 @@ TEST(HtmlTokenizer, AlignAndUngetAcrossTheWindow) {
 TEST(HtmlTokenizer, InputFailuresAndCancelEndTheInput) {
     std::string big(5000, 'a');
     {
-        Reader r(big);
+        // The input is read ahead of the window: the second read is the
+        // one past the first read-ahead.
+        Reader r(std::string(kReadAheadSize + 5000, 'a'));
         r.host().faults.read = r.host().calls.read + 2;
-        EXPECT_EQ(r.Runs().size(), 1024u);
+        EXPECT_EQ(r.Runs().size(), kReadAheadSize);
         EXPECT_TRUE(r.b().inputFailed);
     }
     {
