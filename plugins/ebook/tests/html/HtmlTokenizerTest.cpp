@@ -299,6 +299,27 @@ TEST(HtmlTokenizer, AlignAndUngetAcrossTheWindow) {
     EXPECT_EQ(GetInputPosition(r.b()), 1025u);
 }
 
+// Moving back before the bytes read ahead, or on past them, reads the input
+// again from there.
+TEST(HtmlTokenizer, PositionsOutsideTheReadAheadAreReadAgain) {
+    constexpr auto kAhead = static_cast<std::uint32_t>(kReadAheadSize);
+    std::string input(3 * kAhead, ' ');
+    for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    Reader r(input);
+    const std::uint32_t past = kAhead + 100;
+    for (std::uint32_t i = 0; i < past; ++i) ASSERT_EQ(NextInputByte(r.b()), input[i]) << i;
+    for (const std::uint32_t back : {100u, 1500u, 2500u}) {
+        ASSERT_GE(UngetInputBytes(r.b(), static_cast<int>(back)), 0) << back;
+        const std::uint32_t at = GetInputPosition(r.b());
+        EXPECT_EQ(at, past - back);
+        for (std::uint32_t i = at; i < past; ++i) ASSERT_EQ(NextInputByte(r.b()), input[i]) << back << " " << i;
+    }
+    for (const std::uint32_t to : {5u, 2 * kAhead + 17, kAhead - 1}) {
+        SetInputPosition(r.b(), to);
+        for (std::uint32_t i = to; i < to + 2000; ++i) ASSERT_EQ(NextInputByte(r.b()), input[i]) << to << " " << i;
+    }
+}
+
 // A failed read or seek ends the input and is kept; a cancel too.
 TEST(HtmlTokenizer, InputFailuresAndCancelEndTheInput) {
     std::string big(5000, 'a');
