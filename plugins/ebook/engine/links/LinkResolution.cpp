@@ -18,6 +18,12 @@ std::uint16_t CutLength(std::size_t length) {
     return static_cast<std::uint16_t>(length < kUrlSize - 1 ? length : kUrlSize - 1);
 }
 
+// `count` bytes folded to lower case, and a NUL.
+void CopyLowerCase(const std::uint8_t* from, std::size_t count, char* to) {
+    for (std::size_t i = 0; i < count; ++i) to[i] = LowerAscii(static_cast<char>(from[i]));
+    to[count] = '\0';
+}
+
 bool ReadDocumentUrl(const LinkStore& s, std::int32_t position, const DocumentEntry& entry, char* url) {
     const std::size_t length = CutLength(entry.urlLength);
     if (!ReadAt(*s.host, s.documents, position + kDocumentEntrySize, url, length)) return false;
@@ -51,8 +57,7 @@ struct AnchorItem {
 
 // Reads `count` anchors stored one after another from `at`, which is left
 // just after the last.
-bool ReadAnchorItems(const LinkStore& s, std::int64_t& at, std::uint32_t count, AnchorItem* items) {
-    BlockReader reader(*s.host, s.documents);
+bool ReadAnchorItems(BlockReader& reader, std::int64_t& at, std::uint32_t count, AnchorItem* items) {
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* bytes = reader.At(at, kAnchorEntrySize);
         if (!bytes) return false;
@@ -73,77 +78,17 @@ struct AnchorTable {
     char name[kUrlSize];
 };
 
-bool LoadAnchorTable(const LinkStore& s, const DocumentEntry& entry, AnchorTable& table) {
+// `anchors` reads the document stream, where the anchors are.
+bool LoadAnchorTable(BlockReader& anchors, const DocumentEntry& entry, AnchorTable& table) {
     table.total = entry.anchorCount;
     table.loaded = std::min(entry.anchorCount, kMaxLoadedAnchors);
     table.textStart = entry.textStart;
     table.end = entry.firstAnchor;
-    if (!ReadAnchorItems(s, table.end, table.loaded, table.items)) return false;
+    if (!ReadAnchorItems(anchors, table.end, table.loaded, table.items)) return false;
     std::sort(table.items, table.items + table.loaded,
               [](const AnchorItem& a, const AnchorItem& b) { return a.crc < b.crc; });
     return true;
 }
-
-// The anchors of a document past those its table holds, sorted by CRC and
-// then by place, so that of several equal names the first still wins. They
-// are read for the first link the table cannot resolve: without them every
-// such link read them all again, one host call each, and a long page with
-// many anchors and links into itself cost the product of the two.
-class AnchorOverflow {
-public:
-    explicit AnchorOverflow(const HostIoTable& host) : host_(host) {}
-    AnchorOverflow(const AnchorOverflow&) = delete;
-    AnchorOverflow& operator=(const AnchorOverflow&) = delete;
-    ~AnchorOverflow() {
-        if (items_) host_.free(host_.userData, items_);
-    }
-
-    // Forgets the previous document's anchors; the new ones are read when
-    // first asked for.
-    void Reset(const AnchorTable& table) {
-        from_ = table.end;
-        count_ = table.total - table.loaded;
-        ready_ = count_ == 0;
-    }
-
-    // The anchors with this CRC in the order of the document; false when
-    // they could not be read or held.
-    bool Find(const LinkStore& s, std::uint32_t crc, const AnchorItem*& first, const AnchorItem*& last) {
-        if (!ready_ && !Load(s)) return false;
-        const auto run = std::equal_range(items_, items_ + count_, AnchorItem{crc, 0, 0},
-                                          [](const AnchorItem& a, const AnchorItem& b) { return a.crc < b.crc; });
-        first = run.first;
-        last = run.second;
-        return true;
-    }
-
-private:
-    bool Load(const LinkStore& s) {
-        if (count_ > capacity_) {
-            if (count_ > UINT32_MAX / sizeof(AnchorItem)) return false;
-            if (items_) host_.free(host_.userData, items_);
-            capacity_ = 0;
-            items_ = static_cast<AnchorItem*>(
-                host_.allocate(host_.userData, count_ * static_cast<std::uint32_t>(sizeof(AnchorItem))));
-            if (!items_) return false;
-            capacity_ = count_;
-        }
-        std::int64_t at = from_;
-        if (!ReadAnchorItems(s, at, count_, items_)) return false;
-        std::sort(items_, items_ + count_, [](const AnchorItem& a, const AnchorItem& b) {
-            return a.crc != b.crc ? a.crc < b.crc : a.position < b.position;
-        });
-        ready_ = true;
-        return true;
-    }
-
-    const HostIoTable& host_;
-    AnchorItem* items_ = nullptr;
-    std::uint32_t capacity_ = 0;
-    std::uint32_t count_ = 0;
-    std::int64_t from_ = 0;
-    bool ready_ = true;
-};
 
 // Whether the anchor at `at` has this name (lower case) and CRC.
 bool MatchAnchorAt(const LinkStore& s, std::int64_t at, std::uint32_t crc, const char* name, std::size_t length,
@@ -159,6 +104,112 @@ bool MatchAnchorAt(const LinkStore& s, std::int64_t at, std::uint32_t crc, const
     match = std::memcmp(scratch, name, length) == 0;
     return true;
 }
+
+// What a document's anchor table leaves out, read for the first link that
+// needs it: the anchors past the table, sorted by CRC and then by place (so
+// that of several equal names the first still wins), and the bytes of all
+// its anchors when they are few enough, so that names are compared in
+// memory. Without them every such link read the anchors again, one host
+// call each, and a long page with many anchors and links into itself cost
+// the product of the two.
+class PageAnchors {
+public:
+    static constexpr std::int64_t kMaxImageBytes = 4 * 1024 * 1024;
+
+    explicit PageAnchors(const HostIoTable& host) : host_(host) {}
+    PageAnchors(const PageAnchors&) = delete;
+    PageAnchors& operator=(const PageAnchors&) = delete;
+    ~PageAnchors() {
+        if (items_) host_.free(host_.userData, items_);
+        if (image_) host_.free(host_.userData, image_);
+    }
+
+    // Forgets the previous document's anchors; the new ones are read when
+    // first asked for.
+    void Reset(const DocumentEntry& entry, const AnchorTable& table) {
+        first_ = entry.firstAnchor;
+        from_ = table.end;
+        count_ = table.total - table.loaded;
+        imageEnd_ = -1;
+        ready_ = false;
+    }
+
+    // The anchors past the table with this CRC, in the order of the
+    // document; false when they could not be read or held.
+    bool Find(const LinkStore& s, std::uint32_t crc, const AnchorItem*& first, const AnchorItem*& last) {
+        if (!ready_ && !Load(s)) return false;
+        const auto run = std::equal_range(items_, items_ + count_, AnchorItem{crc, 0, 0},
+                                          [](const AnchorItem& a, const AnchorItem& b) { return a.crc < b.crc; });
+        first = run.first;
+        last = run.second;
+        return true;
+    }
+
+    // Whether the anchor at `at` has this name (lower case) and CRC.
+    bool Match(const LinkStore& s, std::int64_t at, std::uint32_t crc, const char* name, std::size_t length,
+               char* scratch, bool& match, std::uint32_t& textOffset) {
+        if (!ready_ && !Load(s)) return false;
+        if (imageEnd_ < 0) return MatchAnchorAt(s, at, crc, name, length, scratch, match, textOffset);
+        if (at < first_ || at + std::int64_t{kAnchorEntrySize} > imageEnd_) return false;
+        const std::uint8_t* bytes = image_ + (at - first_);
+        const AnchorEntry anchor = DecodeAnchorEntry(bytes);
+        textOffset = anchor.textOffset;
+        match = false;
+        if (anchor.nameCrc != crc || anchor.nameLength != length) return true;
+        if (at + std::int64_t{kAnchorEntrySize} + anchor.nameLength > imageEnd_) return false;
+        match = true;
+        for (std::size_t i = 0; match && i < length; ++i)
+            match = LowerAscii(static_cast<char>(bytes[kAnchorEntrySize + i])) == name[i];
+        return true;
+    }
+
+private:
+    bool Load(const LinkStore& s) {
+        std::int64_t end = from_;
+        if (count_ > 0) {
+            if (!Reserve(items_, capacity_, count_ * static_cast<std::uint64_t>(sizeof(AnchorItem)))) return false;
+            BlockReader reader(*s.host, s.documents);
+            if (!ReadAnchorItems(reader, end, count_, items_)) return false;
+            std::sort(items_, items_ + count_, [](const AnchorItem& a, const AnchorItem& b) {
+                return a.crc != b.crc ? a.crc < b.crc : a.position < b.position;
+            });
+        }
+        const std::int64_t bytes = end - first_;
+        if (first_ >= 0 && bytes > 0 && bytes <= kMaxImageBytes) {
+            if (!Reserve(image_, imageCapacity_, static_cast<std::uint64_t>(bytes)) ||
+                !ReadAt(*s.host, s.documents, first_, image_, static_cast<std::size_t>(bytes)))
+                return false;
+            imageEnd_ = end;
+        }
+        ready_ = true;
+        return true;
+    }
+
+    // A block of at least `size` bytes in `block`, kept from one document
+    // to the next.
+    template <typename T>
+    bool Reserve(T*& block, std::uint64_t& capacity, std::uint64_t size) {
+        if (size <= capacity) return true;
+        if (size > UINT32_MAX) return false;
+        if (block) host_.free(host_.userData, block);
+        capacity = 0;
+        block = static_cast<T*>(host_.allocate(host_.userData, static_cast<std::uint32_t>(size)));
+        if (!block) return false;
+        capacity = size;
+        return true;
+    }
+
+    const HostIoTable& host_;
+    AnchorItem* items_ = nullptr;
+    std::uint64_t capacity_ = 0;
+    std::uint32_t count_ = 0;
+    std::uint8_t* image_ = nullptr;
+    std::uint64_t imageCapacity_ = 0;
+    std::int64_t first_ = 0;     // where the document's anchors begin
+    std::int64_t from_ = 0;      // just after those in the table
+    std::int64_t imageEnd_ = -1;  // just after the last anchor, when the image holds them
+    bool ready_ = false;
+};
 
 // The link stream in host memory while every link is resolved, when it is
 // small enough: a document's links lie all over the stream, and each entry
@@ -198,10 +249,9 @@ public:
     // As ReadLowerCaseString does from the stream.
     bool ReadLowerCase(std::int64_t at, std::size_t length, char* buffer, std::size_t& read) const {
         if (!bytes_) return ReadLowerCaseString(*s_.host, s_.links, at, length, buffer, read);
-        read = length < kUrlSize - 1 ? length : kUrlSize - 1;
+        read = CutLength(length);
         if (!Holds(at, read)) return false;
-        for (std::size_t i = 0; i < read; ++i) buffer[i] = LowerAscii(static_cast<char>(bytes_[at + i]));
-        buffer[read] = '\0';
+        CopyLowerCase(bytes_ + at, read, buffer);
         return true;
     }
     // Writes what was changed back to the stream.
@@ -223,20 +273,20 @@ private:
     DirtyRange dirty_;
 };
 
-// Sets the link's target and marks it resolved; the caller writes it. The
-// fragment is read through the image when one is given.
-bool ResolveFragment(const LinkStore& s, AnchorTable& table, AnchorOverflow& overflow, std::int32_t linkAt,
-                     LinkEntry& link, const LinkImage* image = nullptr) {
+// Sets the link's target and marks it resolved; the caller writes it.
+// `readLowerCase` (as ReadLowerCaseString without its host and stream)
+// reads the fragment from wherever the caller holds the link stream.
+template <typename ReadLowerCase>
+bool ResolveFragment(const LinkStore& s, AnchorTable& table, PageAnchors& page, std::int32_t linkAt,
+                     LinkEntry& link, ReadLowerCase readLowerCase) {
     bool resolved = false;
     if (link.fragmentLength > 0) {
         char fragment[kUrlSize];
         bool fragmentRead = false;
         std::size_t length = 0;
         auto readFragment = [&] {
-            const std::int64_t at = LinkFragmentAt(linkAt, link);
             fragmentRead = fragmentRead ||
-                           (image ? image->ReadLowerCase(at, link.fragmentLength, fragment, length)
-                                  : ReadLowerCaseString(*s.host, s.links, at, link.fragmentLength, fragment, length));
+                           readLowerCase(LinkFragmentAt(linkAt, link), link.fragmentLength, fragment, length);
             return fragmentRead;
         };
         // The first anchor of the run whose name is the fragment's.
@@ -244,8 +294,8 @@ bool ResolveFragment(const LinkStore& s, AnchorTable& table, AnchorOverflow& ove
             for (; !resolved && item != end; ++item) {
                 bool match = false;
                 std::uint32_t offset = 0;
-                if (!readFragment() || !MatchAnchorAt(s, item->position, link.fragmentCrc, fragment, length,
-                                                      table.name, match, offset))
+                if (!readFragment() || !page.Match(s, item->position, link.fragmentCrc, fragment, length,
+                                                   table.name, match, offset))
                     return false;
                 if (match) {
                     link.target = offset;
@@ -264,7 +314,7 @@ bool ResolveFragment(const LinkStore& s, AnchorTable& table, AnchorOverflow& ove
         if (!resolved && table.loaded < table.total) {
             const AnchorItem* first = nullptr;
             const AnchorItem* last = nullptr;
-            if (!overflow.Find(s, link.fragmentCrc, first, last) || !matchRun(first, last)) return false;
+            if (!page.Find(s, link.fragmentCrc, first, last) || !matchRun(first, last)) return false;
         }
     }
     if (!resolved) link.target = static_cast<std::uint32_t>(table.textStart);
@@ -292,8 +342,7 @@ bool AddLinkTarget(const LinkStore& s, WorkListState& list, QueueScratch& w, Lin
     const std::size_t length = CutLength(link.urlLength);
     const std::uint8_t* url = reader.At(LinkUrlAt(linkAt), length);
     if (!url) return false;
-    for (std::size_t i = 0; i < length; ++i) w.lowerUrl[i] = LowerAscii(static_cast<char>(url[i]));
-    w.lowerUrl[length] = '\0';
+    CopyLowerCase(url, length, w.lowerUrl);
     std::int32_t target = kNoEntry;
     if (!list.index->Find(s, link.urlCrc, w.lowerUrl, length, kMaxIndexedDocuments, target)) return false;
     if (target == kNoEntry) {
@@ -329,10 +378,16 @@ template <typename Visit>
 bool ForEachDocument(const LinkStore& s, Visit visit) {
     const std::int32_t length = SeekToEnd(*s.host, s.documents);
     if (length < 0) return false;
+    // Each entry lies further along the stream than the one before it, with
+    // the anchors of the pages converted meanwhile in between: one block
+    // read serves many entries.
+    BlockReader reader(*s.host, s.documents);
     std::int32_t at = length > 0 ? 0 : kNoEntry;
     for (std::uint32_t visited = 0; at != kNoEntry && visited < kMaxWorkListEntries; ++visited) {
-        DocumentEntry entry;
-        if (!ReadDocumentEntry(*s.host, s.documents, at, entry) || !visit(at, entry)) return false;
+        const std::uint8_t* bytes = reader.At(at, kDocumentEntrySize);
+        if (!bytes) return false;
+        DocumentEntry entry = DecodeDocumentEntry(bytes);
+        if (!visit(at, entry)) return false;
         at = entry.next;
     }
     return true;
@@ -489,7 +544,7 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
         return true;
     };
     bool anchorsLoaded = false;
-    AnchorOverflow overflow(*s.host);
+    PageAnchors page(*s.host);
     return ForEachLink(s, firstLink, linkCount, [&](std::int32_t at, LinkEntry& link, BlockReader& reader) {
         bool local = link.urlLength == 0;
         if (!local && link.urlCrc == document.urlCrc && link.urlLength == document.urlLength) {
@@ -499,19 +554,26 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
             const std::size_t length = CutLength(link.urlLength);
             const std::uint8_t* url = reader.At(LinkUrlAt(at), length);
             if (!url) return false;
-            for (std::size_t i = 0; i < length; ++i) table->name[i] = LowerAscii(static_cast<char>(url[i]));
-            table->name[length] = '\0';
+            CopyLowerCase(url, length, table->name);
             local = std::memcmp(table->name, documentUrl, length) == 0;
         }
         if (!local) return true;
         if (!fetchPage()) return false;
         if (!anchorsLoaded) {
-            if (!LoadAnchorTable(s, document, *table)) return false;
-            overflow.Reset(*table);
+            BlockReader anchors(*s.host, s.documents);
+            if (!LoadAnchorTable(anchors, document, *table)) return false;
+            page.Reset(document, *table);
             anchorsLoaded = true;
         }
         std::uint8_t bytes[kLinkEntrySize];
-        if (!ResolveFragment(s, *table, overflow, at, link)) return false;
+        // The fragment follows the entry in the reader's block.
+        auto readLowerCase = [&](std::int64_t from, std::size_t length, char* buffer, std::size_t& read) {
+            read = CutLength(length);
+            const std::uint8_t* bytes = reader.At(from, read);
+            if (bytes) CopyLowerCase(bytes, read, buffer);
+            return bytes != nullptr;
+        };
+        if (!ResolveFragment(s, *table, page, at, link, readLowerCase)) return false;
         EncodeLinkEntry(link, bytes);
         return reader.Patch(at, bytes, sizeof bytes);
     });
@@ -588,16 +650,22 @@ bool ResolveLinks(const LinkStore& s) {
     ScopedBlock block(*s.host, sizeof(AnchorTable));
     if (!block) return false;
     AnchorTable& table = *block.as<AnchorTable>();
-    AnchorOverflow overflow(*s.host);
+    PageAnchors page(*s.host);
+    // The anchors of one page lie together, and mostly just after those of
+    // the page converted before it.
+    BlockReader anchors(*s.host, s.documents);
     LinkImage image(s);
+    auto readLowerCase = [&image](std::int64_t at, std::size_t length, char* buffer, std::size_t& read) {
+        return image.ReadLowerCase(at, length, buffer, read);
+    };
     return image.Load() && ForEachDocument(s, [&](std::int32_t, const DocumentEntry& entry) {
         if (entry.linkCount == 0 || entry.textStart == kTextReaderPage) return true;
-        if (!LoadAnchorTable(s, entry, table)) return false;
-        overflow.Reset(table);
+        if (!LoadAnchorTable(anchors, entry, table)) return false;
+        page.Reset(entry, table);
         std::int32_t linkAt = entry.firstLink;
         for (std::uint32_t i = 0; i < entry.linkCount && linkAt != kNoEntry; ++i) {
             LinkEntry link;
-            if (!image.ReadEntry(linkAt, link) || !ResolveFragment(s, table, overflow, linkAt, link, &image) ||
+            if (!image.ReadEntry(linkAt, link) || !ResolveFragment(s, table, page, linkAt, link, readLowerCase) ||
                 !image.WriteEntry(linkAt, link))
                 return false;
             linkAt = link.next;

@@ -230,22 +230,27 @@ TEST(LinkResolution, FragmentsFindTheirAnchorsByNameEvenWhenCrcsCollide) {
     WorkList w;
     const std::int32_t source = w.Add("c:\\s\\index.htm");
     const std::int32_t other = w.Add("c:\\s\\other.htm", 1);
+    const std::int32_t small = w.Add("c:\\s\\small.htm", 1);
     w.Convert(source, 0, {},
               {{1, "c:\\s\\other.htm", second},
                {2, "c:\\s\\other.htm", first},
                {3, "c:\\s\\other.htm", "nowhere"},
                {4, "c:\\s\\other.htm", ""},
                {5, "c:\\s\\other.htm", "far"},
-               {6, "c:\\s\\other.htm", "Top"}});
+               {6, "c:\\s\\other.htm", "Top"},
+               {7, "c:\\s\\small.htm", second},
+               {8, "c:\\s\\small.htm", first}});
     // More anchors than a table holds: "far" is found beyond them.
     std::vector<Anchor> anchors = {{1010, first}, {1020, second}, {1030, "top"}};
     for (std::uint32_t i = 0; i < kMaxLoadedAnchors; ++i) anchors.push_back({2000 + i, "a" + std::to_string(i)});
     anchors.push_back({9999, "far"});
     w.Convert(other, 1000, anchors, {});
+    // A table that holds every anchor of its page.
+    w.Convert(small, 500, {{510, first}, {520, second}}, {});
     ASSERT_TRUE(ResolveLinks(w.store));
     const std::vector<LinkEntry> links = w.Links();
-    const std::uint32_t expected[] = {1020, 1010, 1000, 1000, 9999, 1030};
-    ASSERT_EQ(6u, links.size());
+    const std::uint32_t expected[] = {1020, 1010, 1000, 1000, 9999, 1030, 520, 510};
+    ASSERT_EQ(std::size(expected), links.size());
     for (std::size_t i = 0; i < links.size(); ++i) {
         EXPECT_EQ(expected[i], links[i].target) << i;
         EXPECT_EQ(kLinkResolved, links[i].flags & kLinkResolved) << i;
