@@ -22,7 +22,6 @@ namespace {
 constexpr int kQuote = '"';
 constexpr std::uint32_t kFirstUniqueId = 0x6F8000;
 constexpr std::uint8_t kRecordAttributes = 0x40;
-constexpr std::size_t kWriteChunk = 1 << 16;
 
 bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
 
@@ -252,7 +251,7 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
                 message = Format("problem reading input file: %s", inputPath);
                 return kRowkeeperFailed;
             }
-            if (out.size() >= kWriteChunk) {
+            if (out.size() >= kOutputChunk) {
                 output->Write(out.data(), out.size());
                 out.clear();
             }

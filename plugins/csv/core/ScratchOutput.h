@@ -35,7 +35,7 @@ public:
     bool Commit();
 
 private:
-    static constexpr std::size_t kBufferSize = 1 << 16;
+    static constexpr std::size_t kBufferSize = kOutputChunk;
 
     void PutPastBuffer(const std::uint8_t* data, std::size_t size);
     void Flush();

@@ -125,13 +125,19 @@ TEST(RowkeeperConverter, NulInsideFieldReadsBackAsStored) {
 }
 
 TEST(RowkeeperConverter, LongRowSplitsByTheSameRules) {
-    // The second row runs across the end of the first 64 KB read.
+    // A row runs across the end of the first read.
     std::string first(40000, 'x');
     std::string second(20000, 'y');
     const std::string row = first + ",\"" + second + "\"\r\n";
-    Outcome o = Convert(row + row);
+    std::string csv;
+    Records records;
+    while (csv.size() <= csvcore::kInputChunk) {
+        csv += row;
+        records.push_back({first, second});
+    }
+    Outcome o = Convert(csv);
     ASSERT_EQ(o.result, kRowkeeperSucceeded);
-    EXPECT_EQ(RecordsOf(o.database), (Records{{first, second}, {first, second}}));
+    EXPECT_EQ(RecordsOf(o.database), records);
 }
 
 TEST(RowkeeperConverter, EntryAttributesAndUniqueIds) {
