@@ -140,6 +140,21 @@ TEST(RowkeeperConverter, LongRowSplitsByTheSameRules) {
     EXPECT_EQ(RecordsOf(o.database), records);
 }
 
+TEST(RowkeeperConverter, DoubledQuoteAroundTheEndOfARead) {
+    // Rows of 60000 bytes put the doubled quote of the third whole into one
+    // read or split across two.
+    const std::string filler = std::string(60000 - 1, 'z') + "\n";
+    for (std::size_t before = csvcore::kInputChunk - 4; before <= csvcore::kInputChunk + 1; ++before) {
+        const std::string value(before - 2 * filler.size() - 1, 'x');
+        Outcome o = Convert(filler + filler + "\"" + value + "\"\"y\",b\nnext");
+        ASSERT_EQ(o.result, kRowkeeperSucceeded) << before;
+        const Records records = RecordsOf(o.database);
+        ASSERT_EQ(records.size(), 4u) << before;
+        EXPECT_EQ(records[2], (std::vector<std::string>{value + "\"y", "b"})) << before;
+        EXPECT_EQ(records[3], std::vector<std::string>{"next"}) << before;
+    }
+}
+
 TEST(RowkeeperConverter, EntryAttributesAndUniqueIds) {
     Outcome o = Convert("a\nb\nc\n");
     ASSERT_EQ(o.result, kRowkeeperSucceeded);
