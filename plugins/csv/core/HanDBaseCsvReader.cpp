@@ -39,7 +39,9 @@ void HanDBaseRowReader::TakeQuotedRuns(HanDBaseRow& row, bool keep) {
     const std::uint8_t* const begin = in_.Begin();
     const std::uint8_t* const end = in_.End();
     const std::uint8_t* p = begin;
-    const auto doubledQuote = [end](const std::uint8_t* at) { return end - at >= 2 && at[0] == kQuote && at[1] == kQuote; };
+    const auto doubledQuote = [end](const std::uint8_t* at) {
+        return end - at >= 2 && at[0] == kQuote && at[1] == kQuote;
+    };
     if (keep) {
         // A doubled quote puts one byte for two, so the room for the whole
         // buffered run holds every run and quote taken.
