@@ -13,7 +13,7 @@ class CsvByteReader {
 public:
     static constexpr int kEnd = -1;
 
-    explicit CsvByteReader(InputFile& input, std::size_t bufferSize = 1 << 16)
+    explicit CsvByteReader(InputFile& input, std::size_t bufferSize = kInputChunk)
         : input_(input), buffer_(bufferSize) {}
 
     bool Rewind() {

@@ -10,6 +10,12 @@
 
 namespace csvcore {
 
+// The converters read and write their files in pieces of these sizes: large
+// enough that the calls cost little beside the copying, small enough that a
+// piece stays in the processor's cache while it is worked on.
+constexpr std::size_t kInputChunk = 1 << 17;
+constexpr std::size_t kOutputChunk = 1 << 17;
+
 // The comma-separated input; converters read it more than once.
 class InputFile {
 public:

@@ -22,31 +22,46 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
         fields.push_back({std::string_view(start, static_cast<std::size_t>(fieldEnd - start)), hasQuote, wellQuoted,
                           doubled});
     };
-    // Inside quotes only a quote matters.
     const StopBytes<2> stops({'"', static_cast<std::uint8_t>(separator)});
     const StopBytes<1> quotes({'"'});
+    // Kept here rather than in the caller's flag, which every store to the
+    // lists would make the loop read again.
+    bool quoted = inQuotes;
     while (p < end) {
+        if (quoted) {
+            // Inside quotes only a quote matters, and most quotes there are
+            // doubled ones, taken here without leaving the search.
+            for (;;) {
+                p = quotes.Find(p, end);
+                if (end - p < 2 || p[1] != '"') break;
+                pairs.push_back(p);
+                ++doubled;
+                hasQuote = true;
+                p += 2;
+            }
+            if (p == end) break;
+            hasQuote = true;
+            quoted = false;
+            closedAt = p;
+            ++toggles;
+            ++p;
+            continue;
+        }
         // A stop often stands right where the last one left off: a quote
         // opening a value, a separator after its closing quote.
         char c = *p;
-        if (c != '"' && (inQuotes || c != separator)) {
-            p = inQuotes ? quotes.Find(p + 1, end) : stops.Find(p + 1, end);
+        if (c != '"' && c != separator) {
+            p = stops.Find(p + 1, end);
             if (p == end) break;
             c = *p;
         }
         if (c == '"') {
             hasQuote = true;
-            if (inQuotes && p + 1 < end && p[1] == '"') {
-                pairs.push_back(p);
-                ++doubled;
-                p += 2;
-                continue;
-            }
-            if (p == start && !inQuotes) openedAtStart = true;
-            inQuotes = !inQuotes;
+            if (p == start) openedAtStart = true;
+            quoted = true;
             closedAt = p;
             ++toggles;
-        } else if (c == separator && !inQuotes) {
+        } else {
             endField(p);
             start = p + 1;
             hasQuote = false;
@@ -56,6 +71,7 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
         }
         ++p;
     }
+    inQuotes = quoted;
     endField(end);
     // Each field's doubled quotes follow those of the fields before it.
     std::size_t first = 0;

@@ -5,7 +5,6 @@
 
 namespace csvcore {
 namespace {
-constexpr std::size_t kChunk = 1 << 16;
 constexpr char kCtrlZ = 0x1A;
 }  // namespace
 
@@ -17,16 +16,16 @@ CsvTextReader::CsvTextReader(InputFile& input) : input_(input) {}
 // moving the rest of the buffer, and a reader made per pass and per file costs
 // one block of one read's size unless a longer line is wanted.
 void CsvTextReader::ReadMore() {
-    if (capacity_ - end_ < kChunk) {
+    if (capacity_ - end_ < kInputChunk) {
         if (pos_ > 0) {
             std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
             end_ -= pos_;
             pos_ = 0;
         }
-        if (capacity_ - end_ < kChunk) Grow();
+        if (capacity_ - end_ < kInputChunk) Grow();
     }
     char* at = buffer_.get() + end_;
-    std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(at), kChunk);
+    std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(at), kInputChunk);
     if (got == 0) {
         failed_ = input_.Failed();
         atEnd_ = true;
@@ -40,7 +39,7 @@ void CsvTextReader::ReadMore() {
 }
 
 void CsvTextReader::Grow() {
-    const std::size_t capacity = std::max(2 * capacity_, end_ + kChunk);
+    const std::size_t capacity = std::max(2 * capacity_, end_ + kInputChunk);
     auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
     if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);

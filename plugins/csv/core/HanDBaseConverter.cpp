@@ -32,8 +32,6 @@ std::string Format(const char* format, long long number) {
     return buffer;
 }
 
-constexpr std::size_t kWriteChunk = 1 << 16;
-
 class Conversion {
 public:
     Conversion(ConverterFiles& files, ConversionReport& report, std::string& message)
@@ -155,7 +153,7 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
     palmdb::AppendHeader(out, header);
     for (std::uint32_t at : layout->entryOffsets) {
         palmdb::AppendEntry(out, palmdb::RecordListEntry{at, 0, 0});
-        if (out.size() >= kWriteChunk) {
+        if (out.size() >= kOutputChunk) {
             output->Write(out.data(), out.size());
             out.clear();
         }
@@ -176,7 +174,7 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
         if (!reader.ReadCsvRecord(row) || reader.Failed() || EncodeRecord(out, row, usedFields_) != dataSizes_[i]) {
             return Fail(Format("Error:Reading Line %d!", static_cast<long long>(i + 1)));
         }
-        if (out.size() >= kWriteChunk) {
+        if (out.size() >= kOutputChunk) {
             output->Write(out.data(), out.size());
             out.clear();
         }

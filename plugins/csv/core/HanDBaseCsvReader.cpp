@@ -33,6 +33,36 @@ void HanDBaseRowReader::TakeRun(HanDBaseRow& row, bool keep, const Stops& stops)
     in_.Skip(static_cast<std::size_t>(stop - p));
 }
 
+// TakeRun for a quoted value, which also takes each doubled quote that is
+// buffered whole as one quote: a quoted text holds one every few dozen bytes.
+void HanDBaseRowReader::TakeQuotedRuns(HanDBaseRow& row, bool keep) {
+    const std::uint8_t* const begin = in_.Begin();
+    const std::uint8_t* const end = in_.End();
+    const std::uint8_t* p = begin;
+    const auto doubledQuote = [end](const std::uint8_t* at) {
+        return end - at >= 2 && at[0] == kQuote && at[1] == kQuote;
+    };
+    if (keep) {
+        // A doubled quote puts one byte for two, so the room for the whole
+        // buffered run holds every run and quote taken.
+        auto* out = reinterpret_cast<std::uint8_t*>(row.Reserve(static_cast<std::size_t>(end - p) + 16));
+        for (;;) {
+            p = CopyToStop(stopsQuoted_, p, end, out);
+            if (!doubledQuote(p)) break;
+            *out++ = kQuote;
+            p += 2;
+        }
+        row.Commit(reinterpret_cast<char*>(out));
+    } else {
+        for (;;) {
+            p = stopsQuoted_.Find(p, end);
+            if (!doubledQuote(p)) break;
+            p += 2;
+        }
+    }
+    in_.Skip(static_cast<std::size_t>(p - begin));
+}
+
 bool HanDBaseRowReader::ReadCsvRecord(HanDBaseRow& row) {
     row.size_ = 0;
     row.fieldCount_ = 0;
@@ -62,7 +92,7 @@ bool HanDBaseRowReader::ReadCsvRecord(HanDBaseRow& row) {
 
 HanDBaseRowReader::Boundary HanDBaseRowReader::ReadQuoted(HanDBaseRow& row, bool keep) {
     for (;;) {
-        TakeRun(row, keep, stopsQuoted_);
+        TakeQuotedRuns(row, keep);
         int c = in_.Next();
         if (c == CsvByteReader::kEnd) return Boundary::kEndOfRow;
         if (c == kQuote) {

@@ -65,6 +65,7 @@ private:
     // Takes the buffered bytes up to the first one of `stops`.
     template <typename Stops>
     void TakeRun(HanDBaseRow& row, bool keep, const Stops& stops);
+    void TakeQuotedRuns(HanDBaseRow& row, bool keep);
     void ConsumeLineEnd();
 
     CsvByteReader in_;

@@ -135,9 +135,7 @@ int JFileProConversion::SecondPass() {
         WriteRecordPass(files_, inputPath_, kRowChars, recordSizes_, *output_, [&](std::string_view line, std::size_t) {
             if (const char* error = SplitRow(line)) return std::string(error);
             for (std::size_t i = 0; i < fieldCount_; ++i) {
-                std::uint8_t length[2];
-                palmdb::SetU16BE(length, static_cast<std::uint32_t>(ValueLength(i) + 1));
-                output_->Put(length, 2);
+                output_->PutU16BE(static_cast<std::uint32_t>(ValueLength(i) + 1));
             }
             if (progress_) progress_->Progress(-1, total, progressText_.c_str());
             for (std::size_t i = 0; i < fieldCount_; ++i) {

@@ -238,9 +238,7 @@ int MobileDbConversion::SecondPass() {
         if (RecordSize(fields_) != recordSizes_[row++] || fields_.size() < labels_.size()) return Fail(changed);
         output_->Put(kRecordStart, sizeof kRecordStart);
         for (std::size_t i = 0; i < fields_.size(); ++i) {
-            std::uint8_t number[2];
-            palmdb::SetU16BE(number, static_cast<std::uint32_t>(i));
-            output_->Put(number, sizeof number);
+            output_->PutU16BE(static_cast<std::uint32_t>(i));
             const RawValue& value = fields_[i];
             if (value.doubledQuotes == 0) {
                 output_->Put(reinterpret_cast<const std::uint8_t*>(value.text.data()), value.text.size());

@@ -22,7 +22,6 @@ namespace {
 constexpr int kQuote = '"';
 constexpr std::uint32_t kFirstUniqueId = 0x6F8000;
 constexpr std::uint8_t kRecordAttributes = 0x40;
-constexpr std::size_t kWriteChunk = 1 << 16;
 
 bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
 
@@ -107,6 +106,25 @@ private:
         in_.Skip(static_cast<std::size_t>(run - p));
     }
 
+    // CopyRun for a quoted value, which also takes each doubled quote that
+    // is buffered whole as one quote: a quoted text holds one every few
+    // dozen bytes.
+    template <typename Out>
+    void CopyQuotedRuns(Out& out) {
+        const std::uint8_t* const begin = in_.Begin();
+        const std::uint8_t* const end = in_.End();
+        const std::uint8_t* p = begin;
+        for (;;) {
+            const std::uint8_t* run = quotedStops_.Find(p, end);
+            out.Put(p, static_cast<std::size_t>(run - p));
+            p = run;
+            if (end - p < 2 || p[0] != kQuote || p[1] != kQuote) break;
+            out.Put(static_cast<std::uint8_t>(kQuote));
+            p += 2;
+        }
+        in_.Skip(static_cast<std::size_t>(p - begin));
+    }
+
     // Each returns true when another field of the row follows.
     template <typename Out>
     bool ReadUnquoted(Out& out) {
@@ -125,7 +143,7 @@ private:
     template <typename Out>
     bool ReadQuoted(Out& out) {
         for (;;) {
-            CopyRun(out, quotedStops_);
+            CopyQuotedRuns(out);
             int c = in_.Next();
             if (c == CsvByteReader::kEnd || IsLineBreak(c)) return false;
             if (c != kQuote) {
@@ -252,7 +270,7 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
                 message = Format("problem reading input file: %s", inputPath);
                 return kRowkeeperFailed;
             }
-            if (out.size() >= kWriteChunk) {
+            if (out.size() >= kOutputChunk) {
                 output->Write(out.data(), out.size());
                 out.clear();
             }

@@ -15,7 +15,7 @@ void ScratchOutput::PutPastBuffer(const std::uint8_t* data, std::size_t size) {
     Flush();
     if (size >= kBufferSize) {
         out_->Write(data, size);
-        written_ += size;
+        flushed_ += size;
     } else {
         Put(data, size);
     }
@@ -23,6 +23,7 @@ void ScratchOutput::PutPastBuffer(const std::uint8_t* data, std::size_t size) {
 
 void ScratchOutput::Flush() {
     if (used_ != 0) out_->Write(buffer_.get(), used_);
+    flushed_ += used_;
     used_ = 0;
 }
 

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr std::size_t kChunk = csvcore::kInputChunk;
+
 class PiecewiseInput final : public csvcore::InputFile {
 public:
     PiecewiseInput(std::string data, std::size_t piece) : data_(std::move(data)), piece_(piece) {}
@@ -55,10 +57,10 @@ TEST(CsvTextReader, TextModeLines) {
         {"exactly the limit keeps its LF", "abc\nd\n", 3, {"abc\n", "d\n"}},
         {"exactly the limit with CR LF", "abc\r\nd", 3, {"abc\n", "d"}},
         {"NUL is an ordinary character", std::string("a\0b\n", 4), 10, {std::string("a\0b\n", 4)}},
-        // The buffer holds one 64 KiB read: the CR LF fills its last two
-        // places, and the next line needs it to grow.
-        {"CR LF as the buffer fills", std::string(65535, 'x') + "\r\n" + std::string(70000, 'y') + "\r\n", 70000,
-         {std::string(65535, 'x') + "\n", std::string(70000, 'y') + "\n"}},
+        // The buffer holds one read: the CR LF fills its last two places,
+        // and the next line needs it to grow.
+        {"CR LF as the buffer fills", std::string(kChunk - 1, 'x') + "\r\n" + std::string(kChunk + 5000, 'y') + "\r\n",
+         kChunk + 5000, {std::string(kChunk - 1, 'x') + "\n", std::string(kChunk + 5000, 'y') + "\n"}},
     };
     for (const Case& c : cases) {
         for (std::size_t piece = 1; piece <= 6; ++piece) {

@@ -94,5 +94,19 @@ TEST(HanDBaseReader, RowsSpanningReadBuffers) {
     EXPECT_EQ(rows[1], (std::vector<std::string>{big}));
 }
 
+TEST(HanDBaseReader, DoubledQuoteAroundTheEndOfARead) {
+    // The doubled quote comes whole in one read, or split across two, in a
+    // kept value and in one past the 30th that is only read past.
+    const std::string skipped = std::string(29, ',') + ",\"s\"\"t\"\"\"";
+    for (std::size_t before = kInputChunk - 4; before <= kInputChunk + 1; ++before) {
+        const std::string text = "\"" + std::string(before - 1, 'x') + "\"\"y\"" + skipped + "\nnext";
+        Rows rows = ReadAll(text);
+        ASSERT_EQ(rows.size(), 2u) << before;
+        ASSERT_EQ(rows[0].size(), 30u) << before;
+        EXPECT_EQ(rows[0][0], std::string(before - 1, 'x') + "\"y") << before;
+        EXPECT_EQ(rows[1], std::vector<std::string>{"next"}) << before;
+    }
+}
+
 }  // namespace
 }  // namespace csvcore

@@ -125,13 +125,34 @@ TEST(RowkeeperConverter, NulInsideFieldReadsBackAsStored) {
 }
 
 TEST(RowkeeperConverter, LongRowSplitsByTheSameRules) {
-    // The second row runs across the end of the first 64 KB read.
+    // A row runs across the end of the first read.
     std::string first(40000, 'x');
     std::string second(20000, 'y');
     const std::string row = first + ",\"" + second + "\"\r\n";
-    Outcome o = Convert(row + row);
+    std::string csv;
+    Records records;
+    while (csv.size() <= csvcore::kInputChunk) {
+        csv += row;
+        records.push_back({first, second});
+    }
+    Outcome o = Convert(csv);
     ASSERT_EQ(o.result, kRowkeeperSucceeded);
-    EXPECT_EQ(RecordsOf(o.database), (Records{{first, second}, {first, second}}));
+    EXPECT_EQ(RecordsOf(o.database), records);
+}
+
+TEST(RowkeeperConverter, DoubledQuoteAroundTheEndOfARead) {
+    // Rows of 60000 bytes put the doubled quote of the third whole into one
+    // read or split across two.
+    const std::string filler = std::string(60000 - 1, 'z') + "\n";
+    for (std::size_t before = csvcore::kInputChunk - 4; before <= csvcore::kInputChunk + 1; ++before) {
+        const std::string value(before - 2 * filler.size() - 1, 'x');
+        Outcome o = Convert(filler + filler + "\"" + value + "\"\"y\",b\nnext");
+        ASSERT_EQ(o.result, kRowkeeperSucceeded) << before;
+        const Records records = RecordsOf(o.database);
+        ASSERT_EQ(records.size(), 4u) << before;
+        EXPECT_EQ(records[2], (std::vector<std::string>{value + "\"y", "b"})) << before;
+        EXPECT_EQ(records[3], std::vector<std::string>{"next"}) << before;
+    }
 }
 
 TEST(RowkeeperConverter, EntryAttributesAndUniqueIds) {
