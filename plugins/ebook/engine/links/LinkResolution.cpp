@@ -569,9 +569,9 @@ bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t fi
         // The fragment follows the entry in the reader's block.
         auto readLowerCase = [&](std::int64_t from, std::size_t length, char* buffer, std::size_t& read) {
             read = CutLength(length);
-            const std::uint8_t* bytes = reader.At(from, read);
-            if (bytes) CopyLowerCase(bytes, read, buffer);
-            return bytes != nullptr;
+            const std::uint8_t* text = reader.At(from, read);
+            if (text) CopyLowerCase(text, read, buffer);
+            return text != nullptr;
         };
         if (!ResolveFragment(s, *table, page, at, link, readLowerCase)) return false;
         EncodeLinkEntry(link, bytes);
