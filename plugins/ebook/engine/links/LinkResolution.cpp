@@ -13,6 +13,10 @@ namespace ebook {
 namespace {
 
 constexpr std::uint32_t kMaxRedirectSteps = 256;
+// The most of a stream that resolution holds in memory at once, for the
+// link stream and for one page's anchors alike; past it they are read
+// through the host.
+constexpr std::int32_t kMaxStreamImageBytes = 4 * 1024 * 1024;
 
 std::uint16_t CutLength(std::size_t length) {
     return static_cast<std::uint16_t>(length < kUrlSize - 1 ? length : kUrlSize - 1);
@@ -114,8 +118,6 @@ bool MatchAnchorAt(const LinkStore& s, std::int64_t at, std::uint32_t crc, const
 // the product of the two.
 class PageAnchors {
 public:
-    static constexpr std::int64_t kMaxImageBytes = 4 * 1024 * 1024;
-
     explicit PageAnchors(const HostIoTable& host) : host_(host) {}
     PageAnchors(const PageAnchors&) = delete;
     PageAnchors& operator=(const PageAnchors&) = delete;
@@ -175,7 +177,7 @@ private:
             });
         }
         const std::int64_t bytes = end - first_;
-        if (first_ >= 0 && bytes > 0 && bytes <= kMaxImageBytes) {
+        if (first_ >= 0 && bytes > 0 && bytes <= kMaxStreamImageBytes) {
             if (!Reserve(image_, imageCapacity_, static_cast<std::uint64_t>(bytes)) ||
                 !ReadAt(*s.host, s.documents, first_, image_, static_cast<std::size_t>(bytes)))
                 return false;
@@ -216,8 +218,6 @@ private:
 // read or written would otherwise be a call of the host.
 class LinkImage {
 public:
-    static constexpr std::int32_t kMaxBytes = 4 * 1024 * 1024;
-
     explicit LinkImage(const LinkStore& s) : s_(s) {}
     LinkImage(const LinkImage&) = delete;
     LinkImage& operator=(const LinkImage&) = delete;
@@ -227,7 +227,7 @@ public:
     bool Load() {
         length_ = SeekToEnd(*s_.host, s_.links);
         if (length_ < 0) return false;
-        if (length_ == 0 || length_ > kMaxBytes) return true;
+        if (length_ == 0 || length_ > kMaxStreamImageBytes) return true;
         block_.emplace(*s_.host, static_cast<std::uint32_t>(length_));
         if (!*block_ || !ReadAt(*s_.host, s_.links, 0, block_->as<void>(), static_cast<std::size_t>(length_)))
             return false;
