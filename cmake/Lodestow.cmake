@@ -43,6 +43,10 @@ else()
         add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                             -fno-omit-frame-pointer -g)
         add_link_options(-fsanitize=address,undefined)
+    else()
+        # Measured programs carry the C++ runtime as the Windows ones do: a
+        # converter run once per file then spends no start-up binding it.
+        add_link_options(-static-libstdc++ -static-libgcc)
     endif()
 endif()
 

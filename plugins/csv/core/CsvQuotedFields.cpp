@@ -23,21 +23,16 @@ void SplitQuotedLine(std::string_view line, char separator, bool& inQuotes, std:
                           doubled});
     };
     const StopBytes<2> stops({'"', static_cast<std::uint8_t>(separator)});
-    const StopBytes<1> quotes({'"'});
     // Kept here rather than in the caller's flag, which every store to the
     // lists would make the loop read again.
     bool quoted = inQuotes;
     while (p < end) {
         if (quoted) {
-            // Inside quotes only a quote matters, and most quotes there are
-            // doubled ones, taken here without leaving the search.
-            for (;;) {
-                p = quotes.Find(p, end);
-                if (end - p < 2 || p[1] != '"') break;
-                pairs.push_back(p);
-                ++doubled;
+            const std::size_t pairsBefore = pairs.size();
+            p = SkipQuotedText(p, end, pairs);
+            if (pairs.size() != pairsBefore) {
+                doubled += pairs.size() - pairsBefore;
                 hasQuote = true;
-                p += 2;
             }
             if (p == end) break;
             hasQuote = true;

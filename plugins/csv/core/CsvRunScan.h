@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -187,6 +188,45 @@ void ForEachRunBetweenPairs(const char* begin, const char* end, const char* cons
         begin = pairs[k] + 2;
     }
     if (begin < end) run(begin, static_cast<std::size_t>(end - begin));
+}
+
+// Inside quotes only a quote matters, and most quotes there are doubled
+// ones: each is recorded in `pairs` and the scan goes on. Returns the quote
+// that closes the value, or `end`.
+inline const char* SkipQuotedText(const char* p, const char* end, std::vector<const char*>& pairs) {
+    const StopBytes<1> quotes({'"'});
+#if defined(__SSE2__)
+    // Sixty-four bytes at a time, the quotes of a block taken from its mask:
+    // a quoted text holds one every few dozen bytes, and a search that ends
+    // at each of them costs a mispredicted branch each time.
+    while (end - p >= 64) {
+        std::uint64_t mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            mask |= std::uint64_t{quotes.BlockHits(block)} << (16 * k);
+        }
+        const char* next = p + 64;
+        while (mask != 0) {
+            const int i = std::countr_zero(mask);
+            if (i == 63) {
+                // Whether it is doubled shows only in the next block.
+                next = p + i;
+                break;
+            }
+            if (((mask >> (i + 1)) & 1) == 0) return p + i;
+            pairs.push_back(p + i);
+            mask &= mask - 1;
+            mask &= mask - 1;
+        }
+        p = next;
+    }
+#endif
+    for (;;) {
+        p = quotes.Find(p, end);
+        if (end - p < 2 || p[1] != '"') return p;
+        pairs.push_back(p);
+        p += 2;
+    }
 }
 
 inline void AppendUnescaped(std::string& out, std::string_view text) {

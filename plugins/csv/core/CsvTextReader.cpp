@@ -12,9 +12,9 @@ CsvTextReader::CsvTextReader(InputFile& input) : input_(input) {}
 
 // Appends the next read to what is buffered. What is left of the buffer is
 // moved to its front only when a whole read no longer fits behind it, and the
-// buffer grows only when even that leaves no room: a line is read without
-// moving the rest of the buffer, and a reader made per pass and per file costs
-// one block of one read's size unless a longer line is wanted.
+// buffer grows only when a line longer than half of it is pending: a line is
+// read without moving the rest of the buffer, and a reader made per pass and
+// per file costs one block of one read's size unless a longer line is wanted.
 void CsvTextReader::ReadMore() {
     if (capacity_ - end_ < kInputChunk) {
         if (pos_ > 0) {
@@ -22,10 +22,10 @@ void CsvTextReader::ReadMore() {
             end_ -= pos_;
             pos_ = 0;
         }
-        if (capacity_ - end_ < kInputChunk) Grow();
+        if (capacity_ - end_ < kInputChunk / 2) Grow();
     }
     char* at = buffer_.get() + end_;
-    std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(at), kInputChunk);
+    std::size_t got = input_.Read(reinterpret_cast<std::uint8_t*>(at), std::min(capacity_ - end_, kInputChunk));
     if (got == 0) {
         failed_ = input_.Failed();
         atEnd_ = true;

@@ -64,17 +64,12 @@ void SplitMobileDbLine(std::string_view line, char separator, std::size_t maxFie
             break;
         }
         if (p < n && line[p] == '"') {
-            std::size_t start = p + 1;
-            std::size_t doubled = 0;
-            std::size_t close = find('"', start);
-            while (close != std::string_view::npos && close + 1 < n && line[close + 1] == '"') {
-                pairs.push_back(line.data() + close);
-                ++doubled;
-                close = find('"', close + 2);
-            }
-            const std::size_t end = close == std::string_view::npos ? n : close;
-            fields.push_back({line.substr(start, end - start), doubled});
-            if (close == std::string_view::npos || close + 1 >= n) break;
+            const std::size_t start = p + 1;
+            const std::size_t pairsBefore = pairs.size();
+            const std::size_t close =
+                static_cast<std::size_t>(SkipQuotedText(line.data() + start, line.data() + n, pairs) - line.data());
+            fields.push_back({line.substr(start, close - start), pairs.size() - pairsBefore});
+            if (close + 1 >= n) break;
             p = close + 2;
         } else {
             std::size_t end = find(separator, p);
