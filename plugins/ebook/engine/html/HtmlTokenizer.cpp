@@ -315,48 +315,49 @@ constexpr auto kTagBytes = [] {
 
 // Most tags are a name and a few unquoted attributes, whole in the loaded
 // window: these are read straight from it, with the very steps of the
-// general reader and without its byte-by-byte calls. False, with nothing
-// read, for any other tag.
+// general reader and without its byte-by-byte calls. False, with the input
+// where it was, for any other tag; the tag's name and attributes may then
+// hold part of it.
 bool ReadPlainTag(DocumentBuilder& b) {
     const std::uint8_t* const window = b.window;
     const std::uint8_t* p = window + b.readIndex;
     const std::uint8_t* const fill = window + b.windowFill;
-    const std::uint8_t* end = p;
-    while (end != fill && kTagBytes[*end] != TagByte::kEnd) {
-        if (kTagBytes[*end] == TagByte::kGeneral) return false;
-        ++end;
-    }
-    if (end == fill) return false;
-    auto isSpace = [](std::uint8_t c) { return kTagBytes[c] == TagByte::kSpace; };
+    // The window's end counts as a byte for the general reader.
+    TagByte kind = TagByte::kPlain;
+    auto next = [&] { return kind = p == fill ? TagByte::kGeneral : kTagBytes[*p]; };
     auto skipSpace = [&] {
-        while (p != end && isSpace(*p)) ++p;
+        while (next() == TagByte::kSpace) ++p;
     };
     auto finish = [&] {
-        b.readIndex = static_cast<std::int32_t>(end + 1 - window);
+        b.readIndex = static_cast<std::int32_t>(p + 1 - window);
         return true;
     };
-    skipSpace();
-    if (p == end) return finish();
-    if (*p == '!') return false;
-    const std::uint8_t* const nameStart = p;
-    while (p != end && !isSpace(*p)) ++p;
-    const std::size_t tagLength = std::min<std::size_t>(static_cast<std::size_t>(p - nameStart), kMaxNameLength);
-    std::memcpy(b.tagName, nameStart, tagLength);
-    b.tagName[tagLength] = 0;
-    if (p == end) return finish();
-    ++p;
     auto text = [](const std::uint8_t* at) { return reinterpret_cast<const char*>(at); };
+    skipSpace();
+    if (kind == TagByte::kGeneral || (kind == TagByte::kPlain && *p == '!')) return false;
+    if (kind == TagByte::kEnd) return finish();
+    const std::uint8_t* const tagName = p;
+    while (next() == TagByte::kPlain) ++p;
+    if (kind == TagByte::kGeneral) return false;
+    const std::size_t tagLength = std::min<std::size_t>(static_cast<std::size_t>(p - tagName), kMaxNameLength);
+    for (std::size_t i = 0; i < tagLength; ++i) b.tagName[i] = static_cast<char>(tagName[i]);
+    b.tagName[tagLength] = 0;
+    if (kind == TagByte::kEnd) return finish();
+    ++p;
     for (;;) {
         skipSpace();
-        if (p == end) return finish();
+        if (kind == TagByte::kGeneral) return false;
+        if (kind == TagByte::kEnd) return finish();
         // An attribute's first byte belongs to its name whatever it is.
         const std::uint8_t* const name = p++;
-        while (p != end && !isSpace(*p) && *p != '=') ++p;
+        while (next() == TagByte::kPlain && *p != '=') ++p;
+        if (kind == TagByte::kGeneral) return false;
         const std::size_t nameLength = std::min<std::size_t>(static_cast<std::size_t>(p - name), kMaxNameLength);
-        int after = p == end ? '>' : *p++;
-        if (isSpace(static_cast<std::uint8_t>(after))) {
+        int after = kind == TagByte::kEnd ? '>' : *p++;
+        if (kTagBytes[static_cast<std::uint8_t>(after)] == TagByte::kSpace) {
             skipSpace();
-            after = p == end ? '>' : *p++;
+            if (kind == TagByte::kGeneral) return false;
+            after = kind == TagByte::kEnd ? '>' : *p++;
         }
         if (after != '=') {
             StoreAttribute(b, text(name), nameLength, "", 0);
@@ -365,7 +366,8 @@ bool ReadPlainTag(DocumentBuilder& b) {
             continue;
         }
         skipSpace();
-        if (p == end) {
+        if (kind == TagByte::kGeneral) return false;
+        if (kind == TagByte::kEnd) {
             StoreAttribute(b, text(name), nameLength, "", 0);
             return finish();
         }
@@ -373,9 +375,10 @@ bool ReadPlainTag(DocumentBuilder& b) {
         // less than the longest value.
         static_assert(kWindowSize <= kMaxValueLength);
         const std::uint8_t* const value = p++;
-        while (p != end && !isSpace(*p)) ++p;
+        while (next() == TagByte::kPlain) ++p;
+        if (kind == TagByte::kGeneral) return false;
         StoreAttribute(b, text(name), nameLength, text(value), static_cast<std::size_t>(p - value));
-        if (p == end) return finish();
+        if (kind == TagByte::kEnd) return finish();
         ++p;
     }
 }
@@ -554,10 +557,14 @@ RunEnd ReadPreformattedText(DocumentBuilder& b, std::uint8_t* buffer, std::size_
 }
 
 int ReadTag(DocumentBuilder& b) {
-    b.attributeCount = 0;
-    b.storeFill = 0;
-    b.tagName[0] = 0;
+    auto clear = [&b] {
+        b.attributeCount = 0;
+        b.storeFill = 0;
+        b.tagName[0] = 0;
+    };
+    clear();
     if (ReadPlainTag(b)) return 1;
+    clear();
     int c = SkipSpace(b);
     if (c < 0 || c == '>') return 1;
     std::size_t length = 0;

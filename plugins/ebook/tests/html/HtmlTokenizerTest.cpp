@@ -226,6 +226,7 @@ TEST(HtmlTokenizer, TagsReadAlikeWholeOrAcrossTheWindow) {
         "<B>", "< /B >", "<A NAME=a1>", "<A HREF=p2.htm#a3 >", "<A =x>", "<A B C=>", "<A B = C D>",
         "<P ALIGN\t=\vCENTER>", "<P A=1=2 B>", "<IMG SRC=a.gif ALT=x y>", "<TD COLSPAN= >", "< >",
         "<" + std::string(40, 'Q') + " " + std::string(40, 'n') + "=1>", "<A HREF=\"q\" B=c>", "<A B=&amp;>",
+        "<IMG SRC=a.gif ALT=\"x y\">", "<A B C='x'>", "<A B=1 C&D=2>",
     };
     auto read = [](const std::string& tag, std::size_t padding) {
         Reader r(std::string(padding, 'x') + tag + "z");
