@@ -1,6 +1,7 @@
 #include "ElementHandlers.h"
 
 #include <algorithm>
+#include <array>
 
 #include "HtmlTokenizer.h"
 #include "HtmlVocabulary.h"
@@ -64,7 +65,13 @@ ElementHandler HandlerOf(int id) {
 }  // namespace
 
 After HandleTag(DocumentBuilder& b, ParseState& state, int id, bool isEnd) {
-    ElementHandler handler = HandlerOf(id);
+    // Every tag is handed on: each element's family is found once.
+    static const auto handlers = [] {
+        std::array<ElementHandler, kTagComment + 1> table{};
+        for (int element = 0; element <= kTagComment; ++element) table[element] = HandlerOf(element);
+        return table;
+    }();
+    ElementHandler handler = id >= 0 && id <= kTagComment ? handlers[id] : nullptr;
     return handler ? handler(b, state, id, isEnd) : After::kContinue;
 }
 
