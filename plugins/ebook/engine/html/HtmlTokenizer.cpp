@@ -467,6 +467,13 @@ int DecodeEntity(DocumentBuilder& b) {
 // byte reader. A run of white space is one space, none after a space.
 RunEnd ReadText(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffer, std::size_t max,
                 std::size_t& length) {
+    // Tags often follow one another with no text between them.
+    if (b.readIndex < b.windowFill && b.window[b.readIndex] == '<') {
+        ++b.readIndex;
+        length = 0;
+        spaceFlag = spaceFlag != 0 ? 1 : 0;
+        return RunEnd::kTag;
+    }
     std::size_t n = 0;
     bool afterSpace = spaceFlag != 0;
     // True when the buffer is full.
