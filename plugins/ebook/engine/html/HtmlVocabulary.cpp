@@ -41,9 +41,21 @@ public:
             while (slots_[slot] >= 0) slot = (slot + 1) & kMask;
             slots_[slot] = static_cast<std::int16_t>(id);
         }
+        std::fill(std::begin(oneByte_), std::end(oneByte_), -1);
+        for (int c = 1; c < 256; ++c) {
+            const char text[2] = {static_cast<char>(c), 0};
+            oneByte_[c] = static_cast<std::int16_t>(Search(text));
+        }
     }
 
     int Find(const char* text) const {
+        // The most frequent elements (A, P, B, I) have one-letter names.
+        if (text[0] != 0 && text[1] == 0) return oneByte_[static_cast<unsigned char>(text[0])];
+        return Search(text);
+    }
+
+private:
+    int Search(const char* text) const {
         Name folded;
         if (!Fold(text, folded)) return -1;
         for (std::size_t slot = SlotOf(folded); slots_[slot] >= 0; slot = (slot + 1) & kMask) {
@@ -53,7 +65,6 @@ public:
         return -1;
     }
 
-private:
     // Wider than every name in the tables.
     static constexpr std::size_t kWidth = 16;
     static constexpr std::size_t kSlots = 256;   // a power of two, well above N
@@ -81,6 +92,7 @@ private:
 
     Name names_[N];
     std::int16_t slots_[kSlots];
+    std::int16_t oneByte_[256];
 };
 
 }  // namespace

@@ -254,6 +254,10 @@ TEST(HtmlTokenizer, LooksUpNamesWithoutRegardToCase) {
     EXPECT_EQ(LookupTag("!--", isEnd), kTagComment);
     EXPECT_EQ(LookupTag("/!--", isEnd), -1);
     EXPECT_EQ(LookupTag("blink2", isEnd), -1);
+    EXPECT_EQ(LookupTag("/p", isEnd), kTagP);
+    EXPECT_EQ(LookupTag("z", isEnd), -1);
+    EXPECT_EQ(LookupTag("/", isEnd), -1);
+    EXPECT_EQ(LookupAttribute("a"), -1);
     for (int id = 0; id < kTagCount; ++id) EXPECT_EQ(LookupTag(TagTable[id], isEnd), id);
     for (int id = 0; id < kAttributeCount; ++id) EXPECT_EQ(LookupAttribute(AttributeTable[id]), id);
     EXPECT_EQ(LookupAttribute("href"), kAttrHref);
