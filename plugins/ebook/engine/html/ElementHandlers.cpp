@@ -62,16 +62,18 @@ ElementHandler HandlerOf(int id) {
     }
 }
 
+// Every tag is handed on: each element's family is found once, when the
+// module is loaded.
+const std::array<ElementHandler, kTagComment + 1> kHandlers = [] {
+    std::array<ElementHandler, kTagComment + 1> table{};
+    for (int element = 0; element <= kTagComment; ++element) table[element] = HandlerOf(element);
+    return table;
+}();
+
 }  // namespace
 
 After HandleTag(DocumentBuilder& b, ParseState& state, int id, bool isEnd) {
-    // Every tag is handed on: each element's family is found once.
-    static const auto handlers = [] {
-        std::array<ElementHandler, kTagComment + 1> table{};
-        for (int element = 0; element <= kTagComment; ++element) table[element] = HandlerOf(element);
-        return table;
-    }();
-    ElementHandler handler = id >= 0 && id <= kTagComment ? handlers[id] : nullptr;
+    ElementHandler handler = id >= 0 && id <= kTagComment ? kHandlers[id] : nullptr;
     return handler ? handler(b, state, id, isEnd) : After::kContinue;
 }
 
