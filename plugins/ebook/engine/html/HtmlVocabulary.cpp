@@ -151,18 +151,23 @@ const CodePoint CodePointTable[27] = {
     {8250, 0x9B}, {8482, 0x99}, {9824, 0x90}, {9827, 0x8E}, {9829, 0x8F}, {9830, 0x8D},
 };
 
+namespace {
+
+// Made when the module loads, so a lookup tests no guard; nothing looks a
+// name up before then.
+const FoldedNameIndex<kTagCount> kTagIndex(TagTable);
+const FoldedNameIndex<kAttributeCount> kAttributeIndex(AttributeTable);
+
+}  // namespace
+
 int LookupTag(const char* name, bool& isEndTag) {
     isEndTag = name[0] == '/';
     if (isEndTag) ++name;
     if (!isEndTag && name[0] == '!' && std::strcmp(name, "!--") == 0) return kTagComment;
-    static const FoldedNameIndex<kTagCount> index(TagTable);
-    return index.Find(name);
+    return kTagIndex.Find(name);
 }
 
-int LookupAttribute(const char* name) {
-    static const FoldedNameIndex<kAttributeCount> index(AttributeTable);
-    return index.Find(name);
-}
+int LookupAttribute(const char* name) { return kAttributeIndex.Find(name); }
 
 int LookupCodePoint(std::uint32_t codePoint) {
     auto end = std::end(CodePointTable);
