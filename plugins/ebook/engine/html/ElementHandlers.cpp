@@ -39,6 +39,7 @@ ElementHandler HandlerOf(int id) {
     case kTagTh:
         return TableElement;
     case kTagA:
+        return AnchorElement;
     case kTagBase:
     case kTagXLeafton:
         return LinkElement;
