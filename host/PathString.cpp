@@ -94,14 +94,21 @@ bool IsInstallableExtension(const char* extension) {
     return false;
 }
 
-bool IsDeviceName(const std::string& name) {
-    std::string base = name.substr(0, name.find('.'));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
+bool IsDeviceName(std::string_view name) {
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    // Every device name has three to seven characters; paths are checked
+    // name by name, so most are told apart here.
+    constexpr size_t kLongest = 7;
+    if (base.size() < 3 || base.size() > kLongest) return false;
+    char upper[kLongest];
+    for (size_t i = 0; i < base.size(); ++i)
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(base[i])));
+    const std::string_view word(upper, base.size());
+    if (word == "CON" || word == "PRN" || word == "AUX" || word == "NUL" || word == "CONIN$" || word == "CONOUT$")
         return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
+    return word.size() == 4 && (word.substr(0, 3) == "COM" || word.substr(0, 3) == "LPT") && word[3] >= '1' &&
+           word[3] <= '9';
 }
 
 bool IsPlainName(const std::string& name) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 constexpr size_t kPathBufferSize = 260;  // MAX_PATH: at most 259 characters and a NUL
 
@@ -26,7 +27,7 @@ char* TruncateToParent(char* path);
 // A name Windows keeps for a device whatever folder it stands in: CON, PRN,
 // AUX, NUL, CONIN$, CONOUT$, COM1-COM9, LPT1-LPT9 (any case), alone or
 // before an extension or trailing spaces.
-bool IsDeviceName(const std::string& name);
+bool IsDeviceName(std::string_view name);
 // One name of a file or folder that stays inside the folder it is joined
 // to, and one Windows lets a folder take: not empty, no separator, control
 // character or any of : * ? " < > |, not made only of dots and spaces ("."

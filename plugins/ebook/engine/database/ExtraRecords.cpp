@@ -46,6 +46,18 @@ public:
         }
         return static_cast<std::int32_t>(done);
     }
+    // The next n bytes where the block holds them all, else gathered into
+    // `scratch` (n bytes) by Read; `got` as Read returns it.
+    const std::uint8_t* Take(std::uint8_t* scratch, std::size_t n, std::int32_t& got) {
+        if (fill_ - index_ < n) {
+            got = Read(scratch, n);
+            return scratch;
+        }
+        const std::uint8_t* at = buffer_ + index_;
+        index_ += n;
+        got = static_cast<std::int32_t>(n);
+        return at;
+    }
 
 private:
     const HostIoTable& host_;
@@ -350,9 +362,11 @@ bool WriteStyleRecords(const RecordSink& sink, HostFile* styleStream, std::uint3
     StyleRecordWriter writer(sink);
     TextStyle style;
     std::uint32_t previous = 0;
+    // Most entries are read in place from the reader's block.
+    std::uint8_t scratch[kStyleEntrySize];
     for (;;) {
-        std::uint8_t offset[4];
-        std::int32_t got = reader.Read(offset, sizeof offset);
+        std::int32_t got = 0;
+        const std::uint8_t* offset = reader.Take(scratch, 4, got);
         if (got < 0) return false;
         if (got < 4) break;
         std::uint32_t end = palmdb::GetU32LE(offset);
@@ -363,10 +377,10 @@ bool WriteStyleRecords(const RecordSink& sink, HostFile* styleStream, std::uint3
             if (!writer.AddRun(previous, length, attribute, extension)) return false;
             previous += length;
         }
-        std::uint8_t fields[kStyleEntrySize - 4];
-        got = reader.Read(fields, sizeof fields);
+        constexpr std::size_t kFieldsSize = kStyleEntrySize - 4;
+        const std::uint8_t* fields = reader.Take(scratch, kFieldsSize, got);
         if (got < 0) return false;
-        if (got < static_cast<std::int32_t>(sizeof fields)) break;
+        if (got < static_cast<std::int32_t>(kFieldsSize)) break;
         style = DecodeStyle(fields);
     }
     bool ok = writer.Flush();

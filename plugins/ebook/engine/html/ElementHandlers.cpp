@@ -1,6 +1,7 @@
 #include "ElementHandlers.h"
 
 #include <algorithm>
+#include <array>
 
 #include "HtmlTokenizer.h"
 #include "HtmlVocabulary.h"
@@ -38,6 +39,7 @@ ElementHandler HandlerOf(int id) {
     case kTagTh:
         return TableElement;
     case kTagA:
+        return AnchorElement;
     case kTagBase:
     case kTagXLeafton:
         return LinkElement;
@@ -61,10 +63,18 @@ ElementHandler HandlerOf(int id) {
     }
 }
 
+// Every tag is handed on: each element's family is found once, when the
+// module is loaded.
+const std::array<ElementHandler, kTagComment + 1> kHandlers = [] {
+    std::array<ElementHandler, kTagComment + 1> table{};
+    for (int element = 0; element <= kTagComment; ++element) table[element] = HandlerOf(element);
+    return table;
+}();
+
 }  // namespace
 
 After HandleTag(DocumentBuilder& b, ParseState& state, int id, bool isEnd) {
-    ElementHandler handler = HandlerOf(id);
+    ElementHandler handler = id >= 0 && id <= kTagComment ? kHandlers[id] : nullptr;
     return handler ? handler(b, state, id, isEnd) : After::kContinue;
 }
 

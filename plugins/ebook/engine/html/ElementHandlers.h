@@ -38,7 +38,9 @@ After BlockElement(DocumentBuilder& b, ParseState& state, int id, bool isEnd);
 After ListElement(DocumentBuilder& b, ParseState& state, int id, bool isEnd);
 // TABLE, TR, TD and TH.
 After TableElement(DocumentBuilder& b, ParseState& state, int id, bool isEnd);
-// A, BASE and the X-LEAFTON link list.
+// A, the most frequent element of a linked site, on its own.
+After AnchorElement(DocumentBuilder& b, ParseState& state, int id, bool isEnd);
+// BASE and the X-LEAFTON link list.
 After LinkElement(DocumentBuilder& b, ParseState& state, int id, bool isEnd);
 // IMG and IMAGE.
 After ImageElement(DocumentBuilder& b, ParseState& state, int id, bool isEnd);

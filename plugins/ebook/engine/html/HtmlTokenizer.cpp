@@ -165,20 +165,27 @@ public:
     // quote that quote alone.
     constexpr StopBytes(const char* stopSet, int quote) {
         if (quote >= 0) {
-            Add(quote);
-            return;
+            Add(stops_, quote);
+        } else {
+            stops_[0] = kSpaces;
+            for (const char* p = stopSet; p && *p; ++p) Add(stops_, static_cast<unsigned char>(*p));
         }
-        bits_[0] = kSpaces;
-        for (const char* p = stopSet; p && *p; ++p) Add(static_cast<unsigned char>(*p));
+        for (int i = 0; i < 4; ++i) breaks_[i] = stops_[i];
+        Add(breaks_, 0);
+        Add(breaks_, '&');
     }
-    constexpr bool Has(int c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+    constexpr bool Has(int c) const { return In(stops_, c); }
+    // A stop, a NUL or an ampersand: the bytes a plain run ends at.
+    constexpr bool Breaks(int c) const { return In(breaks_, c); }
 
 private:
     static constexpr std::uint64_t kSpaces = std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' |
                                              std::uint64_t{1} << '\n' | std::uint64_t{1} << '\v' |
                                              std::uint64_t{1} << '\f' | std::uint64_t{1} << '\r';
-    constexpr void Add(int c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
-    std::uint64_t bits_[4] = {};
+    static constexpr void Add(std::uint64_t (&bits)[4], int c) { bits[c >> 6] |= std::uint64_t{1} << (c & 63); }
+    static constexpr bool In(const std::uint64_t (&bits)[4], int c) { return (bits[c >> 6] >> (c & 63)) & 1; }
+    std::uint64_t stops_[4] = {};
+    std::uint64_t breaks_[4] = {};
 };
 
 // The stops of a tag's name or an unquoted value, and of an attribute's
@@ -196,18 +203,28 @@ constexpr auto kTextBytes = [] {
     return kinds;
 }();
 
-// Copies bytes up to one of the stops; at most max are kept. `first`, when
-// given, is the token's first byte and is kept without a stop test. The
-// loaded window is scanned in place; only an entity goes through the byte
-// reader.
-int ReadInto(DocumentBuilder& b, int first, const StopBytes& stops, bool decode, char* buffer, std::size_t max) {
+// Copies bytes up to one of the stops; at most max are kept, and `length`
+// receives the length of what was kept as a C string (a kept NUL ends it).
+// `first`, when given, is the token's first byte and is kept without a stop
+// test. The loaded window is scanned in place, a run of plain bytes at a
+// time; only an entity goes through the byte reader.
+int ReadInto(DocumentBuilder& b, int first, const StopBytes& stops, bool decode, char* buffer, std::size_t max,
+             std::size_t& length) {
     std::size_t n = 0;
+    bool keptNul = false;
     auto keep = [&](int character) {
         if (n < max) buffer[n++] = static_cast<char>(character);
+        keptNul = keptNul || character == 0;
+    };
+    auto finish = [&](int stop) {
+        buffer[n] = 0;
+        length = keptNul ? std::strlen(buffer) : n;
+        return stop;
     };
     if (first != kNoByte) {
         if (first < 0) {
             buffer[0] = 0;
+            length = 0;
             return -1;
         }
         keep((decode && first == '&') ? DecodeEntity(b) : first);
@@ -219,27 +236,22 @@ int ReadInto(DocumentBuilder& b, int first, const StopBytes& stops, bool decode,
         std::int32_t i = b.readIndex;
         for (; i < fill; ++i) {
             const int c = window[i];
-            if (stops.Has(c)) {
-                b.readIndex = i + 1;
-                buffer[n] = 0;
-                return c;
-            }
-            if (decode && c == '&') break;
-            keep(c);
+            if (stops.Breaks(c)) break;
+            if (n < max) buffer[n++] = static_cast<char>(c);
         }
-        if (i < fill) {
-            b.readIndex = i + 1;
-            keep(DecodeEntity(b));
-        } else {
+        if (i == fill) {
             b.readIndex = i;
+            continue;
         }
+        const int c = window[i];
+        b.readIndex = i + 1;
+        if (stops.Has(c)) return finish(c);
+        keep((decode && c == '&') ? DecodeEntity(b) : c);
     }
-    buffer[n] = 0;
-    return -1;
+    return finish(-1);
 }
 
-const char* StoreString(DocumentBuilder& b, const char* text) {
-    std::size_t length = std::strlen(text);
+const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length) {
     std::size_t room = kAttributeStoreSize - static_cast<std::size_t>(b.storeFill);
     if (length == 0 || room < 2) return "";
     std::size_t n = std::min(length, room - 1);
@@ -250,17 +262,18 @@ const char* StoreString(DocumentBuilder& b, const char* text) {
     return at;
 }
 
-void StoreAttribute(DocumentBuilder& b, const char* name, const char* value) {
-    if (name[0] == 0 || b.attributeCount >= kMaxAttributes) return;
+// The lengths are those of the C strings.
+void StoreAttribute(DocumentBuilder& b, const char* name, std::size_t nameLength, const char* value,
+                    std::size_t valueLength) {
+    if (nameLength == 0 || b.attributeCount >= kMaxAttributes) return;
     AttributePair& pair = b.attributes[b.attributeCount++];
-    pair.name = StoreString(b, name);
-    pair.value = StoreString(b, value);
+    pair.name = StoreString(b, name, nameLength);
+    pair.value = StoreString(b, value, valueLength);
     pair.id = LookupAttribute(pair.name);
 }
 
-void TrimTrailingBlanks(char* text) {
-    std::size_t n = std::strlen(text);
-    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = 0;
+void TrimTrailingBlanks(char* text, std::size_t& length) {
+    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')) text[--length] = 0;
 }
 
 // After "<!--" and one white-space byte.
@@ -281,6 +294,94 @@ void ReadComment(DocumentBuilder& b) {
 }
 
 bool IsQuote(int c) { return c == '"' || c == '\''; }
+
+inline int SkipSpace(DocumentBuilder& b) {
+    for (;;) {
+        const int c = Next(b);
+        if (c < 0 || kTextBytes[static_cast<std::uint8_t>(c)] != TextByte::kSpace) return c;
+    }
+}
+
+// The bytes that send a tag to the general reader: quotes, entities and
+// NULs; and the '>' that ends it.
+enum class TagByte : std::uint8_t { kPlain, kSpace, kEnd, kGeneral };
+constexpr auto kTagBytes = [] {
+    std::array<TagByte, 256> kinds{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) kinds[c] = TagByte::kSpace;
+    kinds['>'] = TagByte::kEnd;
+    for (unsigned char c : {'"', '\'', '&', '\0'}) kinds[c] = TagByte::kGeneral;
+    return kinds;
+}();
+
+// Most tags are a name and a few unquoted attributes, whole in the loaded
+// window: these are read straight from it, with the very steps of the
+// general reader and without its byte-by-byte calls. False, with the input
+// where it was, for any other tag; the tag's name and attributes may then
+// hold part of it.
+bool ReadPlainTag(DocumentBuilder& b) {
+    const std::uint8_t* const window = b.window;
+    const std::uint8_t* p = window + b.readIndex;
+    const std::uint8_t* const fill = window + b.windowFill;
+    // The window's end counts as a byte for the general reader.
+    TagByte kind = TagByte::kPlain;
+    auto next = [&] { return kind = p == fill ? TagByte::kGeneral : kTagBytes[*p]; };
+    auto skipSpace = [&] {
+        while (next() == TagByte::kSpace) ++p;
+    };
+    auto finish = [&] {
+        b.readIndex = static_cast<std::int32_t>(p + 1 - window);
+        return true;
+    };
+    auto text = [](const std::uint8_t* at) { return reinterpret_cast<const char*>(at); };
+    skipSpace();
+    if (kind == TagByte::kGeneral || (kind == TagByte::kPlain && *p == '!')) return false;
+    if (kind == TagByte::kEnd) return finish();
+    const std::uint8_t* const tagName = p;
+    while (next() == TagByte::kPlain) ++p;
+    if (kind == TagByte::kGeneral) return false;
+    const std::size_t tagLength = std::min<std::size_t>(static_cast<std::size_t>(p - tagName), kMaxNameLength);
+    for (std::size_t i = 0; i < tagLength; ++i) b.tagName[i] = static_cast<char>(tagName[i]);
+    b.tagName[tagLength] = 0;
+    if (kind == TagByte::kEnd) return finish();
+    ++p;
+    for (;;) {
+        skipSpace();
+        if (kind == TagByte::kGeneral) return false;
+        if (kind == TagByte::kEnd) return finish();
+        // An attribute's first byte belongs to its name whatever it is.
+        const std::uint8_t* const name = p++;
+        while (next() == TagByte::kPlain && *p != '=') ++p;
+        if (kind == TagByte::kGeneral) return false;
+        const std::size_t nameLength = std::min<std::size_t>(static_cast<std::size_t>(p - name), kMaxNameLength);
+        int after = kind == TagByte::kEnd ? '>' : *p++;
+        if (kTagBytes[static_cast<std::uint8_t>(after)] == TagByte::kSpace) {
+            skipSpace();
+            if (kind == TagByte::kGeneral) return false;
+            after = kind == TagByte::kEnd ? '>' : *p++;
+        }
+        if (after != '=') {
+            StoreAttribute(b, text(name), nameLength, "", 0);
+            if (after == '>') return finish();
+            --p;
+            continue;
+        }
+        skipSpace();
+        if (kind == TagByte::kGeneral) return false;
+        if (kind == TagByte::kEnd) {
+            StoreAttribute(b, text(name), nameLength, "", 0);
+            return finish();
+        }
+        // Spaces end the value, so it has no blanks to trim; a window holds
+        // less than the longest value.
+        static_assert(kWindowSize <= kMaxValueLength);
+        const std::uint8_t* const value = p++;
+        while (next() == TagByte::kPlain) ++p;
+        if (kind == TagByte::kGeneral) return false;
+        StoreAttribute(b, text(name), nameLength, text(value), static_cast<std::size_t>(p - value));
+        if (kind == TagByte::kEnd) return finish();
+        ++p;
+    }
+}
 
 }  // namespace
 
@@ -333,27 +434,26 @@ void EndStringInput(DocumentBuilder& b) {
     b.windowFill = 0;
 }
 
-int SkipInputSpace(DocumentBuilder& b) {
-    for (;;) {
-        const int c = Next(b);
-        if (c < 0 || kTextBytes[static_cast<std::uint8_t>(c)] != TextByte::kSpace) return c;
-    }
-}
+int SkipInputSpace(DocumentBuilder& b) { return SkipSpace(b); }
 
 int ReadTokenUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, StopBytes(stopSet, -1), false, buffer, max);
+    std::size_t length = 0;
+    return ReadInto(b, kNoByte, StopBytes(stopSet, -1), false, buffer, max, length);
 }
 
 int ReadTokenToQuote(DocumentBuilder& b, int quote, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, StopBytes(nullptr, quote), false, buffer, max);
+    std::size_t length = 0;
+    return ReadInto(b, kNoByte, StopBytes(nullptr, quote), false, buffer, max, length);
 }
 
 int ReadValueUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, StopBytes(stopSet, -1), true, buffer, max);
+    std::size_t length = 0;
+    return ReadInto(b, kNoByte, StopBytes(stopSet, -1), true, buffer, max, length);
 }
 
 int ReadValueToQuote(DocumentBuilder& b, int quote, char* buffer, std::size_t max) {
-    return ReadInto(b, kNoByte, StopBytes(nullptr, quote), true, buffer, max);
+    std::size_t length = 0;
+    return ReadInto(b, kNoByte, StopBytes(nullptr, quote), true, buffer, max, length);
 }
 
 int DecodeEntity(DocumentBuilder& b) {
@@ -367,6 +467,13 @@ int DecodeEntity(DocumentBuilder& b) {
 // byte reader. A run of white space is one space, none after a space.
 RunEnd ReadText(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffer, std::size_t max,
                 std::size_t& length) {
+    // Tags often follow one another with no text between them.
+    if (b.readIndex < b.windowFill && b.window[b.readIndex] == '<') {
+        ++b.readIndex;
+        length = 0;
+        spaceFlag = spaceFlag != 0 ? 1 : 0;
+        return RunEnd::kTag;
+    }
     std::size_t n = 0;
     bool afterSpace = spaceFlag != 0;
     // True when the buffer is full.
@@ -457,54 +564,64 @@ RunEnd ReadPreformattedText(DocumentBuilder& b, std::uint8_t* buffer, std::size_
 }
 
 int ReadTag(DocumentBuilder& b) {
-    b.attributeCount = 0;
-    b.storeFill = 0;
-    b.tagName[0] = 0;
-    int c = SkipInputSpace(b);
+    auto clear = [&b] {
+        b.attributeCount = 0;
+        b.storeFill = 0;
+        b.tagName[0] = 0;
+    };
+    clear();
+    if (ReadPlainTag(b)) return 1;
+    clear();
+    int c = SkipSpace(b);
     if (c < 0 || c == '>') return 1;
-    int stop = ReadInto(b, c, kStopsAtTagEnd, false, b.tagName, kMaxNameLength);
+    std::size_t length = 0;
+    int stop = ReadInto(b, c, kStopsAtTagEnd, false, b.tagName, kMaxNameLength, length);
     if (stop < 0 || stop == '>') return 1;
-    if (std::strcmp(b.tagName, "!--") == 0) {
+    if (b.tagName[0] == '!' && std::strcmp(b.tagName, "!--") == 0) {
         ReadComment(b);
         return 1;
     }
     char name[kMaxNameLength + 1];
     char value[kMaxValueLength + 1];
     for (;;) {
-        c = SkipInputSpace(b);
+        c = SkipSpace(b);
         if (c < 0 || c == '>') return 1;
         name[0] = 0;
         value[0] = 0;
+        std::size_t nameLength = 0;
+        std::size_t valueLength = 0;
         int after;
         if (IsQuote(c)) {
-            int first = SkipInputSpace(b);
+            int first = SkipSpace(b);
             if (first < 0) return 1;
-            if (first != c && ReadInto(b, first, StopBytes(nullptr, c), false, name, kMaxNameLength) < 0) {
-                StoreAttribute(b, name, "");
+            if (first != c &&
+                ReadInto(b, first, StopBytes(nullptr, c), false, name, kMaxNameLength, nameLength) < 0) {
+                StoreAttribute(b, name, nameLength, "", 0);
                 return 1;
             }
             after = Next(b);
         } else {
-            after = ReadInto(b, c, kStopsAtEqualsOrTagEnd, false, name, kMaxNameLength);
+            after = ReadInto(b, c, kStopsAtEqualsOrTagEnd, false, name, kMaxNameLength, nameLength);
         }
-        if (IsHtmlSpace(after)) after = SkipInputSpace(b);
+        if (IsHtmlSpace(after)) after = SkipSpace(b);
         if (after != '=') {
-            StoreAttribute(b, name, "");
+            StoreAttribute(b, name, nameLength, "", 0);
             if (after < 0 || after == '>') return 1;
             UngetInputBytes(b, 1);
             continue;
         }
-        c = SkipInputSpace(b);
+        c = SkipSpace(b);
         if (c < 0 || c == '>') {
-            StoreAttribute(b, name, "");
+            StoreAttribute(b, name, nameLength, "", 0);
             return 1;
         }
         bool complete = false;
         if (IsQuote(c)) {
-            int first = SkipInputSpace(b);
+            int first = SkipSpace(b);
             if (first < 0) {
                 complete = true;
-            } else if (first != c && ReadInto(b, first, StopBytes(nullptr, c), true, value, kMaxValueLength) < 0) {
+            } else if (first != c &&
+                       ReadInto(b, first, StopBytes(nullptr, c), true, value, kMaxValueLength, valueLength) < 0) {
                 complete = true;
             } else {
                 int next = Next(b);
@@ -514,11 +631,11 @@ int ReadTag(DocumentBuilder& b) {
                     UngetInputBytes(b, 1);
             }
         } else {
-            int end = ReadInto(b, c, kStopsAtTagEnd, true, value, kMaxValueLength);
+            int end = ReadInto(b, c, kStopsAtTagEnd, true, value, kMaxValueLength, valueLength);
             complete = end < 0 || end == '>';
         }
-        TrimTrailingBlanks(value);
-        StoreAttribute(b, name, value);
+        TrimTrailingBlanks(value, valueLength);
+        StoreAttribute(b, name, nameLength, value, valueLength);
         if (complete) return 1;
     }
 }

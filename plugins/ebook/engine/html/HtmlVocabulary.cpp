@@ -1,13 +1,14 @@
 #include "HtmlVocabulary.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <cstring>
 
 namespace ebook {
 namespace {
 
-int FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+constexpr int FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 int CompareFolded(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -17,9 +18,17 @@ int CompareFolded(const char* a, const char* b) {
     }
 }
 
+constexpr auto kFolded = [] {
+    std::array<std::uint8_t, 256> folded{};
+    for (int c = 0; c < 256; ++c) folded[c] = static_cast<std::uint8_t>(FoldAscii(static_cast<unsigned char>(c)));
+    return folded;
+}();
+
 // Names found by a hash of their folded bytes in an open-addressed table,
 // so a tag costs one pass over its name rather than a search of compares.
-// Folding lower-cases ASCII letters alone, as CompareFolded does.
+// Folding lower-cases ASCII letters alone, as CompareFolded does. A name is
+// held as two words of its folded bytes padded with NULs, so it is hashed
+// and compared a word at a time.
 template <std::size_t N>
 class FoldedNameIndex {
 public:
@@ -27,53 +36,63 @@ public:
         std::fill(std::begin(slots_), std::end(slots_), -1);
         for (std::size_t id = 0; id < N; ++id) {
             Name& name = names_[id];
-            std::uint32_t hash = 0;
-            std::size_t length = 0;
-            for (const char* p = table[id]; *p && length < kWidth - 1; ++p) {
-                const char c = static_cast<char>(FoldAscii(static_cast<unsigned char>(*p)));
-                name.text[length++] = c;
-                hash = Mix(hash, c);
-            }
-            std::size_t slot = hash & kMask;
+            Fold(table[id], name);
+            std::size_t slot = SlotOf(name);
             while (slots_[slot] >= 0) slot = (slot + 1) & kMask;
             slots_[slot] = static_cast<std::int16_t>(id);
+        }
+        std::fill(std::begin(oneByte_), std::end(oneByte_), -1);
+        for (int c = 1; c < 256; ++c) {
+            const char text[2] = {static_cast<char>(c), 0};
+            oneByte_[c] = static_cast<std::int16_t>(Search(text));
         }
     }
 
     int Find(const char* text) const {
-        char folded[kWidth] = {};
-        std::size_t length = 0;
-        std::uint32_t hash = 0;
-        for (; text[length]; ++length) {
-            if (length == kWidth - 1) return -1;
-            const char c = static_cast<char>(FoldAscii(static_cast<unsigned char>(text[length])));
-            folded[length] = c;
-            hash = Mix(hash, c);
-        }
-        for (std::size_t slot = hash & kMask; slots_[slot] >= 0; slot = (slot + 1) & kMask) {
+        // The most frequent elements (A, P, B, I) have one-letter names.
+        if (text[0] != 0 && text[1] == 0) return oneByte_[static_cast<unsigned char>(text[0])];
+        return Search(text);
+    }
+
+private:
+    int Search(const char* text) const {
+        Name folded;
+        if (!Fold(text, folded)) return -1;
+        for (std::size_t slot = SlotOf(folded); slots_[slot] >= 0; slot = (slot + 1) & kMask) {
             const Name& name = names_[slots_[slot]];
-            // Both padded with NULs: one compare of the whole width.
-            if (std::memcmp(name.text, folded, kWidth) == 0) return slots_[slot];
+            if (name.words[0] == folded.words[0] && name.words[1] == folded.words[1]) return slots_[slot];
         }
         return -1;
     }
 
-private:
-    // A name with its padding; wider than every name in the tables.
+    // Wider than every name in the tables.
     static constexpr std::size_t kWidth = 16;
     static constexpr std::size_t kSlots = 256;   // a power of two, well above N
     static constexpr std::size_t kMask = kSlots - 1;
     static_assert(N * 2 < kSlots);
 
-    static std::uint32_t Mix(std::uint32_t hash, char c) {
-        return (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
+    struct Name {
+        std::uint64_t words[2] = {};
+    };
+
+    // False for a text too long to be any name.
+    static bool Fold(const char* text, Name& name) {
+        for (std::size_t length = 0; text[length]; ++length) {
+            if (length == kWidth - 1) return false;
+            const std::uint64_t c = kFolded[static_cast<unsigned char>(text[length])];
+            name.words[length >> 3] |= c << ((length & 7) * 8);
+        }
+        return true;
     }
 
-    struct Name {
-        char text[kWidth] = {};
-    };
+    static std::size_t SlotOf(const Name& name) {
+        const std::uint64_t mixed = name.words[0] * 0x9E3779B97F4A7C15u ^ name.words[1] * 0xC2B2AE3D27D4EB4Fu;
+        return static_cast<std::size_t>(mixed >> 56) & kMask;
+    }
+
     Name names_[N];
     std::int16_t slots_[kSlots];
+    std::int16_t oneByte_[256];
 };
 
 }  // namespace
@@ -132,18 +151,23 @@ const CodePoint CodePointTable[27] = {
     {8250, 0x9B}, {8482, 0x99}, {9824, 0x90}, {9827, 0x8E}, {9829, 0x8F}, {9830, 0x8D},
 };
 
+namespace {
+
+// Made when the module loads, so a lookup tests no guard; nothing looks a
+// name up before then.
+const FoldedNameIndex<kTagCount> kTagIndex(TagTable);
+const FoldedNameIndex<kAttributeCount> kAttributeIndex(AttributeTable);
+
+}  // namespace
+
 int LookupTag(const char* name, bool& isEndTag) {
     isEndTag = name[0] == '/';
     if (isEndTag) ++name;
     if (!isEndTag && name[0] == '!' && std::strcmp(name, "!--") == 0) return kTagComment;
-    static const FoldedNameIndex<kTagCount> index(TagTable);
-    return index.Find(name);
+    return kTagIndex.Find(name);
 }
 
-int LookupAttribute(const char* name) {
-    static const FoldedNameIndex<kAttributeCount> index(AttributeTable);
-    return index.Find(name);
-}
+int LookupAttribute(const char* name) { return kAttributeIndex.Find(name); }
 
 int LookupCodePoint(std::uint32_t codePoint) {
     auto end = std::end(CodePointTable);

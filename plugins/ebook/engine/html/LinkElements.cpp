@@ -38,11 +38,13 @@ void CollectLinkList(DocumentBuilder& b) {
 
 }  // namespace
 
+After AnchorElement(DocumentBuilder& b, ParseState&, int, bool isEnd) {
+    Anchor(b, isEnd);
+    return After::kContinue;
+}
+
 After LinkElement(DocumentBuilder& b, ParseState&, int id, bool isEnd) {
     switch (id) {
-    case kTagA:
-        Anchor(b, isEnd);
-        break;
     case kTagBase:
         if (b.steps->setBase) b.steps->setBase(b);
         break;

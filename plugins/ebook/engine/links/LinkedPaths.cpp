@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "Url.h"
 #include "host/PathString.h"
@@ -29,7 +29,7 @@ bool HasSafeComponents(const char* rest, bool mayClimbAboveRoot) {
         while (*p && !IsUrlSeparator(*p)) ++p;
         const std::size_t length = static_cast<std::size_t>(p - start);
         if (length == 0) break;
-        if (std::memchr(start, ':', length) || IsDeviceName(std::string(start, length))) return false;
+        if (std::memchr(start, ':', length) || IsDeviceName(std::string_view(start, length))) return false;
         if (length == 2 && start[0] == '.' && start[1] == '.') {
             if (--depth < 0 && !mayClimbAboveRoot) return false;
             if (depth < 0) depth = 0;

@@ -111,6 +111,19 @@ TEST(StyleRecords, LongSpansAndFullRecords) {
         EXPECT_EQ(runs[i].end, 300 * (i + 1));
         EXPECT_EQ(runs[i].attributes, i % 2 ? 0x23 : 0x03);
     }
+
+    // 600 entries of the style stream fill more than one block of its
+    // reader: entries cut by a block's end read as whole ones.
+    Sink across;
+    for (std::uint32_t i = 0; i < 600; ++i) across.PutStyle(i * 10, i % 2 ? Bold() : TextStyle{});
+    ASSERT_TRUE(WriteStyleRecords(across.sink(), across.stream(), count));
+    runs.clear();
+    for (const Bytes& r : across.Records()) EXPECT_EQ(DecodeStyleRecord(r, runs), "");
+    ASSERT_EQ(runs.size(), 599u);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].start, 10 * i);
+        EXPECT_EQ(runs[i].attributes, i % 2 ? 0x23 : 0x03) << i;
+    }
 }
 
 TEST(StyleRecords, AttributeAndExtensionWords) {

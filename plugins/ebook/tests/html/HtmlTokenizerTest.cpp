@@ -218,6 +218,32 @@ TEST(HtmlTokenizer, ReadsTagsAndAttributes) {
     EXPECT_EQ(GetAttribute(full.b(), kAttrAlign), nullptr);
 }
 
+// A tag whole in the loaded window and the same tag cut by the window's
+// border at each of its bytes read alike: name, attributes and the byte
+// after the tag.
+TEST(HtmlTokenizer, TagsReadAlikeWholeOrAcrossTheWindow) {
+    const std::string tags[] = {
+        "<B>", "< /B >", "<A NAME=a1>", "<A HREF=p2.htm#a3 >", "<A =x>", "<A B C=>", "<A B = C D>",
+        "<P ALIGN\t=\vCENTER>", "<P A=1=2 B>", "<IMG SRC=a.gif ALT=x y>", "<TD COLSPAN= >", "< >",
+        "<" + std::string(40, 'Q') + " " + std::string(40, 'n') + "=1>", "<A HREF=\"q\" B=c>", "<A B=&amp;>",
+        "<IMG SRC=a.gif ALT=\"x y\">", "<A B C='x'>", "<A B=1 C&D=2>",
+    };
+    auto read = [](const std::string& tag, std::size_t padding) {
+        Reader r(std::string(padding, 'x') + tag + "z");
+        for (std::size_t i = 0; i < padding; ++i) NextInputByte(r.b());
+        EXPECT_EQ(NextInputByte(r.b()), '<');
+        ReadTag(r.b());
+        return std::string(r.b().tagName) + "|" + r.Attributes() + "|" + static_cast<char>(NextInputByte(r.b()));
+    };
+    for (const std::string& tag : tags) {
+        const std::string whole = read(tag, 0);
+        for (std::size_t cut = 1; cut < tag.size(); ++cut)
+            EXPECT_EQ(read(tag, kWindowSize - cut), whole) << tag << " cut after " << cut;
+    }
+    EXPECT_EQ(read("<A HREF=p2.htm#a3 >", 0), "A|HREF=p2.htm#a3;|z");
+    EXPECT_EQ(read("<A B = C D>", 0), "A|B=C;D=;|z");
+}
+
 TEST(HtmlTokenizer, LooksUpNamesWithoutRegardToCase) {
     bool isEnd = false;
     EXPECT_EQ(LookupTag("b", isEnd), kTagB);
@@ -228,6 +254,10 @@ TEST(HtmlTokenizer, LooksUpNamesWithoutRegardToCase) {
     EXPECT_EQ(LookupTag("!--", isEnd), kTagComment);
     EXPECT_EQ(LookupTag("/!--", isEnd), -1);
     EXPECT_EQ(LookupTag("blink2", isEnd), -1);
+    EXPECT_EQ(LookupTag("/p", isEnd), kTagP);
+    EXPECT_EQ(LookupTag("z", isEnd), -1);
+    EXPECT_EQ(LookupTag("/", isEnd), -1);
+    EXPECT_EQ(LookupAttribute("a"), -1);
     for (int id = 0; id < kTagCount; ++id) EXPECT_EQ(LookupTag(TagTable[id], isEnd), id);
     for (int id = 0; id < kAttributeCount; ++id) EXPECT_EQ(LookupAttribute(AttributeTable[id]), id);
     EXPECT_EQ(LookupAttribute("href"), kAttrHref);
