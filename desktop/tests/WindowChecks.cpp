@@ -25,6 +25,15 @@ BluePixels BlueOnScreen(HWND control) {
 
 void MouseClick(HWND window) {
     POINT centre = WindowCentre(window);
+    // A window of another program under test may lie over the spot for a
+    // while: a click then would be that window's, and this one's lost.
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    WaitUntil([&] {
+        DWORD hitOwner = 0;
+        GetWindowThreadProcessId(WindowFromPoint(centre), &hitOwner);
+        return hitOwner == owner;
+    });
     SetCursorPos(centre.x, centre.y);
     INPUT press[2] = {};
     press[0].type = INPUT_MOUSE;
