@@ -190,6 +190,20 @@ void ForEachRunBetweenPairs(const char* begin, const char* end, const char* cons
     if (begin < end) run(begin, static_cast<std::size_t>(end - begin));
 }
 
+// Walks quoted text from `p` on: `toStop(p)` scans (and takes) a run and
+// returns the stop that ends it; each doubled quote there goes to
+// `doubled(at)` and the walk goes on after it. Returns the first stop that
+// is not a doubled quote, or `end`.
+template <typename Byte, typename ToStop, typename Doubled>
+const Byte* WalkQuotedRuns(const Byte* p, const Byte* end, ToStop toStop, Doubled doubled) {
+    for (;;) {
+        const Byte* stop = toStop(p);
+        if (end - stop < 2 || stop[0] != '"' || stop[1] != '"') return stop;
+        doubled(stop);
+        p = stop + 2;
+    }
+}
+
 // Inside quotes only a quote matters, and most quotes there are doubled
 // ones: each is recorded in `pairs` and the scan goes on. Returns the quote
 // that closes the value, or `end`.
@@ -221,12 +235,9 @@ inline const char* SkipQuotedText(const char* p, const char* end, std::vector<co
         p = next;
     }
 #endif
-    for (;;) {
-        p = quotes.Find(p, end);
-        if (end - p < 2 || p[1] != '"') return p;
-        pairs.push_back(p);
-        p += 2;
-    }
+    return WalkQuotedRuns(
+        p, end, [&](const char* from) { return quotes.Find(from, end); },
+        [&pairs](const char* at) { pairs.push_back(at); });
 }
 
 inline void AppendUnescaped(std::string& out, std::string_view text) {

@@ -38,29 +38,21 @@ void HanDBaseRowReader::TakeRun(HanDBaseRow& row, bool keep, const Stops& stops)
 void HanDBaseRowReader::TakeQuotedRuns(HanDBaseRow& row, bool keep) {
     const std::uint8_t* const begin = in_.Begin();
     const std::uint8_t* const end = in_.End();
-    const std::uint8_t* p = begin;
-    const auto doubledQuote = [end](const std::uint8_t* at) {
-        return end - at >= 2 && at[0] == kQuote && at[1] == kQuote;
-    };
+    const std::uint8_t* stop = nullptr;
     if (keep) {
         // A doubled quote puts one byte for two, so the room for the whole
         // buffered run holds every run and quote taken.
-        auto* out = reinterpret_cast<std::uint8_t*>(row.Reserve(static_cast<std::size_t>(end - p) + 16));
-        for (;;) {
-            p = CopyToStop(stopsQuoted_, p, end, out);
-            if (!doubledQuote(p)) break;
-            *out++ = kQuote;
-            p += 2;
-        }
+        auto* out = reinterpret_cast<std::uint8_t*>(row.Reserve(static_cast<std::size_t>(end - begin) + 16));
+        stop = WalkQuotedRuns(
+            begin, end, [&](const std::uint8_t* from) { return CopyToStop(stopsQuoted_, from, end, out); },
+            [&out](const std::uint8_t*) { *out++ = kQuote; });
         row.Commit(reinterpret_cast<char*>(out));
     } else {
-        for (;;) {
-            p = stopsQuoted_.Find(p, end);
-            if (!doubledQuote(p)) break;
-            p += 2;
-        }
+        stop = WalkQuotedRuns(
+            begin, end, [&](const std::uint8_t* from) { return stopsQuoted_.Find(from, end); },
+            [](const std::uint8_t*) {});
     }
-    in_.Skip(static_cast<std::size_t>(p - begin));
+    in_.Skip(static_cast<std::size_t>(stop - begin));
 }
 
 bool HanDBaseRowReader::ReadCsvRecord(HanDBaseRow& row) {

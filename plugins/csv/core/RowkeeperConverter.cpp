@@ -113,16 +113,15 @@ private:
     void CopyQuotedRuns(Out& out) {
         const std::uint8_t* const begin = in_.Begin();
         const std::uint8_t* const end = in_.End();
-        const std::uint8_t* p = begin;
-        for (;;) {
-            const std::uint8_t* run = quotedStops_.Find(p, end);
-            out.Put(p, static_cast<std::size_t>(run - p));
-            p = run;
-            if (end - p < 2 || p[0] != kQuote || p[1] != kQuote) break;
-            out.Put(static_cast<std::uint8_t>(kQuote));
-            p += 2;
-        }
-        in_.Skip(static_cast<std::size_t>(p - begin));
+        const std::uint8_t* const stop = WalkQuotedRuns(
+            begin, end,
+            [&](const std::uint8_t* from) {
+                const std::uint8_t* run = quotedStops_.Find(from, end);
+                out.Put(from, static_cast<std::size_t>(run - from));
+                return run;
+            },
+            [&out](const std::uint8_t*) { out.Put(static_cast<std::uint8_t>(kQuote)); });
+        in_.Skip(static_cast<std::size_t>(stop - begin));
     }
 
     // Each returns true when another field of the row follows.
