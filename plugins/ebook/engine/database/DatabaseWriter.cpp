@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::uint32_t kListStart = palmdb::kHeaderSize;
 constexpr std::uint32_t kMaxDirectoryIndex = 32768;
-constexpr std::uint32_t kCopyBlock = 4096;
+constexpr std::uint32_t kCopyBlock = 16 * 1024;
 
 std::int64_t ListEntryAt(std::uint32_t index) {
     return std::int64_t{kListStart} + std::int64_t{palmdb::kRecordEntrySize} * index;

@@ -319,12 +319,27 @@ private:
 
 }  // namespace
 
+bool RecordStarts::Add(const HostIoTable& host, HostFile* offsets, std::uint32_t start) {
+    if (count_ == kCapacity && !Flush(host, offsets)) return false;
+    starts_[count_++] = start;
+    return true;
+}
+
+bool RecordStarts::Flush(const HostIoTable& host, HostFile* offsets) {
+    if (count_ == 0) return true;
+    const std::uint32_t count = count_;
+    count_ = 0;
+    return SeekToEnd(host, offsets) >= 0 && WriteAll(host, offsets, starts_, sizeof *starts_ * count);
+}
+
 bool RegisterRecord(const RecordSink& sink, const std::uint8_t* bytes, std::size_t size) {
     const HostIoTable& host = *sink.host;
-    std::int32_t start = SeekToEnd(host, sink.data);
-    return start >= 0 && SeekToEnd(host, sink.offsets) >= 0 &&
-           WriteHostU32(host, sink.offsets, static_cast<std::uint32_t>(start)) &&
-           WriteAll(host, sink.data, bytes, size);
+    const std::int32_t start = SeekToEnd(host, sink.data);
+    if (start < 0) return false;
+    const bool registered = sink.starts ? sink.starts->Add(host, sink.offsets, static_cast<std::uint32_t>(start))
+                                        : SeekToEnd(host, sink.offsets) >= 0 &&
+                                              WriteHostU32(host, sink.offsets, static_cast<std::uint32_t>(start));
+    return registered && WriteAll(host, sink.data, bytes, size);
 }
 
 std::uint16_t StyleAttributeWord(const TextStyle& s) {

@@ -10,12 +10,28 @@
 
 namespace ebook {
 
+// Record starts that wait for one write of the offset stream, as a book
+// registers hundreds of records and each write of the host is a system call.
+class RecordStarts {
+public:
+    static constexpr std::uint32_t kCapacity = 1024;
+
+    bool Add(const HostIoTable& host, HostFile* offsets, std::uint32_t start);
+    bool Flush(const HostIoTable& host, HostFile* offsets);
+
+private:
+    std::uint32_t starts_[kCapacity];
+    std::uint32_t count_ = 0;
+};
+
 // Where extra records go: the record data stream and the stream of their
-// start offsets.
+// start offsets, which the starts reach through `starts` where given (it
+// must be flushed before the stream is read), else one at a time.
 struct RecordSink {
     const HostIoTable* host;
     HostFile* data;
     HostFile* offsets;
+    RecordStarts* starts = nullptr;
 };
 
 // Appends one record and registers its start.

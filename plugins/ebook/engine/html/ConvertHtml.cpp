@@ -38,7 +38,8 @@ bool GroupDone(const HostIoTable& host, std::int32_t percent) { return ReportPer
 int WriteRecordGroups(HtmlConversionContext& context, DocumentBuilder& b) {
     const HostIoTable& host = *context.host;
     const HtmlSteps& steps = *b.steps;
-    const RecordSink sink{&host, context.recordDataStream, context.recordOffsetStream};
+    RecordStarts starts;
+    const RecordSink sink{&host, context.recordDataStream, context.recordOffsetStream, &starts};
     RecordGroupCounts& counts = context.counts;
 
     if (!FlushStyleEntries(b) || !WriteStyleRecords(sink, b.styleStream, counts.styleRecords)) return kHtmlFailed;
@@ -55,6 +56,7 @@ int WriteRecordGroups(HtmlConversionContext& context, DocumentBuilder& b) {
     if (steps.writeLinkLists && !steps.writeLinkLists(b, sink, counts)) return kHtmlFailed;
     if (!GroupDone(host, 95)) return kHtmlCancelled;
     if (steps.writeImageRecords && !steps.writeImageRecords(b, sink, counts)) return kHtmlFailed;
+    if (!starts.Flush(host, sink.offsets)) return kHtmlFailed;
     if (!GroupDone(host, 100)) return kHtmlCancelled;
     return kHtmlDone;
 }

@@ -25,7 +25,7 @@ bool Written(DocumentBuilder& b, bool ok) {
 }
 
 bool AppendObjectBytes(DocumentBuilder& b, const void* bytes, std::size_t n) {
-    bool ok = b.objectFill + n <= sizeof b.objectBuffer || FlushObjects(b);
+    bool ok = b.objectFill + n <= kObjectBufferSize || FlushObjects(b);
     std::memcpy(b.objectBuffer + b.objectFill, bytes, n);
     b.objectFill += static_cast<std::uint32_t>(n);
     b.objectStreamEnd += static_cast<std::uint32_t>(n);
@@ -56,39 +56,66 @@ void ResetInput(DocumentBuilder& b) {
     b.windowFill = 0;
 }
 
-// The builder is one host allocation, and a conversion must still be had
-// from a host short of memory that gives no block over 64 KB.
-static_assert(sizeof(DocumentBuilder) <= 64 * 1024);
+struct BufferSlot {
+    std::uint8_t* DocumentBuilder::*buffer;
+    std::size_t size;
+};
+
+constexpr BufferSlot kBuffers[] = {{&DocumentBuilder::ahead, kReadAheadSize},
+                                   {&DocumentBuilder::outputBuffer, kOutputBufferSize},
+                                   {&DocumentBuilder::styleBuffer, kStyleBufferSize},
+                                   {&DocumentBuilder::objectBuffer, kObjectBufferSize}};
+constexpr std::size_t kBufferCount = sizeof kBuffers / sizeof *kBuffers;
+
+// A conversion must still be had from a host short of memory that gives no
+// block over 64 KB.
+constexpr std::size_t kLargestBlock = 64 * 1024;
+static_assert(sizeof(DocumentBuilder) <= kLargestBlock && sizeof(StyleStack) <= kLargestBlock);
+static_assert(kReadAheadSize <= kLargestBlock && kOutputBufferSize <= kLargestBlock &&
+              kStyleBufferSize <= kLargestBlock && kObjectBufferSize <= kLargestBlock);
+// outputFill counts in 16 bits.
+static_assert(kOutputBufferSize <= 0xFFFF);
 
 DocumentBuilder* CreateBuilder(const HostIoTable& host) {
     void* block = host.allocate(host.userData, sizeof(DocumentBuilder));
     if (!block) return nullptr;
+    auto* b = new (block) DocumentBuilder;
+    b->host = &host;
     void* stackBlock = host.allocate(host.userData, sizeof(StyleStack));
-    if (!stackBlock) {
-        host.free(host.userData, block);
+    if (stackBlock) b->styles = new (stackBlock) StyleStack;
+    bool allocated = stackBlock != nullptr;
+    for (const BufferSlot& slot : kBuffers) {
+        if (!allocated) break;
+        b->*slot.buffer = static_cast<std::uint8_t*>(host.allocate(host.userData, slot.size));
+        allocated = b->*slot.buffer != nullptr;
+    }
+    if (!allocated) {
+        FreeBuilder(host, b);
         return nullptr;
     }
-    auto* b = new (block) DocumentBuilder;
-    b->styles = new (stackBlock) StyleStack;
-    b->host = &host;
     return b;
 }
 
 void FreeBuilder(const HostIoTable& host, DocumentBuilder* b) {
     if (!b) return;
     if (b->savedFromUrl) host.free(host.userData, b->savedFromUrl);
-    host.free(host.userData, b->styles);
+    for (const BufferSlot& slot : kBuffers)
+        if (b->*slot.buffer) host.free(host.userData, b->*slot.buffer);
+    if (b->styles) host.free(host.userData, b->styles);
     host.free(host.userData, b);
 }
 
 bool InitBuilder(DocumentBuilder& b, const HostIoTable& host, HostFile* input) {
     StyleStack* styles = b.styles;
+    std::uint8_t* buffers[kBufferCount];
+    for (std::size_t i = 0; i < kBufferCount; ++i) buffers[i] = b.*kBuffers[i].buffer;
     char* savedFrom = b.savedFromUrl;
     b.~DocumentBuilder();
     new (&b) DocumentBuilder;
     b.host = &host;
     b.steps = &BuiltInHtmlSteps();
     b.styles = styles;
+    for (std::size_t i = 0; i < kBufferCount; ++i) b.*kBuffers[i].buffer = buffers[i];
     b.savedFromUrl = savedFrom;
     ResetStyleStack(*styles);
     b.title[0] = b.baseUrl[0] = b.documentUrl[0] = b.linkUrl[0] = b.tagName[0] = 0;
@@ -190,7 +217,7 @@ bool FlushBreaks(DocumentBuilder& b) {
 
 bool WriteStyleEntry(DocumentBuilder& b, const TextStyle& style) {
     if (!b.styleStream) return true;
-    bool ok = b.styleFill + kStyleEntrySize <= sizeof b.styleBuffer || FlushStyleEntries(b);
+    bool ok = b.styleFill + kStyleEntrySize <= kStyleBufferSize || FlushStyleEntries(b);
     EncodeStyleEntry(b.textOffset, style, b.styleBuffer + b.styleFill);
     b.styleFill += kStyleEntrySize;
     return ok;
@@ -239,7 +266,7 @@ bool FlushOutput(DocumentBuilder& b) { return FlushAppended(b, b.textStream, b.o
 
 bool AppendText(DocumentBuilder& b, std::size_t n) {
     bool ok = true;
-    if (b.outputFill + n > kTextBufferSize) ok = FlushOutput(b);
+    if (b.outputFill + n > kOutputBufferSize) ok = FlushOutput(b);
     std::memcpy(b.outputBuffer + b.outputFill, b.textBuffer, n);
     b.outputFill = static_cast<std::uint16_t>(b.outputFill + n);
     b.textOffset += static_cast<std::uint32_t>(n);
@@ -255,7 +282,7 @@ bool AppendText(DocumentBuilder& b, std::size_t n) {
 bool PutChars(DocumentBuilder& b, std::uint8_t c, std::size_t n) {
     bool ok = true;
     for (std::size_t i = 0; i < n; ++i) {
-        if (b.outputFill == kTextBufferSize) ok = FlushOutput(b) && ok;
+        if (b.outputFill == kOutputBufferSize) ok = FlushOutput(b) && ok;
         b.outputBuffer[b.outputFill++] = c;
         ++b.textOffset;
     }

@@ -20,13 +20,15 @@ class DocumentUrlIndex;
 class LinkAppendBuffer;
 
 constexpr std::size_t kWindowSize = 1024;
-// The input is read from the host this much at a time and handed to the
-// window from there: each read of the host is a system call.
-constexpr std::size_t kReadAheadSize = 16 * 1024;
 constexpr std::size_t kTitleSize = 256;
 constexpr std::size_t kTextBufferSize = 4096;
-constexpr std::size_t kStyleBufferEntries = 256;
-constexpr std::size_t kObjectBufferSize = 4096;  // an entry and the longest URL fit
+// The input is read from the host this much at a time, and the text, style
+// entries and objects wait this long for their writes: each read or write of
+// the host is a system call. These buffers are host allocations of their own.
+constexpr std::size_t kReadAheadSize = 32 * 1024;
+constexpr std::size_t kOutputBufferSize = 32 * 1024;
+constexpr std::size_t kStyleBufferSize = 1024 * kStyleEntrySize;
+constexpr std::size_t kObjectBufferSize = 32 * 1024;  // at least an entry and the longest URL
 constexpr std::size_t kTagNameSize = 32;
 constexpr std::size_t kAttributeStoreSize = 4096;
 constexpr int kMaxAttributes = 32;
@@ -63,7 +65,7 @@ struct DocumentBuilder {
     std::uint8_t window[kWindowSize];
     std::uint32_t aheadStart = 0;
     std::uint32_t aheadFill = 0;
-    std::uint8_t ahead[kReadAheadSize];
+    std::uint8_t* ahead = nullptr;  // kReadAheadSize bytes
     // A failed seek or read ends the input; kept so the conversion fails.
     bool inputFailed = false;
 
@@ -80,7 +82,7 @@ struct DocumentBuilder {
     HostFile* styleStream = nullptr;
     // Style entries wait here and reach the stream in one write per buffer:
     // a page changes style every few words.
-    std::uint8_t styleBuffer[kStyleBufferEntries * kStyleEntrySize];
+    std::uint8_t* styleBuffer = nullptr;  // kStyleBufferSize bytes
     std::uint32_t styleFill = 0;
     StyleStack* styles = nullptr;  // a host allocation of its own
     std::int32_t spaceFlag = 1;
@@ -116,7 +118,7 @@ struct DocumentBuilder {
     HostFile* objectStream = nullptr;
     // Entries and their URLs are appended here and reach the stream in one
     // write per buffer; the last objectFill bytes before objectStreamEnd.
-    std::uint8_t objectBuffer[kObjectBufferSize];
+    std::uint8_t* objectBuffer = nullptr;  // kObjectBufferSize bytes
     std::uint32_t objectFill = 0;
     std::uint32_t objectStreamEnd = 0;
     std::uint32_t objectCount = 0;
@@ -132,7 +134,7 @@ struct DocumentBuilder {
     HostFile* textStream = nullptr;
     std::uint32_t textOffset = 0;
     std::uint8_t textBuffer[kTextBufferSize];
-    std::uint8_t outputBuffer[kTextBufferSize];
+    std::uint8_t* outputBuffer = nullptr;  // kOutputBufferSize bytes
     std::uint16_t outputFill = 0;
     // A failed write of text, a style or an object; kept so the conversion fails.
     bool outputFailed = false;

@@ -686,8 +686,8 @@ bool InsertText(DocumentBuilder& b, const char* text) {
     b.spaceFlag = 1;
     bool ok = true;
     for (int i = 0; i < 1024; ++i) {
-        if (b.outputFill == kTextBufferSize) ok = FlushOutput(b) && ok;
-        std::size_t room = kTextBufferSize - b.outputFill;
+        if (b.outputFill == kOutputBufferSize) ok = FlushOutput(b) && ok;
+        std::size_t room = kOutputBufferSize - b.outputFill;
         std::size_t max = std::min<std::size_t>(std::max<std::uint32_t>(length, 1), room);
         std::size_t got = 0;
         RunEnd end = ReadText(b, b.spaceFlag, b.outputBuffer + b.outputFill, max, got);
