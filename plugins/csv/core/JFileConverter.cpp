@@ -224,6 +224,7 @@ int JFileConversion::Run() {
     if (end > 0xFFFFFFFFu) return Fail("Input file too large\n");
 
     palmdb::Bytes head;
+    head.reserve(static_cast<std::size_t>(firstRecord));
     AppendJFileHeaderAndList(head, databaseName, palmdb::FourCC("JbDb"), palmdb::FourCC("JBas"), recordSizes_,
                              static_cast<std::uint32_t>(firstRecord));
     AppendJFileAppInfo(head, appInfo_, kJFileLayout);

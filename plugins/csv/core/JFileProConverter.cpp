@@ -173,6 +173,7 @@ int JFileProConversion::Run() {
     if (end > 0xFFFFFFFFu) return Fail("Input file too large\n");
 
     palmdb::Bytes head;
+    head.reserve(static_cast<std::size_t>(firstRecord));
     AppendJFileHeaderAndList(head, databaseName, palmdb::FourCC("JfDb"), palmdb::FourCC("JFil"), recordSizes_,
                              static_cast<std::uint32_t>(firstRecord));
     AppendJFileAppInfo(head, appInfo_, kJFileProLayout);

@@ -304,6 +304,7 @@ int MobileDbConversion::Run() {
     header.uniqueIdSeed = static_cast<std::uint32_t>(recordCount);
     header.recordCount = static_cast<std::uint16_t>(recordCount);
     palmdb::Bytes head;
+    head.reserve(std::size_t{appInfoOffset} + kAppInfoSize);
     palmdb::AppendHeader(head, header);
 
     static const std::uint8_t kSpecialCategories[] = {kFieldLabels, kPreferences, kDataType, kFieldLengths};

@@ -244,6 +244,7 @@ int ConvertCsvToRowkeeper(ConverterFiles& files, ConversionReport& report, const
         header.creator = palmdb::FourCC("MAbb");
         header.recordCount = static_cast<std::uint16_t>(n);
         Bytes out;
+        out.reserve(palmdb::kHeaderSize + palmdb::kRecordEntrySize * n + 2);
         palmdb::AppendHeader(out, header);
         for (std::size_t k = 0; k < n; ++k) {
             palmdb::AppendEntry(out, palmdb::RecordListEntry{layout->entryOffsets[k], kRecordAttributes,
