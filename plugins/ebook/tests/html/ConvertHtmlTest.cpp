@@ -247,5 +247,30 @@ TEST(ConvertHtml, InputAndOutputFailuresFailTheConversion) {
     EXPECT_EQ(writeFailures, writes);
 }
 
+// The builder and its buffers are several allocations: whichever of them,
+// or any later one, the host refuses, the conversion fails and gives back
+// every block it had, unless the block only made the work faster and the
+// book comes out the same without it.
+TEST(ConvertHtml, RefusedAllocationsFailTheConversionAndFreeTheRest) {
+    TestHost clean;
+    clean.PutFile("mem:p.htm", Bytes(kPage.begin(), kPage.end()));
+    ASSERT_EQ(Convert(clean, Request(clean, "mem:p.htm", "mem:out")), kEngineSuccess);
+    ASSERT_GT(clean.calls.allocate, 6);
+    int failures = 0;
+    for (int at = 1; at <= clean.calls.allocate; ++at) {
+        TestHost host;
+        host.PutFile("mem:p.htm", Bytes(kPage.begin(), kPage.end()));
+        host.faults.allocate = at;
+        if (Convert(host, Request(host, "mem:p.htm", "mem:out")) == kEngineSuccess) {
+            EXPECT_EQ(host.File("mem:out"), clean.File("mem:out")) << "allocation " << at;
+        } else {
+            ++failures;
+            EXPECT_FALSE(host.Exists("mem:out")) << "allocation " << at;
+        }
+        EXPECT_EQ(host.liveBlocks, 0) << "allocation " << at;
+    }
+    EXPECT_GT(failures, 6);
+}
+
 }  // namespace
 }  // namespace ebook::test
