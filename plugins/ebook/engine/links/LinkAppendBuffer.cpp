@@ -24,12 +24,18 @@ LinkAppendBuffer::~LinkAppendBuffer() {
 bool LinkAppendBuffer::Append(const std::uint8_t* entry, std::size_t entrySize, const char* first,
                               std::size_t firstLength, const char* second, std::size_t secondLength,
                               std::int32_t& position) {
-    const std::size_t count = entrySize + firstLength + secondLength;
-    if (!bytes_ || count > kSize || (fill_ + count > kSize && !Flush())) return false;
-    if (end_ < 0 && (end_ = SeekToEnd(host_, stream_)) < 0) return false;
+    std::uint8_t* to = Claim(entrySize + firstLength + secondLength, position);
+    if (to) PackEntry(to, entry, entrySize, first, firstLength, second, secondLength);
+    return to != nullptr;
+}
+
+std::uint8_t* LinkAppendBuffer::Claim(std::size_t count, std::int32_t& position) {
+    if (!bytes_ || count > kSize || (fill_ + count > kSize && !Flush())) return nullptr;
+    if (end_ < 0 && (end_ = SeekToEnd(host_, stream_)) < 0) return nullptr;
     position = end_ + static_cast<std::int32_t>(fill_);
-    fill_ += PackEntry(bytes_ + fill_, entry, entrySize, first, firstLength, second, secondLength);
-    return true;
+    std::uint8_t* to = bytes_ + fill_;
+    fill_ += count;
+    return to;
 }
 
 bool LinkAppendBuffer::Flush() {

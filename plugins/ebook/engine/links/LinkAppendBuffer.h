@@ -31,6 +31,10 @@ public:
     // receives where the entry will stand in the stream.
     bool Append(const std::uint8_t* entry, std::size_t entrySize, const char* first, std::size_t firstLength,
                 const char* second, std::size_t secondLength, std::int32_t& position);
+    // Room for `count` bytes (at most kSize) that the caller fills at once,
+    // or null when the stream did not take what waited; `position` as for
+    // Append.
+    std::uint8_t* Claim(std::size_t count, std::int32_t& position);
     // False when the stream did not take what waited: the entries are lost.
     bool Flush();
     // Replaces `count` bytes at `position`, waiting or already written.

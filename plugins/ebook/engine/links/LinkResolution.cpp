@@ -42,11 +42,22 @@ bool ReadLowerDocumentUrl(const LinkStore& s, std::int32_t position, const Docum
 
 // An entry and up to two strings (each under kUrlSize bytes) appended in
 // one write, or left in `pending` when given; `position` receives where the
-// entry begins.
-bool AppendEntry(const HostIoTable& host, HostFile* stream, LinkAppendBuffer* pending, const std::uint8_t* entry,
-                 std::size_t entrySize, const char* first, std::size_t firstLength, const char* second,
-                 std::size_t secondLength, std::int32_t& position) {
-    if (pending) return pending->Append(entry, entrySize, first, firstLength, second, secondLength, position);
+// entry begins. `encode` writes the entry's kind of fixed part.
+template <typename Encode>
+bool AppendEntry(const HostIoTable& host, HostFile* stream, LinkAppendBuffer* pending, std::size_t entrySize,
+                 const char* first, std::size_t firstLength, const char* second, std::size_t secondLength,
+                 std::int32_t& position, Encode encode) {
+    if (pending) {
+        // Encoded where it waits: a page adds an anchor or a link every few lines.
+        std::uint8_t* to = pending->Claim(entrySize + firstLength + secondLength, position);
+        if (!to) return false;
+        encode(to);
+        if (firstLength) std::memcpy(to + entrySize, first, firstLength);
+        if (secondLength) std::memcpy(to + entrySize + firstLength, second, secondLength);
+        return true;
+    }
+    std::uint8_t entry[kDocumentEntrySize];
+    encode(entry);
     std::uint8_t bytes[kDocumentEntrySize + 2 * kUrlSize];
     const std::size_t count = PackEntry(bytes, entry, entrySize, first, firstLength, second, secondLength);
     position = SeekToEnd(host, stream);
@@ -423,9 +434,9 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
     entry.urlCrc = LowerCaseCrc32(url, length);
     entry.depth = depth;
     entry.urlLength = static_cast<std::uint16_t>(length);
-    std::uint8_t bytes[kDocumentEntrySize];
-    EncodeDocumentEntry(entry, bytes);
-    if (!AppendEntry(*s.host, s.documents, nullptr, bytes, sizeof bytes, url, length, nullptr, 0, position)) return false;
+    if (!AppendEntry(*s.host, s.documents, nullptr, kDocumentEntrySize, url, length, nullptr, 0, position,
+                     [&](std::uint8_t* to) { EncodeDocumentEntry(entry, to); }))
+        return false;
     if (list.lastEntry != kNoEntry) {
         DocumentEntry last;
         if (!ReadDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
@@ -491,15 +502,21 @@ bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* na
     anchor.textOffset = textOffset;
     anchor.nameCrc = LowerCaseCrc32(name, length);
     anchor.nameLength = static_cast<std::uint16_t>(length);
-    std::uint8_t bytes[kAnchorEntrySize];
-    EncodeAnchorEntry(anchor, bytes);
-    return AppendEntry(*s.host, s.documents, s.pendingAnchors, bytes, sizeof bytes, name, length, nullptr, 0, position);
+    return AppendEntry(*s.host, s.documents, s.pendingAnchors, kAnchorEntrySize, name, length, nullptr, 0, position,
+                       [&](std::uint8_t* to) { EncodeAnchorEntry(anchor, to); });
 }
 
 bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
                   std::uint8_t flags, const char* url, const char* fragment) {
-    const std::size_t urlLength = url ? CutLength(std::strlen(url)) : 0;
-    const std::size_t fragmentLength = fragment ? CutLength(std::strlen(fragment)) : 0;
+    return AddLinkEntry(s, depth, start, end, flags, url, url ? std::strlen(url) : 0, fragment,
+                        fragment ? std::strlen(fragment) : 0);
+}
+
+bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
+                  std::uint8_t flags, const char* url, std::size_t urlLength, const char* fragment,
+                  std::size_t fragmentLength) {
+    urlLength = CutLength(urlLength);
+    fragmentLength = CutLength(fragmentLength);
     LinkEntry link;
     link.start = start;
     link.end = end;
@@ -509,10 +526,9 @@ bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, s
     link.fragmentCrc = fragmentLength > 0 ? LowerCaseCrc32(fragment, fragmentLength) : kNoCrc;
     link.urlLength = static_cast<std::uint16_t>(urlLength);
     link.fragmentLength = static_cast<std::uint16_t>(fragmentLength);
-    std::uint8_t bytes[kLinkEntrySize];
-    EncodeLinkEntry(link, bytes);
     std::int32_t position = 0;
-    return AppendEntry(*s.host, s.links, s.pendingLinks, bytes, sizeof bytes, url, urlLength, fragment, fragmentLength, position);
+    return AppendEntry(*s.host, s.links, s.pendingLinks, kLinkEntrySize, url, urlLength, fragment, fragmentLength,
+                       position, [&](std::uint8_t* to) { EncodeLinkEntry(link, to); });
 }
 
 bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t anchorCount,
