@@ -29,7 +29,7 @@ bool LinkAppendBuffer::Append(const std::uint8_t* entry, std::size_t entrySize, 
     return to != nullptr;
 }
 
-std::uint8_t* LinkAppendBuffer::Claim(std::size_t count, std::int32_t& position) {
+std::uint8_t* LinkAppendBuffer::ClaimAfterFlush(std::size_t count, std::int32_t& position) {
     if (!bytes_ || count > kSize || (fill_ + count > kSize && !Flush())) return nullptr;
     if (end_ < 0 && (end_ = SeekToEnd(host_, stream_)) < 0) return nullptr;
     position = end_ + static_cast<std::int32_t>(fill_);

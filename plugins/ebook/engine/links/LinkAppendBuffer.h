@@ -34,13 +34,22 @@ public:
     // Room for `count` bytes (at most kSize) that the caller fills at once,
     // or null when the stream did not take what waited; `position` as for
     // Append.
-    std::uint8_t* Claim(std::size_t count, std::int32_t& position);
+    std::uint8_t* Claim(std::size_t count, std::int32_t& position) {
+        if (end_ < 0 || !bytes_ || fill_ + count > kSize) return ClaimAfterFlush(count, position);
+        position = end_ + static_cast<std::int32_t>(fill_);
+        std::uint8_t* to = bytes_ + fill_;
+        fill_ += count;
+        return to;
+    }
     // False when the stream did not take what waited: the entries are lost.
     bool Flush();
     // Replaces `count` bytes at `position`, waiting or already written.
     bool Patch(std::int32_t position, const std::uint8_t* bytes, std::size_t count);
 
 private:
+    // Claim when the stream's end is not known yet or the bytes are full.
+    std::uint8_t* ClaimAfterFlush(std::size_t count, std::int32_t& position);
+
     const HostIoTable& host_;
     HostFile* stream_;
     std::int32_t end_ = -1;  // the stream's end when the first waiting entry came
