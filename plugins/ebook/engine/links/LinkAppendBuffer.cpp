@@ -6,27 +6,11 @@
 
 namespace ebook {
 
-std::size_t PackEntry(std::uint8_t* to, const std::uint8_t* entry, std::size_t entrySize, const char* first,
-                      std::size_t firstLength, const char* second, std::size_t secondLength) {
-    std::memcpy(to, entry, entrySize);
-    if (firstLength) std::memcpy(to + entrySize, first, firstLength);
-    if (secondLength) std::memcpy(to + entrySize + firstLength, second, secondLength);
-    return entrySize + firstLength + secondLength;
-}
-
 LinkAppendBuffer::LinkAppendBuffer(const HostIoTable& host, HostFile* stream)
     : host_(host), stream_(stream), bytes_(static_cast<std::uint8_t*>(host.allocate(host.userData, kSize))) {}
 
 LinkAppendBuffer::~LinkAppendBuffer() {
     if (bytes_) host_.free(host_.userData, bytes_);
-}
-
-bool LinkAppendBuffer::Append(const std::uint8_t* entry, std::size_t entrySize, const char* first,
-                              std::size_t firstLength, const char* second, std::size_t secondLength,
-                              std::int32_t& position) {
-    std::uint8_t* to = Claim(entrySize + firstLength + secondLength, position);
-    if (to) PackEntry(to, entry, entrySize, first, firstLength, second, secondLength);
-    return to != nullptr;
 }
 
 std::uint8_t* LinkAppendBuffer::ClaimAfterFlush(std::size_t count, std::int32_t& position) {

@@ -1,6 +1,7 @@
 #include "LinkChains.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "BlockReader.h"
 #include "HostCalls.h"
@@ -30,15 +31,15 @@ void SortByLink(Item* items, Item* scratch, std::uint32_t count) {
     Item* to = scratch;
     for (unsigned shift = 0; shift < 32 && (highest >> shift) != 0; shift += kBits) {
         std::uint32_t starts[kDigits] = {};
-        for (std::uint32_t i = 0; i < count; ++i) ++starts[(static_cast<std::uint32_t>(from[i].link) >> shift) & (kDigits - 1)];
+        auto digit = [&](const Item& item) { return (static_cast<std::uint32_t>(item.link) >> shift) & (kDigits - 1); };
+        for (std::uint32_t i = 0; i < count; ++i) ++starts[digit(from[i])];
         std::uint32_t total = 0;
         for (std::uint32_t& start : starts) {
             const std::uint32_t n = start;
             start = total;
             total += n;
         }
-        for (std::uint32_t i = 0; i < count; ++i)
-            to[starts[(static_cast<std::uint32_t>(from[i].link) >> shift) & (kDigits - 1)]++] = from[i];
+        for (std::uint32_t i = 0; i < count; ++i) to[starts[digit(from[i])]++] = from[i];
         std::swap(from, to);
     }
     if (from != items) std::copy(from, from + count, items);

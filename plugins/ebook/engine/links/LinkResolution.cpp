@@ -40,28 +40,29 @@ bool ReadLowerDocumentUrl(const LinkStore& s, std::int32_t position, const Docum
     return ReadLowerCaseString(*s.host, s.documents, position + kDocumentEntrySize, entry.urlLength, url, read);
 }
 
-// An entry and up to two strings (each under kUrlSize bytes) appended in
-// one write, or left in `pending` when given; `position` receives where the
-// entry begins. `encode` writes the entry's kind of fixed part.
-template <typename Encode>
-bool AppendEntry(const HostIoTable& host, HostFile* stream, LinkAppendBuffer* pending, std::size_t entrySize,
-                 const char* first, std::size_t firstLength, const char* second, std::size_t secondLength,
-                 std::int32_t& position, Encode encode) {
-    if (pending) {
-        // Encoded where it waits: a page adds an anchor or a link every few lines.
-        std::uint8_t* to = pending->Claim(entrySize + firstLength + secondLength, position);
-        if (!to) return false;
-        encode(to);
-        if (firstLength) std::memcpy(to + entrySize, first, firstLength);
-        if (secondLength) std::memcpy(to + entrySize + firstLength, second, secondLength);
-        return true;
-    }
-    std::uint8_t entry[kDocumentEntrySize];
-    encode(entry);
+// AppendEntry's write, apart from it for the bytes it needs.
+template <typename Fill>
+[[gnu::noinline]] bool AppendNow(const HostIoTable& host, HostFile* stream, std::size_t count,
+                                 std::int32_t& position, Fill fill) {
     std::uint8_t bytes[kDocumentEntrySize + 2 * kUrlSize];
-    const std::size_t count = PackEntry(bytes, entry, entrySize, first, firstLength, second, secondLength);
+    fill(bytes);
     position = SeekToEnd(host, stream);
     return position >= 0 && WriteAll(host, stream, bytes, count);
+}
+
+// An entry of `count` bytes in all (its strings, each under kUrlSize bytes,
+// included) written by `fill`, appended in one write or left in `pending`
+// when given; `position` receives where the entry begins.
+template <typename Fill>
+bool AppendEntry(const HostIoTable& host, HostFile* stream, LinkAppendBuffer* pending, std::size_t count,
+                 std::int32_t& position, Fill fill) {
+    if (pending) {
+        // Written where it waits: a page adds an anchor or a link every few lines.
+        std::uint8_t* to = pending->Claim(count, position);
+        if (to) fill(to);
+        return to != nullptr;
+    }
+    return AppendNow(host, stream, count, position, [&fill](std::uint8_t* to) { fill(to); });
 }
 
 struct AnchorItem {
@@ -431,12 +432,13 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
     const bool readerPage = ClassifyUrl(url) == kUrlLeafton;
     DocumentEntry entry;
     entry.textStart = readerPage ? kTextReaderPage : kTextNotConverted;
-    entry.urlCrc = LowerCaseCrc32(url, length);
     entry.depth = depth;
     entry.urlLength = static_cast<std::uint16_t>(length);
-    if (!AppendEntry(*s.host, s.documents, nullptr, kDocumentEntrySize, url, length, nullptr, 0, position,
-                     [&](std::uint8_t* to) { EncodeDocumentEntry(entry, to); }))
-        return false;
+    auto fill = [&](std::uint8_t* to) {
+        entry.urlCrc = CopyWithLowerCaseCrc32(url, length, to + kDocumentEntrySize);
+        EncodeDocumentEntry(entry, to);
+    };
+    if (!AppendEntry(*s.host, s.documents, nullptr, kDocumentEntrySize + length, position, fill)) return false;
     if (list.lastEntry != kNoEntry) {
         DocumentEntry last;
         if (!ReadDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
@@ -500,10 +502,12 @@ bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* na
     const std::size_t length = CutLength(std::strlen(name));
     AnchorEntry anchor;
     anchor.textOffset = textOffset;
-    anchor.nameCrc = LowerCaseCrc32(name, length);
     anchor.nameLength = static_cast<std::uint16_t>(length);
-    return AppendEntry(*s.host, s.documents, s.pendingAnchors, kAnchorEntrySize, name, length, nullptr, 0, position,
-                       [&](std::uint8_t* to) { EncodeAnchorEntry(anchor, to); });
+    return AppendEntry(*s.host, s.documents, s.pendingAnchors, kAnchorEntrySize + length, position,
+                       [&](std::uint8_t* to) {
+                           anchor.nameCrc = CopyWithLowerCaseCrc32(name, length, to + kAnchorEntrySize);
+                           EncodeAnchorEntry(anchor, to);
+                       });
 }
 
 bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
@@ -522,13 +526,17 @@ bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, s
     link.end = end;
     link.flags = flags;
     link.depth = depth;
-    link.urlCrc = url ? LowerCaseCrc32(url, urlLength) : kNoCrc;
-    link.fragmentCrc = fragmentLength > 0 ? LowerCaseCrc32(fragment, fragmentLength) : kNoCrc;
     link.urlLength = static_cast<std::uint16_t>(urlLength);
     link.fragmentLength = static_cast<std::uint16_t>(fragmentLength);
     std::int32_t position = 0;
-    return AppendEntry(*s.host, s.links, s.pendingLinks, kLinkEntrySize, url, urlLength, fragment, fragmentLength,
-                       position, [&](std::uint8_t* to) { EncodeLinkEntry(link, to); });
+    return AppendEntry(*s.host, s.links, s.pendingLinks, kLinkEntrySize + urlLength + fragmentLength, position,
+                       [&](std::uint8_t* to) {
+                           std::uint8_t* strings = to + kLinkEntrySize;
+                           if (url) link.urlCrc = CopyWithLowerCaseCrc32(url, urlLength, strings);
+                           if (fragmentLength > 0)
+                               link.fragmentCrc = CopyWithLowerCaseCrc32(fragment, fragmentLength, strings + urlLength);
+                           EncodeLinkEntry(link, to);
+                       });
 }
 
 bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t anchorCount,
