@@ -439,12 +439,7 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
         EncodeDocumentEntry(entry, to);
     };
     if (!AppendEntry(*s.host, s.documents, nullptr, kDocumentEntrySize + length, position, fill)) return false;
-    if (list.lastEntry != kNoEntry) {
-        DocumentEntry last;
-        if (!ReadDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
-        last.next = position;
-        if (!WriteDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
-    }
+    if (list.lastEntry != kNoEntry && !WriteNextField(*s.host, s.documents, list.lastEntry, position)) return false;
     list.lastEntry = position;
     ++list.entryCount;
     if (readerPage) ++list.specialCount;

@@ -77,7 +77,7 @@ bool WriteLinkEntry(const HostIoTable& host, HostFile* stream, std::int64_t posi
     return WriteAt(host, stream, position, bytes, sizeof bytes);
 }
 
-bool WriteLinkNext(const HostIoTable& host, HostFile* stream, std::int64_t position, std::int32_t next) {
+bool WriteNextField(const HostIoTable& host, HostFile* stream, std::int64_t position, std::int32_t next) {
     std::uint8_t bytes[4];
     FieldWriter(bytes).I32(next);
     return WriteAt(host, stream, position, bytes, sizeof bytes);

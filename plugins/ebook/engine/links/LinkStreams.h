@@ -127,8 +127,9 @@ bool WriteLinkEntry(const HostIoTable& host, HostFile* stream, std::int64_t posi
 constexpr std::size_t kDocumentLinksAt = 12;
 constexpr std::size_t kDocumentLinksSize = 12;
 void EncodeDocumentLinks(std::uint32_t linkCount, std::int32_t firstLink, std::int32_t lastLink, std::uint8_t* out);
-// Rewrites only the link's `next`, the entry's first field.
-bool WriteLinkNext(const HostIoTable& host, HostFile* stream, std::int64_t position, std::int32_t next);
+// Rewrites only an entry's `next`, the first field of a link and of a
+// document entry alike.
+bool WriteNextField(const HostIoTable& host, HostFile* stream, std::int64_t position, std::int32_t next);
 
 // Where the strings of a link entry begin, and where the next entry begins.
 inline std::int64_t LinkUrlAt(std::int64_t position) { return position + kLinkEntrySize; }
