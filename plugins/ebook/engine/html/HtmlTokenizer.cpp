@@ -340,7 +340,14 @@ bool ReadPlainTag(DocumentBuilder& b) {
     while (next() == TagByte::kPlain) ++p;
     if (kind == TagByte::kGeneral) return false;
     const std::size_t tagLength = std::min<std::size_t>(static_cast<std::size_t>(p - tagName), kMaxNameLength);
-    for (std::size_t i = 0; i < tagLength; ++i) b.tagName[i] = static_cast<char>(tagName[i]);
+    // Most names are a letter or two: one copy of a fixed 16 bytes costs
+    // less than a copy of their length, when the window holds them.
+    constexpr std::size_t kFixedCopy = 16;
+    static_assert(kFixedCopy <= kTagNameSize);
+    if (tagLength < kFixedCopy && tagName + kFixedCopy <= window + kWindowSize)
+        std::memcpy(b.tagName, tagName, kFixedCopy);
+    else
+        std::memcpy(b.tagName, tagName, tagLength);
     b.tagName[tagLength] = 0;
     if (kind == TagByte::kEnd) return finish();
     ++p;

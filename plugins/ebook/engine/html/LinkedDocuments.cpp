@@ -55,41 +55,77 @@ void FreeSavedFrom(DocumentBuilder& b) {
     b.savedFromUrl = nullptr;
 }
 
-// A link's absolute address and fragment; false when the link is dropped.
-bool LinkTarget(const DocumentBuilder& b, const char* href, char* address, char* fragment) {
+// A link's absolute address and fragment, with their lengths; false when
+// the link is dropped. The fragment stands in `address` after the address's
+// NUL, or in `fragment`.
+struct LinkTargetText {
+    char address[kUrlSize];
+    char fragment[kUrlSize];
+    const char* fragmentAt = fragment;
+    std::size_t addressLength = 0;
+    std::size_t fragmentLength = 0;
+};
+
+void CopyUrl(char* to, const char* from, std::size_t& length) {
+    length = std::strlen(from);
+    if (length >= kUrlSize) length = kUrlSize - 1;
+    std::memcpy(to, from, length);
+    to[length] = '\0';
+}
+
+bool LinkTarget(const DocumentBuilder& b, const char* href, LinkTargetText& t) {
     if (href[0] == '#') {
-        std::snprintf(address, kUrlSize, "%s", b.documentUrl);
         const std::size_t length = std::strlen(href + 1);
         if (length >= kUrlSize) return false;
-        std::memcpy(fragment, href + 1, length + 1);
+        CopyUrl(t.address, b.documentUrl, t.addressLength);
+        std::memcpy(t.fragment, href + 1, length + 1);
+        t.fragmentAt = t.fragment;
+        t.fragmentLength = length;
         return true;
     }
-    return ResolveLinkUrl(b.baseUrl, href, address) && SplitFragment(address, address, fragment);
+    if (!ResolveLinkUrl(b.baseUrl, href, t.address)) return false;
+    // The address fits the buffer: neither part can be too long.
+    if (char* hash = std::strchr(t.address, '#')) {
+        *hash = '\0';
+        t.addressLength = static_cast<std::size_t>(hash - t.address);
+        t.fragmentAt = hash + 1;
+        t.fragmentLength = std::strlen(hash + 1);
+    } else {
+        t.addressLength = std::strlen(t.address);
+        t.fragment[0] = '\0';
+        t.fragmentAt = t.fragment;
+        t.fragmentLength = 0;
+    }
+    return true;
 }
 
 // Links inside documents deeper than a link entry can say are not recorded.
-bool AddLink(DocumentBuilder& b, std::uint32_t start, std::uint32_t end, std::uint8_t flags, const char* address,
-             const char* fragment) {
+bool AddLink(DocumentBuilder& b, std::uint32_t start, std::uint32_t end, std::uint8_t flags,
+             const LinkTargetText& t) {
     if (b.documentDepth > kMaxLinkDepth) return true;
-    if (!AddLinkEntry(StoreOf(b), static_cast<std::uint8_t>(b.documentDepth), start, end, flags, address, fragment))
+    if (!AddLinkEntry(StoreOf(b), static_cast<std::uint8_t>(b.documentDepth), start, end, flags, t.address,
+                      t.addressLength, t.fragmentAt, t.fragmentLength))
         return false;
     ++b.linkCount;
     return true;
 }
 
-bool FinishLinkStep(DocumentBuilder& b) {
-    if (b.linkStart == -1) return true;
+// Apart from FinishLinkStep: most A end tags close no link, and this one's
+// buffers make a large frame.
+[[gnu::noinline]] bool FinishOpenLink(DocumentBuilder& b) {
     const std::uint32_t start = static_cast<std::uint32_t>(b.linkStart);
     std::uint32_t end = b.textOffset;
     // A linked image with no text of its own is covered by one character.
     if (end == start && b.linkStart == b.lastImageTextOffset) ++end;
     b.linkStart = -1;
-    char address[kUrlSize], fragment[kUrlSize];
-    if (!LinkTarget(b, b.linkUrl, address, fragment)) return true;
-    if (b.linkUrl[0] != '#' && b.savedFromUrl && std::strcmp(b.savedFromUrl, address) == 0)
-        std::snprintf(address, sizeof address, "%s", b.documentUrl);
-    return AddLink(b, start, end, 0, address, fragment);
+    LinkTargetText target;
+    if (!LinkTarget(b, b.linkUrl, target)) return true;
+    if (b.linkUrl[0] != '#' && b.savedFromUrl && std::strcmp(b.savedFromUrl, target.address) == 0)
+        CopyUrl(target.address, b.documentUrl, target.addressLength);
+    return AddLink(b, start, end, 0, target);
 }
+
+bool FinishLinkStep(DocumentBuilder& b) { return b.linkStart == -1 || FinishOpenLink(b); }
 
 bool RecordAnchorAndLinkStep(DocumentBuilder& b) {
     const std::uint32_t here = b.textOffset + static_cast<std::uint32_t>(b.pendingBreaks);
@@ -132,9 +168,9 @@ bool AddListLinkStep(DocumentBuilder& b, int flag, const char* href) {
         ++b.globalCount;
     else
         ++b.documentListCount;
-    char address[kUrlSize], fragment[kUrlSize];
-    if (!LinkTarget(b, href, address, fragment)) return true;
-    return AddLink(b, 0, 0, static_cast<std::uint8_t>(flag), address, fragment);
+    LinkTargetText target;
+    if (!LinkTarget(b, href, target)) return true;
+    return AddLink(b, 0, 0, static_cast<std::uint8_t>(flag), target);
 }
 
 std::int32_t AddFrameStep(DocumentBuilder& b, const char* src) {

@@ -6,14 +6,6 @@
 
 namespace ebook {
 
-std::size_t PackEntry(std::uint8_t* to, const std::uint8_t* entry, std::size_t entrySize, const char* first,
-                      std::size_t firstLength, const char* second, std::size_t secondLength) {
-    std::memcpy(to, entry, entrySize);
-    if (firstLength) std::memcpy(to + entrySize, first, firstLength);
-    if (secondLength) std::memcpy(to + entrySize + firstLength, second, secondLength);
-    return entrySize + firstLength + secondLength;
-}
-
 LinkAppendBuffer::LinkAppendBuffer(const HostIoTable& host, HostFile* stream)
     : host_(host), stream_(stream), bytes_(static_cast<std::uint8_t*>(host.allocate(host.userData, kSize))) {}
 
@@ -21,15 +13,13 @@ LinkAppendBuffer::~LinkAppendBuffer() {
     if (bytes_) host_.free(host_.userData, bytes_);
 }
 
-bool LinkAppendBuffer::Append(const std::uint8_t* entry, std::size_t entrySize, const char* first,
-                              std::size_t firstLength, const char* second, std::size_t secondLength,
-                              std::int32_t& position) {
-    const std::size_t count = entrySize + firstLength + secondLength;
-    if (!bytes_ || count > kSize || (fill_ + count > kSize && !Flush())) return false;
-    if (end_ < 0 && (end_ = SeekToEnd(host_, stream_)) < 0) return false;
+std::uint8_t* LinkAppendBuffer::ClaimAfterFlush(std::size_t count, std::int32_t& position) {
+    if (!bytes_ || count > kSize || (fill_ + count > kSize && !Flush())) return nullptr;
+    if (end_ < 0 && (end_ = SeekToEnd(host_, stream_)) < 0) return nullptr;
     position = end_ + static_cast<std::int32_t>(fill_);
-    fill_ += PackEntry(bytes_ + fill_, entry, entrySize, first, firstLength, second, secondLength);
-    return true;
+    std::uint8_t* to = bytes_ + fill_;
+    fill_ += count;
+    return to;
 }
 
 bool LinkAppendBuffer::Flush() {

@@ -10,11 +10,6 @@
 
 namespace ebook {
 
-// An entry followed by its two strings, laid out at `to` as the stream holds
-// them; the number of bytes.
-std::size_t PackEntry(std::uint8_t* to, const std::uint8_t* entry, std::size_t entrySize, const char* first,
-                      std::size_t firstLength, const char* second, std::size_t secondLength);
-
 class LinkAppendBuffer {
 public:
     // Holds the longest link entry with both of its strings.
@@ -27,16 +22,26 @@ public:
     LinkAppendBuffer(const LinkAppendBuffer&) = delete;
     LinkAppendBuffer& operator=(const LinkAppendBuffer&) = delete;
 
-    // An entry and its two strings, at most kSize bytes in all; `position`
-    // receives where the entry will stand in the stream.
-    bool Append(const std::uint8_t* entry, std::size_t entrySize, const char* first, std::size_t firstLength,
-                const char* second, std::size_t secondLength, std::int32_t& position);
+    // Room for an entry and its strings, `count` bytes (at most kSize),
+    // that the caller fills at once, or null when the stream did not take
+    // what waited; `position` receives where the entry will stand in the
+    // stream.
+    std::uint8_t* Claim(std::size_t count, std::int32_t& position) {
+        if (end_ < 0 || !bytes_ || fill_ + count > kSize) return ClaimAfterFlush(count, position);
+        position = end_ + static_cast<std::int32_t>(fill_);
+        std::uint8_t* to = bytes_ + fill_;
+        fill_ += count;
+        return to;
+    }
     // False when the stream did not take what waited: the entries are lost.
     bool Flush();
     // Replaces `count` bytes at `position`, waiting or already written.
     bool Patch(std::int32_t position, const std::uint8_t* bytes, std::size_t count);
 
 private:
+    // Claim when the stream's end is not known yet or the bytes are full.
+    std::uint8_t* ClaimAfterFlush(std::size_t count, std::int32_t& position);
+
     const HostIoTable& host_;
     HostFile* stream_;
     std::int32_t end_ = -1;  // the stream's end when the first waiting entry came

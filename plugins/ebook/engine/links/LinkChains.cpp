@@ -1,6 +1,7 @@
 #include "LinkChains.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "BlockReader.h"
 #include "HostCalls.h"
@@ -15,6 +16,34 @@ constexpr std::uint32_t kFirstNextCapacity = 4096;
 // Past this many waiting nexts they are written, so that the memory stays
 // bounded however many links a site holds.
 constexpr std::uint32_t kMaxWaitingNexts = 64 * 1024;
+
+// Sorts by link, 11 bits a pass from the lowest, through `scratch` (as
+// many items): a site queues a next for nearly every link, and a comparison
+// sort of them cost more than the rest of their writing. Each link has one
+// next at most, so the order is the one any sort gives.
+template <typename Item>
+void SortByLink(Item* items, Item* scratch, std::uint32_t count) {
+    constexpr unsigned kBits = 11;
+    constexpr std::uint32_t kDigits = 1u << kBits;
+    std::uint32_t highest = 0;
+    for (std::uint32_t i = 0; i < count; ++i) highest |= static_cast<std::uint32_t>(items[i].link);
+    Item* from = items;
+    Item* to = scratch;
+    for (unsigned shift = 0; shift < 32 && (highest >> shift) != 0; shift += kBits) {
+        std::uint32_t starts[kDigits] = {};
+        auto digit = [&](const Item& item) { return (static_cast<std::uint32_t>(item.link) >> shift) & (kDigits - 1); };
+        for (std::uint32_t i = 0; i < count; ++i) ++starts[digit(from[i])];
+        std::uint32_t total = 0;
+        for (std::uint32_t& start : starts) {
+            const std::uint32_t n = start;
+            start = total;
+            total += n;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) to[starts[digit(from[i])]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items) std::copy(from, from + count, items);
+}
 
 std::uint32_t SlotHash(std::int32_t entry) {
     const std::uint32_t h = static_cast<std::uint32_t>(entry) * 0x9E3779B1u;
@@ -116,7 +145,8 @@ bool LinkChains::AddNext(std::int32_t link, std::int32_t next) {
             if (!WriteNexts()) return false;
         } else {
             const std::uint32_t capacity = nextCapacity_ ? 2 * nextCapacity_ : kFirstNextCapacity;
-            if (!GrowHostArray(host_, nexts_, nextsUsed_, capacity)) return false;
+            // The second half is the sort's scratch.
+            if (!GrowHostArray(host_, nexts_, nextsUsed_, 2 * capacity)) return false;
             nextCapacity_ = capacity;
         }
     }
@@ -126,7 +156,7 @@ bool LinkChains::AddNext(std::int32_t link, std::int32_t next) {
 
 // In stream order, so that each block of the stream is read and written once.
 bool LinkChains::WriteNexts() {
-    std::sort(nexts_, nexts_ + nextsUsed_, [](const NextLink& a, const NextLink& b) { return a.link < b.link; });
+    SortByLink(nexts_, nexts_ + nextCapacity_, nextsUsed_);
     BlockReader reader(host_, links_);
     for (std::uint32_t i = 0; i < nextsUsed_; ++i) {
         std::uint8_t bytes[4];

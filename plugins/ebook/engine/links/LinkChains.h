@@ -55,7 +55,7 @@ private:
     std::uint32_t slotCapacity_ = 0;  // a power of two
     std::uint32_t slotsUsed_ = 0;
     NextLink* nexts_ = nullptr;
-    std::uint32_t nextCapacity_ = 0;
+    std::uint32_t nextCapacity_ = 0;  // the block holds twice as many
     std::uint32_t nextsUsed_ = 0;
 };
 

@@ -40,17 +40,29 @@ bool ReadLowerDocumentUrl(const LinkStore& s, std::int32_t position, const Docum
     return ReadLowerCaseString(*s.host, s.documents, position + kDocumentEntrySize, entry.urlLength, url, read);
 }
 
-// An entry and up to two strings (each under kUrlSize bytes) appended in
-// one write, or left in `pending` when given; `position` receives where the
-// entry begins.
-bool AppendEntry(const HostIoTable& host, HostFile* stream, LinkAppendBuffer* pending, const std::uint8_t* entry,
-                 std::size_t entrySize, const char* first, std::size_t firstLength, const char* second,
-                 std::size_t secondLength, std::int32_t& position) {
-    if (pending) return pending->Append(entry, entrySize, first, firstLength, second, secondLength, position);
+// AppendEntry's write, apart from it for the bytes it needs.
+template <typename Fill>
+[[gnu::noinline]] bool AppendNow(const HostIoTable& host, HostFile* stream, std::size_t count,
+                                 std::int32_t& position, Fill fill) {
     std::uint8_t bytes[kDocumentEntrySize + 2 * kUrlSize];
-    const std::size_t count = PackEntry(bytes, entry, entrySize, first, firstLength, second, secondLength);
+    fill(bytes);
     position = SeekToEnd(host, stream);
     return position >= 0 && WriteAll(host, stream, bytes, count);
+}
+
+// An entry of `count` bytes in all (its strings, each under kUrlSize bytes,
+// included) written by `fill`, appended in one write or left in `pending`
+// when given; `position` receives where the entry begins.
+template <typename Fill>
+bool AppendEntry(const HostIoTable& host, HostFile* stream, LinkAppendBuffer* pending, std::size_t count,
+                 std::int32_t& position, Fill fill) {
+    if (pending) {
+        // Written where it waits: a page adds an anchor or a link every few lines.
+        std::uint8_t* to = pending->Claim(count, position);
+        if (to) fill(to);
+        return to != nullptr;
+    }
+    return AppendNow(host, stream, count, position, [&fill](std::uint8_t* to) { fill(to); });
 }
 
 struct AnchorItem {
@@ -420,18 +432,14 @@ bool AddDocumentEntry(const LinkStore& s, WorkListState& list, std::uint16_t dep
     const bool readerPage = ClassifyUrl(url) == kUrlLeafton;
     DocumentEntry entry;
     entry.textStart = readerPage ? kTextReaderPage : kTextNotConverted;
-    entry.urlCrc = LowerCaseCrc32(url, length);
     entry.depth = depth;
     entry.urlLength = static_cast<std::uint16_t>(length);
-    std::uint8_t bytes[kDocumentEntrySize];
-    EncodeDocumentEntry(entry, bytes);
-    if (!AppendEntry(*s.host, s.documents, nullptr, bytes, sizeof bytes, url, length, nullptr, 0, position)) return false;
-    if (list.lastEntry != kNoEntry) {
-        DocumentEntry last;
-        if (!ReadDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
-        last.next = position;
-        if (!WriteDocumentEntry(*s.host, s.documents, list.lastEntry, last)) return false;
-    }
+    auto fill = [&](std::uint8_t* to) {
+        entry.urlCrc = CopyWithLowerCaseCrc32(url, length, to + kDocumentEntrySize);
+        EncodeDocumentEntry(entry, to);
+    };
+    if (!AppendEntry(*s.host, s.documents, nullptr, kDocumentEntrySize + length, position, fill)) return false;
+    if (list.lastEntry != kNoEntry && !WriteNextField(*s.host, s.documents, list.lastEntry, position)) return false;
     list.lastEntry = position;
     ++list.entryCount;
     if (readerPage) ++list.specialCount;
@@ -489,30 +497,41 @@ bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* na
     const std::size_t length = CutLength(std::strlen(name));
     AnchorEntry anchor;
     anchor.textOffset = textOffset;
-    anchor.nameCrc = LowerCaseCrc32(name, length);
     anchor.nameLength = static_cast<std::uint16_t>(length);
-    std::uint8_t bytes[kAnchorEntrySize];
-    EncodeAnchorEntry(anchor, bytes);
-    return AppendEntry(*s.host, s.documents, s.pendingAnchors, bytes, sizeof bytes, name, length, nullptr, 0, position);
+    return AppendEntry(*s.host, s.documents, s.pendingAnchors, kAnchorEntrySize + length, position,
+                       [&](std::uint8_t* to) {
+                           anchor.nameCrc = CopyWithLowerCaseCrc32(name, length, to + kAnchorEntrySize);
+                           EncodeAnchorEntry(anchor, to);
+                       });
 }
 
 bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
                   std::uint8_t flags, const char* url, const char* fragment) {
-    const std::size_t urlLength = url ? CutLength(std::strlen(url)) : 0;
-    const std::size_t fragmentLength = fragment ? CutLength(std::strlen(fragment)) : 0;
+    return AddLinkEntry(s, depth, start, end, flags, url, url ? std::strlen(url) : 0, fragment,
+                        fragment ? std::strlen(fragment) : 0);
+}
+
+bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
+                  std::uint8_t flags, const char* url, std::size_t urlLength, const char* fragment,
+                  std::size_t fragmentLength) {
+    urlLength = CutLength(urlLength);
+    fragmentLength = CutLength(fragmentLength);
     LinkEntry link;
     link.start = start;
     link.end = end;
     link.flags = flags;
     link.depth = depth;
-    link.urlCrc = url ? LowerCaseCrc32(url, urlLength) : kNoCrc;
-    link.fragmentCrc = fragmentLength > 0 ? LowerCaseCrc32(fragment, fragmentLength) : kNoCrc;
     link.urlLength = static_cast<std::uint16_t>(urlLength);
     link.fragmentLength = static_cast<std::uint16_t>(fragmentLength);
-    std::uint8_t bytes[kLinkEntrySize];
-    EncodeLinkEntry(link, bytes);
     std::int32_t position = 0;
-    return AppendEntry(*s.host, s.links, s.pendingLinks, bytes, sizeof bytes, url, urlLength, fragment, fragmentLength, position);
+    return AppendEntry(*s.host, s.links, s.pendingLinks, kLinkEntrySize + urlLength + fragmentLength, position,
+                       [&](std::uint8_t* to) {
+                           std::uint8_t* strings = to + kLinkEntrySize;
+                           if (url) link.urlCrc = CopyWithLowerCaseCrc32(url, urlLength, strings);
+                           if (fragmentLength > 0)
+                               link.fragmentCrc = CopyWithLowerCaseCrc32(fragment, fragmentLength, strings + urlLength);
+                           EncodeLinkEntry(link, to);
+                       });
 }
 
 bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t anchorCount,

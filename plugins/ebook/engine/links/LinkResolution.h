@@ -3,6 +3,7 @@
 // document and link streams: documents are found by URL through a hash
 // index of their CRCs, anchors through a table sorted by CRC, and names are
 // compared as strings only where CRCs collide or a table is incomplete.
+#include <cstddef>
 #include <cstdint>
 
 #include "DocumentUrlIndex.h"
@@ -61,9 +62,13 @@ bool LowerDocumentDepth(const LinkStore& store, std::int32_t entry, std::uint16_
 
 bool AddAnchorEntry(const LinkStore& store, std::uint32_t textOffset, const char* name, std::int32_t& position);
 
-// Appends a link; an empty fragment is none.
+// Appends a link; an empty fragment is none. A null URL or fragment has
+// length 0.
 bool AddLinkEntry(const LinkStore& store, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
                   std::uint8_t flags, const char* url, const char* fragment);
+bool AddLinkEntry(const LinkStore& store, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
+                  std::uint8_t flags, const char* url, std::size_t urlLength, const char* fragment,
+                  std::size_t fragmentLength);
 
 // Records what the conversion of an entry found: its anchors and where its
 // text begins.

@@ -2,49 +2,8 @@
 
 #include "HostCalls.h"
 #include "Url.h"
-#include "palmdb/ByteOrder.h"
 
 namespace ebook {
-namespace {
-
-// Little-endian fields in order, whatever the build's own byte order.
-class FieldWriter {
-public:
-    explicit FieldWriter(std::uint8_t* out) : out_(out) {}
-    void U8(std::uint32_t value) { *out_++ = static_cast<std::uint8_t>(value); }
-    void U16(std::uint32_t value) {
-        palmdb::SetU16LE(out_, value);
-        out_ += 2;
-    }
-    void U32(std::uint32_t value) {
-        palmdb::SetU32LE(out_, value);
-        out_ += 4;
-    }
-    void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
-
-private:
-    std::uint8_t* out_;
-};
-
-class FieldReader {
-public:
-    explicit FieldReader(const std::uint8_t* in) : in_(in) {}
-    std::uint8_t U8() { return *in_++; }
-    std::uint16_t U16() {
-        in_ += 2;
-        return palmdb::GetU16LE(in_ - 2);
-    }
-    std::uint32_t U32() {
-        in_ += 4;
-        return palmdb::GetU32LE(in_ - 4);
-    }
-    std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
-
-private:
-    const std::uint8_t* in_;
-};
-
-}  // namespace
 
 void EncodeDocumentEntry(const DocumentEntry& e, std::uint8_t* out) {
     FieldWriter w(out);
@@ -84,56 +43,6 @@ DocumentEntry DecodeDocumentEntry(const std::uint8_t* in) {
     return e;
 }
 
-void EncodeAnchorEntry(const AnchorEntry& e, std::uint8_t* out) {
-    FieldWriter w(out);
-    w.U32(e.textOffset);
-    w.U32(e.nameCrc);
-    w.U16(e.reserved);
-    w.U16(e.nameLength);
-}
-
-AnchorEntry DecodeAnchorEntry(const std::uint8_t* in) {
-    FieldReader r(in);
-    AnchorEntry e;
-    e.textOffset = r.U32();
-    e.nameCrc = r.U32();
-    e.reserved = r.U16();
-    e.nameLength = r.U16();
-    return e;
-}
-
-void EncodeLinkEntry(const LinkEntry& e, std::uint8_t* out) {
-    FieldWriter w(out);
-    w.I32(e.next);
-    w.U32(e.start);
-    w.U32(e.end);
-    w.U32(e.target);
-    w.U8(e.flags);
-    w.U8(e.depth);
-    w.U16(0);
-    w.U32(e.urlCrc);
-    w.U32(e.fragmentCrc);
-    w.U16(e.urlLength);
-    w.U16(e.fragmentLength);
-}
-
-LinkEntry DecodeLinkEntry(const std::uint8_t* in) {
-    FieldReader r(in);
-    LinkEntry e;
-    e.next = r.I32();
-    e.start = r.U32();
-    e.end = r.U32();
-    e.target = r.U32();
-    e.flags = r.U8();
-    e.depth = r.U8();
-    r.U16();
-    e.urlCrc = r.U32();
-    e.fragmentCrc = r.U32();
-    e.urlLength = r.U16();
-    e.fragmentLength = r.U16();
-    return e;
-}
-
 bool ReadDocumentEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, DocumentEntry& entry) {
     std::uint8_t bytes[kDocumentEntrySize];
     if (!ReadAt(host, stream, position, bytes, sizeof bytes)) return false;
@@ -168,7 +77,7 @@ bool WriteLinkEntry(const HostIoTable& host, HostFile* stream, std::int64_t posi
     return WriteAt(host, stream, position, bytes, sizeof bytes);
 }
 
-bool WriteLinkNext(const HostIoTable& host, HostFile* stream, std::int64_t position, std::int32_t next) {
+bool WriteNextField(const HostIoTable& host, HostFile* stream, std::int64_t position, std::int32_t next) {
     std::uint8_t bytes[4];
     FieldWriter(bytes).I32(next);
     return WriteAt(host, stream, position, bytes, sizeof bytes);

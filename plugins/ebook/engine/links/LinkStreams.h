@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "EntryFields.h"
 #include "HostIo.h"
 
 namespace ebook {
@@ -63,10 +64,57 @@ struct LinkEntry {
 
 void EncodeDocumentEntry(const DocumentEntry& entry, std::uint8_t* out);
 DocumentEntry DecodeDocumentEntry(const std::uint8_t* in);
-void EncodeAnchorEntry(const AnchorEntry& entry, std::uint8_t* out);
-AnchorEntry DecodeAnchorEntry(const std::uint8_t* in);
-void EncodeLinkEntry(const LinkEntry& entry, std::uint8_t* out);
-LinkEntry DecodeLinkEntry(const std::uint8_t* in);
+// Inline: a site's every anchor and link passes through these, some of
+// them several times.
+inline void EncodeAnchorEntry(const AnchorEntry& e, std::uint8_t* out) {
+    FieldWriter w(out);
+    w.U32(e.textOffset);
+    w.U32(e.nameCrc);
+    w.U16(e.reserved);
+    w.U16(e.nameLength);
+}
+
+inline AnchorEntry DecodeAnchorEntry(const std::uint8_t* in) {
+    FieldReader r(in);
+    AnchorEntry e;
+    e.textOffset = r.U32();
+    e.nameCrc = r.U32();
+    e.reserved = r.U16();
+    e.nameLength = r.U16();
+    return e;
+}
+
+inline void EncodeLinkEntry(const LinkEntry& e, std::uint8_t* out) {
+    FieldWriter w(out);
+    w.I32(e.next);
+    w.U32(e.start);
+    w.U32(e.end);
+    w.U32(e.target);
+    w.U8(e.flags);
+    w.U8(e.depth);
+    w.U16(0);
+    w.U32(e.urlCrc);
+    w.U32(e.fragmentCrc);
+    w.U16(e.urlLength);
+    w.U16(e.fragmentLength);
+}
+
+inline LinkEntry DecodeLinkEntry(const std::uint8_t* in) {
+    FieldReader r(in);
+    LinkEntry e;
+    e.next = r.I32();
+    e.start = r.U32();
+    e.end = r.U32();
+    e.target = r.U32();
+    e.flags = r.U8();
+    e.depth = r.U8();
+    r.U16();
+    e.urlCrc = r.U32();
+    e.fragmentCrc = r.U32();
+    e.urlLength = r.U16();
+    e.fragmentLength = r.U16();
+    return e;
+}
 
 bool ReadDocumentEntry(const HostIoTable& host, HostFile* stream, std::int64_t position, DocumentEntry& entry);
 bool WriteDocumentEntry(const HostIoTable& host, HostFile* stream, std::int64_t position,
@@ -79,8 +127,9 @@ bool WriteLinkEntry(const HostIoTable& host, HostFile* stream, std::int64_t posi
 constexpr std::size_t kDocumentLinksAt = 12;
 constexpr std::size_t kDocumentLinksSize = 12;
 void EncodeDocumentLinks(std::uint32_t linkCount, std::int32_t firstLink, std::int32_t lastLink, std::uint8_t* out);
-// Rewrites only the link's `next`, the entry's first field.
-bool WriteLinkNext(const HostIoTable& host, HostFile* stream, std::int64_t position, std::int32_t next);
+// Rewrites only an entry's `next`, the first field of a link and of a
+// document entry alike.
+bool WriteNextField(const HostIoTable& host, HostFile* stream, std::int64_t position, std::int32_t next);
 
 // Where the strings of a link entry begin, and where the next entry begins.
 inline std::int64_t LinkUrlAt(std::int64_t position) { return position + kLinkEntrySize; }

@@ -334,16 +334,33 @@ void GetExtension(const char* path, char* out, std::size_t max, bool lowerCase) 
     out[n] = '\0';
 }
 
-std::uint32_t LowerCaseCrc32(const char* text, std::size_t length) {
+namespace {
+
+// The CRC of the text folded to lower case; the text itself, as it is, is
+// copied to `to` on the way when kCopy.
+template <bool kCopy>
+std::uint32_t FoldedCrc32(const char* text, std::size_t length, std::uint8_t* to) {
     const CrcTables& t = CrcTable();
     std::uint32_t crc = 0xFFFFFFFFu;
     std::size_t i = 0;
     for (; i + 4 <= length; i += 4) {
+        if constexpr (kCopy) std::memcpy(to + i, text + i, 4);
         crc ^= LowerFourBytes(text + i);
         crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
     }
-    for (; i < length; ++i) crc = t[0][(crc ^ static_cast<std::uint8_t>(LowerAscii(text[i]))) & 0xFF] ^ (crc >> 8);
+    for (; i < length; ++i) {
+        if constexpr (kCopy) to[i] = static_cast<std::uint8_t>(text[i]);
+        crc = t[0][(crc ^ static_cast<std::uint8_t>(LowerAscii(text[i]))) & 0xFF] ^ (crc >> 8);
+    }
     return crc;
+}
+
+}  // namespace
+
+std::uint32_t LowerCaseCrc32(const char* text, std::size_t length) { return FoldedCrc32<false>(text, length, nullptr); }
+
+std::uint32_t CopyWithLowerCaseCrc32(const char* text, std::size_t length, std::uint8_t* to) {
+    return FoldedCrc32<true>(text, length, to);
 }
 
 std::uint32_t LowerCaseCrc32(const char* text) { return LowerCaseCrc32(text, std::strlen(text)); }

@@ -74,6 +74,8 @@ void GetExtension(const char* path, char* out, std::size_t max, bool lowerCase);
 // folded to lower case, without the final complement.
 std::uint32_t LowerCaseCrc32(const char* text, std::size_t length);
 std::uint32_t LowerCaseCrc32(const char* text);
+// The same CRC, the text copied to `to` (`length` bytes, no NUL) meanwhile.
+std::uint32_t CopyWithLowerCaseCrc32(const char* text, std::size_t length, std::uint8_t* to);
 
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -222,6 +222,11 @@ TEST(Url, LowerCaseCrcIsZlibsRegisterOverLowerCaseBytes) {
         const auto expected = ~static_cast<std::uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(lower.data()), static_cast<uInt>(lower.size())));
         EXPECT_EQ(expected, LowerCaseCrc32(text.c_str(), text.size())) << text;
+        // The copying form gives the same CRC and the text as it was, case and all.
+        std::string copy(text.size() + 1, '*');
+        auto* to = reinterpret_cast<std::uint8_t*>(copy.data());
+        EXPECT_EQ(expected, CopyWithLowerCaseCrc32(text.c_str(), text.size(), to)) << text;
+        EXPECT_EQ(text + "*", copy);
     }
 }
 
