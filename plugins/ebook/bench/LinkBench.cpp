@@ -1,7 +1,8 @@
 // A generated site of 2,000 linked pages (5 KB of text, 10 links with
 // fragments and 20 anchors each) through ConvertDocument on the in-memory
-// host, beside the same text as one page without links, and as one page
-// that keeps every anchor and link (each link then leads into the page).
+// host, beside the same text as one page without markup for its anchors
+// and links, and as one page that keeps every anchor and link (each link
+// then leads into the page).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -36,8 +37,8 @@ struct Site {
 enum class Shape { kLinkedPages, kOnePage, kOnePageWithLinks };
 
 // Each page: 20 paragraphs of prose, each opened by an anchor; half of them
-// end in a link. As one page, the same prose, without the anchors and links
-// or with them named after their pages.
+// end in a link. As one page, the same prose and link words, without the
+// anchors' and links' markup or with them named after their pages.
 void Build(Site& site, Shape shape) {
     const bool linked = shape == Shape::kLinkedPages;
     std::uint32_t state = 3;
@@ -48,13 +49,16 @@ void Build(Site& site, Shape shape) {
         const std::string pageName = linked ? std::string() : std::string("p").append(std::to_string(page));
         for (int k = 0; k < kAnchors; ++k) {
             const std::string prose = Prose(5 * 1024 / kAnchors, state);
+            const bool linkHere = k % (kAnchors / kLinks) == 0;
             if (shape == Shape::kOnePage) {
-                whole += "<P>" + prose;
+                // The link's word stays, as plain text.
+                whole.append("<P>").append(prose).append(linkHere ? "more" : "");
+                if (linkHere) state = state * 1103515245u + 12345u;
                 continue;
             }
             html.append("<P><A NAME=").append(pageName).append("a").append(std::to_string(k)).append(">");
             html.append(prose, 0, 8).append("</A>").append(prose, 8);
-            if (k % (kAnchors / kLinks) == 0) {
+            if (linkHere) {
                 // The next page always, so every page is reached; the others at random.
                 state = state * 1103515245u + 12345u;
                 const int target = k == 0 ? (page + 1) % kPages : static_cast<int>((state >> 8) % kPages);
