@@ -12,15 +12,23 @@ bool IsList(std::int32_t id) {
 
 bool IsHeadingOrParagraph(std::int32_t id) { return (id >= kStyleH1 && id <= kStyleH6) || id == kStyleP; }
 
+// Called on every change of the entries: the kept style is then made again.
+void Changed(StyleStack& stack) { stack.computedValid = stack.currentValid = false; }
+
 void Push(StyleStack& stack, std::int32_t id, std::int32_t first, std::int32_t second, std::int32_t third) {
     if (stack.count >= kStyleStackSize) return;
     stack.entries[stack.count++] = {id, first, second, third};
+    Changed(stack);
 }
 
 // Drops the entry at `index` and everything above it.
-void Truncate(StyleStack& stack, int index) { stack.count = index; }
+void Truncate(StyleStack& stack, int index) {
+    stack.count = index;
+    Changed(stack);
+}
 
 void RemoveAt(StyleStack& stack, int index) {
+    Changed(stack);
     std::memmove(stack.entries + index, stack.entries + index + 1,
                  sizeof(StyleEntry) * static_cast<std::size_t>(stack.count - index - 1));
     --stack.count;
@@ -45,6 +53,7 @@ std::uint16_t SaturatedItem(std::int64_t value) {
 void ResetStyleStack(StyleStack& stack) {
     stack.count = 0;
     stack.current = TextStyle{};
+    Changed(stack);
 }
 
 void PushStyle(StyleStack& stack, std::int32_t id) { Push(stack, id, 0, 0, 0); }
@@ -90,6 +99,7 @@ bool PopListStyle(StyleStack& stack) {
 }
 
 void StartListItem(StyleStack& stack, std::int32_t type, std::int32_t value) {
+    Changed(stack);
     bool metItem = false;
     int list = -1;
     for (int i = stack.count - 1; i >= 0; --i) {
@@ -121,7 +131,9 @@ void EndListItem(StyleStack& stack) {
 
 void ClearItemMarker(StyleStack& stack) {
     int item = TopItem(stack);
-    if (item >= 0) stack.entries[item].first = 0;
+    if (item < 0 || stack.entries[item].first == 0) return;
+    stack.entries[item].first = 0;
+    Changed(stack);
 }
 
 void PushDefinition(StyleStack& stack) {
@@ -277,11 +289,16 @@ void ComputeStyle(const StyleStack& stack, TextStyle& style) {
     }
 }
 
-bool UpdateStyle(const StyleStack& stack, TextStyle& style) {
-    TextStyle computed;
-    ComputeStyle(stack, computed);
-    if (SameStyle(computed, style)) return false;
-    style = computed;
+bool UpdateStyle(StyleStack& stack, TextStyle& style) {
+    const bool isCurrent = &style == &stack.current;
+    if (isCurrent && stack.currentValid) return false;
+    if (!stack.computedValid) {
+        ComputeStyle(stack, stack.computed);
+        stack.computedValid = true;
+    }
+    if (isCurrent) stack.currentValid = true;
+    if (SameStyle(stack.computed, style)) return false;
+    style = stack.computed;
     return true;
 }
 

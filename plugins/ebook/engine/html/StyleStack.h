@@ -30,6 +30,11 @@ struct StyleStack {
     std::int32_t count = 0;
     StyleEntry entries[kStyleStackSize];
     TextStyle current;  // the last style handed out
+    // Most runs of text follow one another under the same entries: the
+    // style they make is kept until an entry changes.
+    TextStyle computed;
+    bool computedValid = false;
+    bool currentValid = false;  // `current` is the style the entries make
 };
 
 void ResetStyleStack(StyleStack& stack);
@@ -54,6 +59,6 @@ void PopRowStyles(StyleStack& stack);
 int CountLists(const StyleStack& stack);
 void ComputeStyle(const StyleStack& stack, TextStyle& style);
 // Computes the style and stores it in `style` when it differs.
-bool UpdateStyle(const StyleStack& stack, TextStyle& style);
+bool UpdateStyle(StyleStack& stack, TextStyle& style);
 
 }  // namespace ebook

@@ -120,6 +120,59 @@ TEST(StyleStack, PopsFindTheirEntries) {
     EXPECT_EQ(stack.count, 2);  // the bold above the item stays
 }
 
+// The style handed out is kept between runs: each kind of change of the
+// entries must be seen by the next update, and a run with no change between
+// must not write the style again.
+TEST(StyleStack, UpdateFollowsEveryChange) {
+    const struct {
+        const char* name;
+        void (*change)(StyleStack&);
+    } steps[] = {
+        {"push", [](StyleStack& s) { PushStyle(s, kStyleBold); }},
+        {"nothing", [](StyleStack&) {}},
+        {"push with an argument", [](StyleStack& s) { PushStyleWithArg(s, kStyleDiv, kAlignRight); }},
+        {"remove", [](StyleStack& s) { RemoveStyle(s, kStyleBold); }},
+        {"font", [](StyleStack& s) { PushFontStyle(s, kStyleFont, 0, 6, 300); }},
+        {"list", [](StyleStack& s) { PushListStyle(s, kStyleOl, kListDecimal, 4); }},
+        {"item", [](StyleStack& s) { StartListItem(s, kListSmallRoman, 0); }},
+        {"next item numbers on", [](StyleStack& s) { StartListItem(s, kListSmallRoman, 0); }},
+        {"marker cleared", [](StyleStack& s) { ClearItemMarker(s); }},
+        {"marker cleared again", [](StyleStack& s) { ClearItemMarker(s); }},
+        {"item ended", [](StyleStack& s) { EndListItem(s); }},
+        {"list popped", [](StyleStack& s) { PopListStyle(s); }},
+        {"definition", [](StyleStack& s) { PushDefinition(s); }},
+        {"definition popped", [](StyleStack& s) { PopDefinition(s); }},
+        {"cell", [](StyleStack& s) { PushStyleWithArg(s, kStyleTh, kAlignCentre); }},
+        {"cell popped", [](StyleStack& s) { PopCellStyles(s); }},
+        {"heading", [](StyleStack& s) { PushStyleWithArg(s, kStyleH1, -1); }},
+        {"heading popped", [](StyleStack& s) { PopBlockStyle(s); }},
+    };
+    StyleStack stack;
+    ResetStyleStack(stack);
+    UpdateStyle(stack, stack.current);
+    for (const auto& step : steps) {
+        const TextStyle before = stack.current;
+        step.change(stack);
+        TextStyle fresh;
+        ComputeStyle(stack, fresh);
+        const bool changed = UpdateStyle(stack, stack.current);
+        EXPECT_EQ(changed, !SameStyle(before, fresh)) << step.name;
+        EXPECT_TRUE(SameStyle(stack.current, fresh)) << step.name;
+        EXPECT_FALSE(UpdateStyle(stack, stack.current)) << step.name;
+        // A style of the caller's own is brought up to date as well.
+        TextStyle own;
+        UpdateStyle(stack, own);
+        EXPECT_TRUE(SameStyle(own, fresh)) << step.name;
+    }
+    // A reset hands out the plain style and takes the next push as a change.
+    ResetStyleStack(stack);
+    EXPECT_FALSE(UpdateStyle(stack, stack.current));
+    EXPECT_TRUE(SameStyle(stack.current, TextStyle{}));
+    PushStyle(stack, kStyleI);
+    EXPECT_TRUE(UpdateStyle(stack, stack.current));
+    EXPECT_EQ(stack.current.italic, 1);
+}
+
 struct BreakCase {
     const char* name;
     std::uint16_t trailing;
