@@ -50,8 +50,10 @@ std::int32_t StreamEnd(const DocumentBuilder& b, HostFile* stream) {
 void ResetInput(DocumentBuilder& b) {
     b.stringSource = nullptr;
     b.windowStart = 0;
+    // The bytes read ahead are still the input's: a page sniffed before it
+    // is converted is read from the host once. Where the file stands is not
+    // known, as others may have read it since.
     b.inputAt = -1;
-    b.aheadFill = 0;
     b.readIndex = 0;
     b.windowFill = 0;
 }
@@ -134,6 +136,7 @@ bool ResetDocument(DocumentBuilder& b) {
     b.input = nullptr;
     b.inputLength = 0;
     b.baseUrl[0] = 0;
+    b.aheadFill = 0;
     ResetInput(b);
     ResetStyleStack(*b.styles);
     b.spaceFlag = 1;

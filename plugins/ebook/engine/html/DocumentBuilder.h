@@ -160,7 +160,7 @@ DocumentBuilder* CreateBuilder(const HostIoTable& host);
 void FreeBuilder(const HostIoTable& host, DocumentBuilder* builder);
 // The start state; with an input its length is taken by seeking to its end.
 bool InitBuilder(DocumentBuilder& b, const HostIoTable& host, HostFile* input);
-// The input read from its start again.
+// The input read from its start again; what was read ahead of it is kept.
 void ResetInput(DocumentBuilder& b);
 bool ResetDocument(DocumentBuilder& b);
 bool BeginDocument(DocumentBuilder& b, std::uint16_t depth, HostFile* input);

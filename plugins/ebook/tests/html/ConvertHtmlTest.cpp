@@ -190,6 +190,40 @@ TEST(ConvertHtml, HtmlTestAndLinkedPlainText) {
     EXPECT_EQ(TextOf(out), "a\nb\nc\nd        ef\n");
 }
 
+// A page is sniffed and then converted from its start: the bytes read for
+// the sniff serve the conversion, and the next page never sees them.
+TEST(ConvertHtml, ASniffedPageIsReadFromTheHostOnce) {
+    const struct {
+        const char* path;
+        std::string content;
+        const char* text;
+    } pages[] = {
+        {"mem:one.htm", "<P>first page</P>", "\n\nfirst page\n\n"},
+        {"mem:two.htm", "<P>second</P>", "\n\nsecond\n\n"},
+    };
+    TestHost host;
+    const HostIoTable& t = host.table();
+    for (const auto& page : pages) host.PutFile(page.path, Bytes(page.content.begin(), page.content.end()));
+    ScopedBuilder builder(t);
+    DocumentBuilder& b = *builder.get();
+    InitBuilder(b, t, nullptr);
+    for (const auto& page : pages) {
+        ScopedFile input(t, t.open(t.userData, page.path, kOpenRead));
+        ScopedFile text(t, t.temporaryFile(t.userData));
+        b.textStream = text.get();
+        BeginDocument(b, 0, input.get());
+        EXPECT_TRUE(IsHtml(b, page.path)) << page.path;
+        const int reads = host.calls.read;
+        ResetInput(b);
+        EXPECT_EQ(ParseHtml(b), 1) << page.path;
+        EXPECT_EQ(host.calls.read, reads) << page.path;
+        Bytes out(static_cast<std::size_t>(SeekToEnd(t, text.get())));
+        ReadAt(t, text.get(), 0, out.data(), out.size());
+        EXPECT_EQ(TextOf(out), page.text) << page.path;
+        b.textStream = nullptr;
+    }
+}
+
 TEST(ConvertHtml, ReportsProgressAndCancelsAtEachStage) {
     const std::string page = "<P>" + std::string(3000, 'w') + "</P>";
     TestHost host;
