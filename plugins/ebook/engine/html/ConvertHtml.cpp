@@ -1,6 +1,5 @@
 #include "ConvertHtml.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "ExtraRecords.h"
@@ -113,7 +112,8 @@ int ConvertOneDocument(HtmlConversionContext& context, DocumentBuilder& b, const
     if (host.progress(host.userData, kStageLinkedDocument, const_cast<char*>(url)) == 0) return kHtmlCancelled;
     if (IsUnsupportedBinary(host, document)) return kHtmlDone;
     if (!BeginDocument(b, depth, document)) return kHtmlFailed;
-    std::snprintf(b.documentUrl, sizeof b.documentUrl, "%s", url);
+    std::size_t urlLength = 0;
+    CopyUrl(b.documentUrl, url, urlLength);
     // Relative links of the document start from its own folder.
     MakeBaseUrl(b.documentUrl, b.baseUrl);
     if (!StartDocumentLinks(b, entry)) return kHtmlFailed;

@@ -66,13 +66,6 @@ struct LinkTargetText {
     std::size_t fragmentLength = 0;
 };
 
-void CopyUrl(char* to, const char* from, std::size_t& length) {
-    length = std::strlen(from);
-    if (length >= kUrlSize) length = kUrlSize - 1;
-    std::memcpy(to, from, length);
-    to[length] = '\0';
-}
-
 bool LinkTarget(const DocumentBuilder& b, const char* href, LinkTargetText& t) {
     if (href[0] == '#') {
         const std::size_t length = std::strlen(href + 1);

@@ -57,6 +57,10 @@ char* ResolveLinkUrl(const char* base, const char* link, char* out);
 // is not absolute or does not fit 2047 characters.
 char* MakeBaseElementUrl(const char* href, char* out);
 
+// `from` into a buffer of kUrlSize bytes, cut to fit; `length` receives
+// the length copied.
+void CopyUrl(char* to, const char* from, std::size_t& length);
+
 // Address up to the first '#' and the fragment after it (address may be
 // url itself); false when either part would pass 2047 characters.
 bool SplitFragment(const char* url, char* address, char* fragment);
