@@ -281,13 +281,6 @@ char* MakeBaseElementUrl(const char* href, char* out) {
     return NormalizeUrl(out);
 }
 
-void CopyUrl(char* to, const char* from, std::size_t& length) {
-    length = std::strlen(from);
-    if (length >= kUrlSize) length = kUrlSize - 1;
-    std::memcpy(to, from, length);
-    to[length] = '\0';
-}
-
 bool SplitFragment(const char* url, char* address, char* fragment) {
     const char* hash = std::strchr(url, '#');
     const std::size_t addressLength = hash ? static_cast<std::size_t>(hash - url) : std::strlen(url);

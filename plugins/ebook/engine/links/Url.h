@@ -5,6 +5,7 @@
 // at most 2047 characters and a NUL; nothing here allocates.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace ebook {
 
@@ -59,7 +60,12 @@ char* MakeBaseElementUrl(const char* href, char* out);
 
 // `from` into a buffer of kUrlSize bytes, cut to fit; `length` receives
 // the length copied.
-void CopyUrl(char* to, const char* from, std::size_t& length);
+inline void CopyUrl(char* to, const char* from, std::size_t& length) {
+    length = std::strlen(from);
+    if (length >= kUrlSize) length = kUrlSize - 1;
+    std::memcpy(to, from, length);
+    to[length] = '\0';
+}
 
 // Address up to the first '#' and the fragment after it (address may be
 // url itself); false when either part would pass 2047 characters.
