@@ -251,24 +251,35 @@ int ReadInto(DocumentBuilder& b, int first, const StopBytes& stops, bool decode,
     return finish(-1);
 }
 
-const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length) {
+// Most names and values are a few letters: where both sides hold them, one
+// copy of a fixed 16 bytes costs less than a copy of their length. Bytes
+// copied past the string's end are free room of the store.
+constexpr std::size_t kFixedStringCopy = 16;
+
+// `readableEnd`, when given, ends the memory that may be read from `text`.
+const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length, const char* readableEnd) {
     std::size_t room = kAttributeStoreSize - static_cast<std::size_t>(b.storeFill);
     if (length == 0 || room < 2) return "";
     std::size_t n = std::min(length, room - 1);
     char* at = b.attributeStore + b.storeFill;
-    std::memcpy(at, text, n);
+    if (n < kFixedStringCopy && room >= kFixedStringCopy && readableEnd &&
+        static_cast<std::size_t>(readableEnd - text) >= kFixedStringCopy)
+        std::memcpy(at, text, kFixedStringCopy);
+    else
+        std::memcpy(at, text, n);
     at[n] = 0;
     b.storeFill += static_cast<std::int32_t>(n + 1);
     return at;
 }
 
-// The lengths are those of the C strings.
+// The lengths are those of the C strings; both strings may be read up to
+// `readableEnd` when it is given.
 void StoreAttribute(DocumentBuilder& b, const char* name, std::size_t nameLength, const char* value,
-                    std::size_t valueLength) {
+                    std::size_t valueLength, const char* readableEnd = nullptr) {
     if (nameLength == 0 || b.attributeCount >= kMaxAttributes) return;
     AttributePair& pair = b.attributes[b.attributeCount++];
-    pair.name = StoreString(b, name, nameLength);
-    pair.value = StoreString(b, value, valueLength);
+    pair.name = StoreString(b, name, nameLength, readableEnd);
+    pair.value = StoreString(b, value, valueLength, readableEnd);
     pair.id = LookupAttribute(pair.name);
 }
 
@@ -384,7 +395,8 @@ bool ReadPlainTag(DocumentBuilder& b) {
         const std::uint8_t* const value = p++;
         while (next() == TagByte::kPlain) ++p;
         if (kind == TagByte::kGeneral) return false;
-        StoreAttribute(b, text(name), nameLength, text(value), static_cast<std::size_t>(p - value));
+        StoreAttribute(b, text(name), nameLength, text(value), static_cast<std::size_t>(p - value),
+                       text(window + kWindowSize));
         if (kind == TagByte::kEnd) return finish();
         ++p;
     }
