@@ -112,8 +112,7 @@ int ConvertOneDocument(HtmlConversionContext& context, DocumentBuilder& b, const
     if (host.progress(host.userData, kStageLinkedDocument, const_cast<char*>(url)) == 0) return kHtmlCancelled;
     if (IsUnsupportedBinary(host, document)) return kHtmlDone;
     if (!BeginDocument(b, depth, document)) return kHtmlFailed;
-    std::size_t urlLength = 0;
-    CopyUrl(b.documentUrl, url, urlLength);
+    CopyUrl(b.documentUrl, url);
     // Relative links of the document start from its own folder.
     MakeBaseUrl(b.documentUrl, b.baseUrl);
     if (!StartDocumentLinks(b, entry)) return kHtmlFailed;

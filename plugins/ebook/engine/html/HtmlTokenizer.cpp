@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <cstddef>
 #include <cstring>
 
 #include "HostCalls.h"
@@ -251,10 +252,19 @@ int ReadInto(DocumentBuilder& b, int first, const StopBytes& stops, bool decode,
     return finish(-1);
 }
 
-// Most names and values are a few letters: where both sides hold them, one
-// copy of a fixed 16 bytes costs less than a copy of their length. Bytes
-// copied past the string's end are free room of the store.
-constexpr std::size_t kFixedStringCopy = 16;
+// Copies the n bytes at `from`. Most tag names, attribute names and values
+// are a few letters: where `from` may be read up to `readableEnd` (when
+// given) and `to` holds `room` bytes, one copy of a fixed 16 bytes costs
+// less than a copy of their length; the bytes past n are the caller's
+// free room.
+constexpr std::size_t kFixedCopy = 16;
+
+void CopyShortName(char* to, std::size_t room, const char* from, std::size_t n, const char* readableEnd) {
+    if (n < kFixedCopy && room >= kFixedCopy && readableEnd && readableEnd - from >= std::ptrdiff_t{kFixedCopy})
+        std::memcpy(to, from, kFixedCopy);
+    else
+        std::memcpy(to, from, n);
+}
 
 // `readableEnd`, when given, ends the memory that may be read from `text`.
 const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length, const char* readableEnd) {
@@ -262,11 +272,7 @@ const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length
     if (length == 0 || room < 2) return "";
     std::size_t n = std::min(length, room - 1);
     char* at = b.attributeStore + b.storeFill;
-    if (n < kFixedStringCopy && room >= kFixedStringCopy && readableEnd &&
-        static_cast<std::size_t>(readableEnd - text) >= kFixedStringCopy)
-        std::memcpy(at, text, kFixedStringCopy);
-    else
-        std::memcpy(at, text, n);
+    CopyShortName(at, room, text, n, readableEnd);
     at[n] = 0;
     b.storeFill += static_cast<std::int32_t>(n + 1);
     return at;
@@ -351,14 +357,7 @@ bool ReadPlainTag(DocumentBuilder& b) {
     while (next() == TagByte::kPlain) ++p;
     if (kind == TagByte::kGeneral) return false;
     const std::size_t tagLength = std::min<std::size_t>(static_cast<std::size_t>(p - tagName), kMaxNameLength);
-    // Most names are a letter or two: one copy of a fixed 16 bytes costs
-    // less than a copy of their length, when the window holds them.
-    constexpr std::size_t kFixedCopy = 16;
-    static_assert(kFixedCopy <= kTagNameSize);
-    if (tagLength < kFixedCopy && tagName + kFixedCopy <= window + kWindowSize)
-        std::memcpy(b.tagName, tagName, kFixedCopy);
-    else
-        std::memcpy(b.tagName, tagName, tagLength);
+    CopyShortName(b.tagName, kTagNameSize, text(tagName), tagLength, text(window + kWindowSize));
     b.tagName[tagLength] = 0;
     if (kind == TagByte::kEnd) return finish();
     ++p;

@@ -70,7 +70,7 @@ bool LinkTarget(const DocumentBuilder& b, const char* href, LinkTargetText& t) {
     if (href[0] == '#') {
         const std::size_t length = std::strlen(href + 1);
         if (length >= kUrlSize) return false;
-        CopyUrl(t.address, b.documentUrl, t.addressLength);
+        t.addressLength = CopyUrl(t.address, b.documentUrl);
         std::memcpy(t.fragment, href + 1, length + 1);
         t.fragmentAt = t.fragment;
         t.fragmentLength = length;
@@ -114,7 +114,7 @@ bool AddLink(DocumentBuilder& b, std::uint32_t start, std::uint32_t end, std::ui
     LinkTargetText target;
     if (!LinkTarget(b, b.linkUrl, target)) return true;
     if (b.linkUrl[0] != '#' && b.savedFromUrl && std::strcmp(b.savedFromUrl, target.address) == 0)
-        CopyUrl(target.address, b.documentUrl, target.addressLength);
+        target.addressLength = CopyUrl(target.address, b.documentUrl);
     return AddLink(b, start, end, 0, target);
 }
 

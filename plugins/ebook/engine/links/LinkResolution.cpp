@@ -506,12 +506,6 @@ bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* na
 }
 
 bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
-                  std::uint8_t flags, const char* url, const char* fragment) {
-    return AddLinkEntry(s, depth, start, end, flags, url, url ? std::strlen(url) : 0, fragment,
-                        fragment ? std::strlen(fragment) : 0);
-}
-
-bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
                   std::uint8_t flags, const char* url, std::size_t urlLength, const char* fragment,
                   std::size_t fragmentLength) {
     urlLength = CutLength(urlLength);

@@ -65,8 +65,6 @@ bool AddAnchorEntry(const LinkStore& store, std::uint32_t textOffset, const char
 // Appends a link; an empty fragment is none. A null URL or fragment has
 // length 0.
 bool AddLinkEntry(const LinkStore& store, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
-                  std::uint8_t flags, const char* url, const char* fragment);
-bool AddLinkEntry(const LinkStore& store, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
                   std::uint8_t flags, const char* url, std::size_t urlLength, const char* fragment,
                   std::size_t fragmentLength);
 

@@ -58,13 +58,13 @@ char* ResolveLinkUrl(const char* base, const char* link, char* out);
 // is not absolute or does not fit 2047 characters.
 char* MakeBaseElementUrl(const char* href, char* out);
 
-// `from` into a buffer of kUrlSize bytes, cut to fit; `length` receives
-// the length copied.
-inline void CopyUrl(char* to, const char* from, std::size_t& length) {
-    length = std::strlen(from);
+// `from` into a buffer of kUrlSize bytes, cut to fit; the length copied.
+inline std::size_t CopyUrl(char* to, const char* from) {
+    std::size_t length = std::strlen(from);
     if (length >= kUrlSize) length = kUrlSize - 1;
     std::memcpy(to, from, length);
     to[length] = '\0';
+    return length;
 }
 
 // Address up to the first '#' and the fragment after it (address may be

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,12 @@
 
 namespace ebook {
 namespace {
+
+bool AddLinkEntry(const LinkStore& store, std::uint8_t depth, std::uint32_t start, std::uint32_t end,
+                  std::uint8_t flags, const char* url, const char* fragment) {
+    return ebook::AddLinkEntry(store, depth, start, end, flags, url, url ? std::strlen(url) : 0, fragment,
+                               fragment ? std::strlen(fragment) : 0);
+}
 
 struct Anchor {
     std::uint32_t offset;
