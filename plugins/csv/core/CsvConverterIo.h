@@ -15,6 +15,11 @@ namespace csvcore {
 // piece stays in the processor's cache while it is worked on.
 constexpr std::size_t kInputChunk = 1 << 17;
 constexpr std::size_t kOutputChunk = 1 << 17;
+// A value's text goes to the database in runs between its doubled quotes, a
+// few dozen bytes each: a run no longer than this is copied as one piece of
+// this size, in place of a library call. The line reader keeps this many
+// bytes after its buffer, and the output's buffer takes the spill.
+constexpr std::size_t kRunPiece = 32;
 
 // The comma-separated input; converters read it more than once.
 class InputFile {

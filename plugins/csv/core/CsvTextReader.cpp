@@ -40,7 +40,9 @@ void CsvTextReader::ReadMore() {
 
 void CsvTextReader::Grow() {
     const std::size_t capacity = std::max(2 * capacity_, end_ + kInputChunk);
-    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    // Never read into, the bytes after the buffer let a run of a line be
+    // copied in one piece of kRunPiece bytes.
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity + kRunPiece);
     if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);
     capacity_ = capacity;

@@ -29,7 +29,7 @@ RecordPassResult WriteRecordPass(ConverterFiles& files, const std::string& input
 // Writes a data value after CleanField, without a copy of it being made.
 inline void PutCleanedValue(ScratchOutput& output, const RawField& field) {
     ForEachCleanedRun(field, [&output](const char* data, std::size_t size) {
-        output.Put(reinterpret_cast<const std::uint8_t*>(data), size);
+        output.PutRun(reinterpret_cast<const std::uint8_t*>(data), size);
     });
 }
 

@@ -235,13 +235,9 @@ int MobileDbConversion::SecondPass() {
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             output_->PutU16BE(static_cast<std::uint32_t>(i));
             const RawValue& value = fields_[i];
-            if (value.doubledQuotes == 0) {
-                output_->Put(reinterpret_cast<const std::uint8_t*>(value.text.data()), value.text.size());
-                continue;
-            }
             ForEachRunBetweenPairs(value.text.data(), value.text.data() + value.text.size(), value.doubledAt,
                                    value.doubledQuotes, [this](const char* data, std::size_t size) {
-                                       output_->Put(reinterpret_cast<const std::uint8_t*>(data), size);
+                                       output_->PutRun(reinterpret_cast<const std::uint8_t*>(data), size);
                                    });
         }
         output_->Put(kRecordEnd, sizeof kRecordEnd);

@@ -28,6 +28,16 @@ public:
             PutPastBuffer(data, size);
         }
     }
+    // A run of a line held by a CsvTextReader, which may be read up to
+    // kRunPiece bytes from its start whatever its length.
+    void PutRun(const std::uint8_t* data, std::size_t size) {
+        if (size <= kRunPiece && kBufferSize - used_ >= kRunPiece) {
+            std::memcpy(buffer_.get() + used_, data, kRunPiece);
+            used_ += size;
+        } else {
+            Put(data, size);
+        }
+    }
     void Put(const std::vector<std::uint8_t>& bytes) { Put(bytes.data(), bytes.size()); }
     void PutByte(std::uint8_t value) { Put(&value, 1); }
     // The two bytes are stored straight into the buffer: put from a copy on
