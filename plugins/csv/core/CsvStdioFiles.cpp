@@ -81,6 +81,10 @@ private:
 std::unique_ptr<InputFile> StdioFiles::OpenInput(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return nullptr;
+    // The readers take large pieces too. Through the C library's buffer, a
+    // piece that is not a whole number of its blocks costs a second read
+    // for the remainder and a copy of it.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return std::make_unique<StdioInput>(file);
 }
 

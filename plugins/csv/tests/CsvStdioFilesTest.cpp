@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "CsvStdioFiles.h"
 
@@ -82,6 +84,32 @@ TEST_F(StdioFilesTest, InputRereadsAfterRewind) {
     ASSERT_TRUE(input->Rewind());
     EXPECT_EQ(input->Read(buffer, 2), 2u);
     EXPECT_EQ(buffer[1], 'b');
+}
+
+// The kernel's count of this process's read calls.
+long long ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "syscr:") return value;
+    }
+    return -1;
+}
+
+TEST_F(StdioFilesTest, EachPieceIsOneReadOfTheFile) {
+    // Pieces the size the line reader asks for, no whole number of blocks.
+    constexpr std::size_t kPiece = 129672;
+    constexpr int kPieces = 8;
+    std::ofstream(Path("in.csv"), std::ios::binary) << std::string(kPiece * kPieces, 'x');
+    auto input = files_.OpenInput(Path("in.csv"));
+    ASSERT_TRUE(input);
+    std::vector<std::uint8_t> buffer(kPiece);
+    const long long before = ReadCalls();
+    if (before < 0) GTEST_SKIP() << "no read count in /proc/self/io";
+    for (int i = 0; i < kPieces; ++i) ASSERT_EQ(input->Read(buffer.data(), kPiece), kPiece);
+    // Reading the count itself takes a call or two.
+    EXPECT_LE(ReadCalls() - before, kPieces + 2);
 }
 
 }  // namespace
