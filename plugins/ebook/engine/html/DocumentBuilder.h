@@ -62,7 +62,9 @@ struct DocumentBuilder {
     std::uint32_t stringOffset = 0;
     std::int32_t readIndex = 0;
     std::int32_t windowFill = 0;
-    std::uint8_t window[kWindowSize];
+    // One byte more than a window: the tag reader puts a stop after the
+    // loaded bytes.
+    std::uint8_t window[kWindowSize + 1];
     std::uint32_t aheadStart = 0;
     std::uint32_t aheadFill = 0;
     std::uint8_t* ahead = nullptr;  // kReadAheadSize bytes

@@ -336,12 +336,14 @@ constexpr auto kTagBytes = [] {
 // where it was, for any other tag; the tag's name and attributes may then
 // hold part of it.
 bool ReadPlainTag(DocumentBuilder& b) {
-    const std::uint8_t* const window = b.window;
+    std::uint8_t* const window = b.window;
     const std::uint8_t* p = window + b.readIndex;
-    const std::uint8_t* const fill = window + b.windowFill;
-    // The window's end counts as a byte for the general reader.
+    // The window's end counts as a byte for the general reader: a NUL put
+    // after the loaded bytes stops every scan there, with no test of the
+    // end at each byte.
+    window[b.windowFill] = 0;
     TagByte kind = TagByte::kPlain;
-    auto next = [&] { return kind = p == fill ? TagByte::kGeneral : kTagBytes[*p]; };
+    auto next = [&] { return kind = kTagBytes[*p]; };
     auto skipSpace = [&] {
         while (next() == TagByte::kSpace) ++p;
     };
