@@ -483,17 +483,12 @@ int DecodeEntity(DocumentBuilder& b) {
     return DecodeNamedEntity(b, c);
 }
 
+namespace {
+
 // The loaded window is scanned in place; only an entity goes through the
 // byte reader. A run of white space is one space, none after a space.
-RunEnd ReadText(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffer, std::size_t max,
-                std::size_t& length) {
-    // Tags often follow one another with no text between them.
-    if (b.readIndex < b.windowFill && b.window[b.readIndex] == '<') {
-        ++b.readIndex;
-        length = 0;
-        spaceFlag = spaceFlag != 0 ? 1 : 0;
-        return RunEnd::kTag;
-    }
+[[gnu::noinline]] RunEnd ReadTextRun(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffer,
+                                     std::size_t max, std::size_t& length) {
     std::size_t n = 0;
     bool afterSpace = spaceFlag != 0;
     // True when the buffer is full.
@@ -569,6 +564,21 @@ RunEnd ReadText(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffe
         if (c == '<') return finish(RunEnd::kTag);
         if (put(DecodeEntity(b))) return finish(RunEnd::kFull);
     }
+}
+
+}  // namespace
+
+RunEnd ReadText(DocumentBuilder& b, std::int32_t& spaceFlag, std::uint8_t* buffer, std::size_t max,
+                std::size_t& length) {
+    // Tags often follow one another with no text between them: these need
+    // none of the run reader's registers.
+    if (b.readIndex < b.windowFill && b.window[b.readIndex] == '<') {
+        ++b.readIndex;
+        length = 0;
+        spaceFlag = spaceFlag != 0 ? 1 : 0;
+        return RunEnd::kTag;
+    }
+    return ReadTextRun(b, spaceFlag, buffer, max, length);
 }
 
 RunEnd ReadPreformattedText(DocumentBuilder& b, std::uint8_t* buffer, std::size_t max, std::size_t& length) {

@@ -343,14 +343,17 @@ std::uint32_t FoldedCrc32(const char* text, std::size_t length, std::uint8_t* to
     const CrcTables& t = CrcTable();
     std::uint32_t crc = 0xFFFFFFFFu;
     std::size_t i = 0;
+    // Each byte is read before it is copied: a copy made first might have
+    // changed it, for all the compiler knows, so it would be read again.
     for (; i + 4 <= length; i += 4) {
-        if constexpr (kCopy) std::memcpy(to + i, text + i, 4);
         crc ^= LowerFourBytes(text + i);
+        if constexpr (kCopy) std::memcpy(to + i, text + i, 4);
         crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
     }
     for (; i < length; ++i) {
-        if constexpr (kCopy) to[i] = static_cast<std::uint8_t>(text[i]);
-        crc = t[0][(crc ^ static_cast<std::uint8_t>(LowerAscii(text[i]))) & 0xFF] ^ (crc >> 8);
+        const char c = text[i];
+        if constexpr (kCopy) to[i] = static_cast<std::uint8_t>(c);
+        crc = t[0][(crc ^ static_cast<std::uint8_t>(LowerAscii(c))) & 0xFF] ^ (crc >> 8);
     }
     return crc;
 }
