@@ -31,6 +31,9 @@ constexpr std::size_t kStyleBufferSize = 1024 * kStyleEntrySize;
 constexpr std::size_t kObjectBufferSize = 32 * 1024;  // at least an entry and the longest URL
 constexpr std::size_t kTagNameSize = 32;
 constexpr std::size_t kAttributeStoreSize = 4096;
+// Room past the window and the attribute store for a fixed copy of a short
+// name, which reads and writes this many bytes whatever the name's length.
+constexpr std::size_t kShortNameCopy = 16;
 constexpr int kMaxAttributes = 32;
 constexpr int kTrackedTables = 16;
 
@@ -62,9 +65,8 @@ struct DocumentBuilder {
     std::uint32_t stringOffset = 0;
     std::int32_t readIndex = 0;
     std::int32_t windowFill = 0;
-    // One byte more than a window: the tag reader puts a stop after the
-    // loaded bytes.
-    std::uint8_t window[kWindowSize + 1];
+    // The tag reader puts a stop after the loaded bytes.
+    std::uint8_t window[kWindowSize + kShortNameCopy];
     std::uint32_t aheadStart = 0;
     std::uint32_t aheadFill = 0;
     std::uint8_t* ahead = nullptr;  // kReadAheadSize bytes
@@ -145,7 +147,7 @@ struct DocumentBuilder {
     char tagName[kTagNameSize];
     std::int32_t attributeCount = 0;
     std::int32_t storeFill = 0;
-    char attributeStore[kAttributeStoreSize];
+    char attributeStore[kAttributeStoreSize + kShortNameCopy];
     AttributePair attributes[kMaxAttributes];
 
     std::uint32_t globalCount = 0;

@@ -253,39 +253,36 @@ int ReadInto(DocumentBuilder& b, int first, const StopBytes& stops, bool decode,
 }
 
 // Copies the n bytes at `from`. Most tag names, attribute names and values
-// are a few letters: where `from` may be read up to `readableEnd` (when
-// given) and `to` holds `room` bytes, one copy of a fixed 16 bytes costs
-// less than a copy of their length; the bytes past n are the caller's
+// are a few letters: one copy of a fixed kShortNameCopy bytes costs less
+// than a copy of their length. Every name and value is read from the window
+// or from a buffer with that much room after it, and copied to the tag's
+// name or the attribute store, which have it too; the bytes past n are
 // free room.
-constexpr std::size_t kFixedCopy = 16;
-
-void CopyShortName(char* to, std::size_t room, const char* from, std::size_t n, const char* readableEnd) {
-    if (n < kFixedCopy && room >= kFixedCopy && readableEnd && readableEnd - from >= std::ptrdiff_t{kFixedCopy})
-        std::memcpy(to, from, kFixedCopy);
+void CopyShortName(char* to, const char* from, std::size_t n) {
+    if (n < kShortNameCopy)
+        std::memcpy(to, from, kShortNameCopy);
     else
         std::memcpy(to, from, n);
 }
 
-// `readableEnd`, when given, ends the memory that may be read from `text`.
-const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length, const char* readableEnd) {
+const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length) {
     std::size_t room = kAttributeStoreSize - static_cast<std::size_t>(b.storeFill);
     if (length == 0 || room < 2) return "";
     std::size_t n = std::min(length, room - 1);
     char* at = b.attributeStore + b.storeFill;
-    CopyShortName(at, room, text, n, readableEnd);
+    CopyShortName(at, text, n);
     at[n] = 0;
     b.storeFill += static_cast<std::int32_t>(n + 1);
     return at;
 }
 
-// The lengths are those of the C strings; both strings may be read up to
-// `readableEnd` when it is given.
+// The lengths are those of the C strings.
 void StoreAttribute(DocumentBuilder& b, const char* name, std::size_t nameLength, const char* value,
-                    std::size_t valueLength, const char* readableEnd = nullptr) {
+                    std::size_t valueLength) {
     if (nameLength == 0 || b.attributeCount >= kMaxAttributes) return;
     AttributePair& pair = b.attributes[b.attributeCount++];
-    pair.name = StoreString(b, name, nameLength, readableEnd);
-    pair.value = StoreString(b, value, valueLength, readableEnd);
+    pair.name = StoreString(b, name, nameLength);
+    pair.value = StoreString(b, value, valueLength);
     pair.id = LookupAttribute(pair.name);
 }
 
@@ -359,7 +356,8 @@ bool ReadPlainTag(DocumentBuilder& b) {
     while (next() == TagByte::kPlain) ++p;
     if (kind == TagByte::kGeneral) return false;
     const std::size_t tagLength = std::min<std::size_t>(static_cast<std::size_t>(p - tagName), kMaxNameLength);
-    CopyShortName(b.tagName, kTagNameSize, text(tagName), tagLength, text(window + kWindowSize));
+    static_assert(kTagNameSize >= kShortNameCopy);
+    CopyShortName(b.tagName, text(tagName), tagLength);
     b.tagName[tagLength] = 0;
     if (kind == TagByte::kEnd) return finish();
     ++p;
@@ -396,8 +394,7 @@ bool ReadPlainTag(DocumentBuilder& b) {
         const std::uint8_t* const value = p++;
         while (next() == TagByte::kPlain) ++p;
         if (kind == TagByte::kGeneral) return false;
-        StoreAttribute(b, text(name), nameLength, text(value), static_cast<std::size_t>(p - value),
-                       text(window + kWindowSize));
+        StoreAttribute(b, text(name), nameLength, text(value), static_cast<std::size_t>(p - value));
         if (kind == TagByte::kEnd) return finish();
         ++p;
     }
@@ -611,8 +608,8 @@ int ReadTag(DocumentBuilder& b) {
         ReadComment(b);
         return 1;
     }
-    char name[kMaxNameLength + 1];
-    char value[kMaxValueLength + 1];
+    char name[kMaxNameLength + 1 + kShortNameCopy];
+    char value[kMaxValueLength + 1 + kShortNameCopy];
     for (;;) {
         c = SkipSpace(b);
         if (c < 0 || c == '>') return 1;
