@@ -276,9 +276,10 @@ const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length
     return at;
 }
 
-// The lengths are those of the C strings.
-void StoreAttribute(DocumentBuilder& b, const char* name, std::size_t nameLength, const char* value,
-                    std::size_t valueLength) {
+// The lengths are those of the C strings. Inline in the plain tag reader,
+// where a call would cost more than the copies it makes.
+[[gnu::always_inline]] inline void StoreAttribute(DocumentBuilder& b, const char* name, std::size_t nameLength,
+                                                  const char* value, std::size_t valueLength) {
     if (nameLength == 0 || b.attributeCount >= kMaxAttributes) return;
     AttributePair& pair = b.attributes[b.attributeCount++];
     pair.name = StoreString(b, name, nameLength);
