@@ -39,8 +39,9 @@ bool HasDotAfterSeparator(const char* url) {
     return false;
 }
 
-void RemoveDotSegments(char* url) {
-    if (!HasDotAfterSeparator(url)) return;
+// False when the URL had none to remove.
+bool RemoveDotSegments(char* url) {
+    if (!HasDotAfterSeparator(url)) return false;
     std::size_t length = std::strlen(url);
     std::size_t i = 0;
     while (i < length) {
@@ -66,6 +67,7 @@ void RemoveDotSegments(char* url) {
         }
         ++i;
     }
+    return true;
 }
 
 // "file:" URLs become the paths they name.
@@ -220,9 +222,13 @@ char* ResolveUrl(const char* base, const char* link, char* out, std::size_t* lin
     return out;
 }
 
-char* NormalizeUrl(char* url) {
-    RemoveDotSegments(url);
-    switch (ClassifyUrl(url)) {
+namespace {
+
+// `kind` is the URL's kind as it stands; of the steps here only the removal
+// of dot segments can change it.
+char* NormalizeClassifiedUrl(char* url, int kind) {
+    if (RemoveDotSegments(url)) kind = ClassifyUrl(url);
+    switch (kind) {
     case kUrlDrivePath:
     case kUrlNetworkPath:
         TurnSlashesToBackslashes(url);
@@ -243,6 +249,10 @@ char* NormalizeUrl(char* url) {
     }
     return url;
 }
+
+}  // namespace
+
+char* NormalizeUrl(char* url) { return NormalizeClassifiedUrl(url, ClassifyUrl(url)); }
 
 void DecodeEscapes(char* url, std::size_t from) {
     char* write = std::strchr(url + from, '%');
@@ -268,8 +278,11 @@ char* ResolveLinkUrl(const char* base, const char* link, char* out) {
     std::size_t linkStart = 0;
     if (!ResolveUrl(base, link, out, &linkStart)) return nullptr;
     // The base was decoded when it was set; only the link's text is new.
-    if (IsDecodedKind(ClassifyUrl(out))) DecodeEscapes(out, linkStart);
-    return NormalizeUrl(out);
+    // Decoding leaves the kind as it is: no byte that makes a decoded kind
+    // is a '%'.
+    const int kind = ClassifyUrl(out);
+    if (IsDecodedKind(kind)) DecodeEscapes(out, linkStart);
+    return NormalizeClassifiedUrl(out, kind);
 }
 
 char* MakeBaseElementUrl(const char* href, char* out) {
@@ -278,7 +291,7 @@ char* MakeBaseElementUrl(const char* href, char* out) {
     if (kind == kUrlRelative || length > kMaxUrlLength) return nullptr;
     std::memcpy(out, href, length + 1);
     if (IsDecodedKind(kind)) DecodeEscapes(out, 0);
-    return NormalizeUrl(out);
+    return NormalizeClassifiedUrl(out, kind);
 }
 
 bool SplitFragment(const char* url, char* address, char* fragment) {
