@@ -1,6 +1,5 @@
 #include "Url.h"
 
-#include <array>
 #include <cstring>
 
 namespace ebook {
@@ -116,39 +115,6 @@ std::size_t RootOfBase(const char* base, std::size_t length, int kind) {
 
 bool IsDecodedKind(int kind) {
     return kind == kUrlDrivePath || kind == kUrlNetworkPath || kind == kUrlRooted || kind == kUrlFile;
-}
-
-// Slicing by four: table k advances the register over a byte followed by k
-// zero bytes, so four bytes cost four lookups and no loop-carried shifts.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 4>;
-
-const CrcTables& CrcTable() {
-    static const CrcTables tables = [] {
-        CrcTables t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[0][n] = c;
-        }
-        for (std::size_t k = 1; k < 4; ++k)
-            for (std::uint32_t n = 0; n < 256; ++n) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
-        return t;
-    }();
-    return tables;
-}
-
-// Four bytes, little-endian, with ASCII capitals turned to lower case at
-// once: a byte gets 0x20 when its low seven bits lie in 'A'..'Z' and its top
-// bit is clear. No sum carries into the next byte.
-std::uint32_t LowerFourBytes(const char* text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    const std::uint32_t word = bytes[0] | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-                               std::uint32_t{bytes[3]} << 24;
-    const std::uint32_t low = word & 0x7F7F7F7Fu;
-    const std::uint32_t atLeastA = low + 0x3F3F3F3Fu;
-    const std::uint32_t pastZ = low + 0x25252525u;
-    const std::uint32_t capitals = atLeastA & ~pastZ & ~word & 0x80808080u;
-    return word | capitals >> 2;
 }
 
 }  // namespace
@@ -345,38 +311,6 @@ void GetExtension(const char* path, char* out, std::size_t max, bool lowerCase) 
     std::size_t n = 0;
     for (; i + n < length && n + 1 < max; ++n) out[n] = lowerCase ? LowerAscii(path[i + n]) : path[i + n];
     out[n] = '\0';
-}
-
-namespace {
-
-// The CRC of the text folded to lower case; the text itself, as it is, is
-// copied to `to` on the way when kCopy.
-template <bool kCopy>
-std::uint32_t FoldedCrc32(const char* text, std::size_t length, std::uint8_t* to) {
-    const CrcTables& t = CrcTable();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    std::size_t i = 0;
-    // Each byte is read before it is copied: a copy made first might have
-    // changed it, for all the compiler knows, so it would be read again.
-    for (; i + 4 <= length; i += 4) {
-        crc ^= LowerFourBytes(text + i);
-        if constexpr (kCopy) std::memcpy(to + i, text + i, 4);
-        crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
-    }
-    for (; i < length; ++i) {
-        const char c = text[i];
-        if constexpr (kCopy) to[i] = static_cast<std::uint8_t>(c);
-        crc = t[0][(crc ^ static_cast<std::uint8_t>(LowerAscii(c))) & 0xFF] ^ (crc >> 8);
-    }
-    return crc;
-}
-
-}  // namespace
-
-std::uint32_t LowerCaseCrc32(const char* text, std::size_t length) { return FoldedCrc32<false>(text, length, nullptr); }
-
-std::uint32_t CopyWithLowerCaseCrc32(const char* text, std::size_t length, std::uint8_t* to) {
-    return FoldedCrc32<true>(text, length, to);
 }
 
 std::uint32_t LowerCaseCrc32(const char* text) { return LowerCaseCrc32(text, std::strlen(text)); }

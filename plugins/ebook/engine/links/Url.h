@@ -3,6 +3,7 @@
 // fragments, site keys, extensions and the case-blind CRC by which URLs,
 // fragments and anchor names are matched. Every string is a byte string of
 // at most 2047 characters and a NUL; nothing here allocates.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,14 +82,81 @@ bool IsSameSite(const char* url, const char* key);
 void GetExtension(const char* path, char* out, std::size_t max, bool lowerCase);
 
 // The CRC-32 register started at all ones, over the bytes with ASCII letters
-// folded to lower case, without the final complement.
-std::uint32_t LowerCaseCrc32(const char* text, std::size_t length);
+// folded to lower case, without the final complement. The forms with a
+// length, and the one that copies, are inline below.
 std::uint32_t LowerCaseCrc32(const char* text);
-// The same CRC, the text copied to `to` (`length` bytes, no NUL) meanwhile.
-std::uint32_t CopyWithLowerCaseCrc32(const char* text, std::size_t length, std::uint8_t* to);
 
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsUrlSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The case-blind CRC is inline: most of the names and URLs it is taken of
+// are short enough that a call would cost a good part of it.
+namespace folded_crc {
+
+// Slicing by four: table k advances the register over a byte followed by k
+// zero bytes, so four bytes cost four lookups and no loop-carried shifts.
+using Tables = std::array<std::array<std::uint32_t, 256>, 4>;
+
+constexpr Tables MakeTables() {
+    Tables t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[0][n] = c;
+    }
+    for (std::size_t k = 1; k < 4; ++k)
+        for (std::uint32_t n = 0; n < 256; ++n) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
+    return t;
+}
+
+inline constexpr Tables kTables = MakeTables();
+
+// Four bytes, little-endian, with ASCII capitals turned to lower case at
+// once: a byte gets 0x20 when its low seven bits lie in 'A'..'Z' and its top
+// bit is clear. No sum carries into the next byte.
+inline std::uint32_t LowerFourBytes(const char* text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    const std::uint32_t word = bytes[0] | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+                               std::uint32_t{bytes[3]} << 24;
+    const std::uint32_t low = word & 0x7F7F7F7Fu;
+    const std::uint32_t atLeastA = low + 0x3F3F3F3Fu;
+    const std::uint32_t pastZ = low + 0x25252525u;
+    const std::uint32_t capitals = atLeastA & ~pastZ & ~word & 0x80808080u;
+    return word | capitals >> 2;
+}
+
+// The CRC of the text folded to lower case; the text itself, as it is, is
+// copied to `to` on the way when kCopy.
+template <bool kCopy>
+[[gnu::always_inline]] inline std::uint32_t Folded(const char* text, std::size_t length, std::uint8_t* to) {
+    const Tables& t = kTables;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    std::size_t i = 0;
+    // Each byte is read before it is copied: a copy made first might have
+    // changed it, for all the compiler knows, so it would be read again.
+    for (; i + 4 <= length; i += 4) {
+        crc ^= LowerFourBytes(text + i);
+        if constexpr (kCopy) std::memcpy(to + i, text + i, 4);
+        crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
+    }
+    for (; i < length; ++i) {
+        const char c = text[i];
+        if constexpr (kCopy) to[i] = static_cast<std::uint8_t>(c);
+        crc = t[0][(crc ^ static_cast<std::uint8_t>(LowerAscii(c))) & 0xFF] ^ (crc >> 8);
+    }
+    return crc;
+}
+
+}  // namespace folded_crc
+
+inline std::uint32_t LowerCaseCrc32(const char* text, std::size_t length) {
+    return folded_crc::Folded<false>(text, length, nullptr);
+}
+
+// The same CRC, the text copied to `to` (`length` bytes, no NUL) meanwhile.
+inline std::uint32_t CopyWithLowerCaseCrc32(const char* text, std::size_t length, std::uint8_t* to) {
+    return folded_crc::Folded<true>(text, length, to);
+}
 
 }  // namespace ebook
