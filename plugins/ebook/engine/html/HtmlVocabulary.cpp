@@ -50,9 +50,11 @@ public:
 
     int Find(const char* text) const {
         // The most frequent elements (A, P, B, I) have one-letter names.
-        if (text[0] != 0 && text[1] == 0) return oneByte_[static_cast<unsigned char>(text[0])];
+        if (text[0] != 0 && text[1] == 0) return FindOneByte(static_cast<unsigned char>(text[0]));
         return Search(text);
     }
+
+    int FindOneByte(unsigned char c) const { return oneByte_[c]; }
 
 private:
     int Search(const char* text) const {
@@ -158,13 +160,19 @@ namespace {
 const FoldedNameIndex<kTagCount> kTagIndex(TagTable);
 const FoldedNameIndex<kAttributeCount> kAttributeIndex(AttributeTable);
 
+[[gnu::noinline]] int LookupLongerTag(const char* name, bool isEndTag) {
+    if (!isEndTag && name[0] == '!' && std::strcmp(name, "!--") == 0) return kTagComment;
+    return kTagIndex.Find(name);
+}
+
 }  // namespace
 
 int LookupTag(const char* name, bool& isEndTag) {
     isEndTag = name[0] == '/';
     if (isEndTag) ++name;
-    if (!isEndTag && name[0] == '!' && std::strcmp(name, "!--") == 0) return kTagComment;
-    return kTagIndex.Find(name);
+    // One-letter names, the most frequent, need no frame.
+    if (name[0] != 0 && name[1] == 0) return kTagIndex.FindOneByte(static_cast<unsigned char>(name[0]));
+    return LookupLongerTag(name, isEndTag);
 }
 
 int LookupAttribute(const char* name) { return kAttributeIndex.Find(name); }
