@@ -100,10 +100,6 @@ std::int32_t DecimalAttribute(const DocumentBuilder& b, int attribute, std::int3
     return value ? ParseDecimal(value) : absent;
 }
 
-void FailUnless(DocumentBuilder& b, bool ok) {
-    if (!ok) b.outputFailed = true;
-}
-
 int TrackedLevel(const DocumentBuilder& b) {
     return (b.tableDepth >= 1 && b.tableDepth <= kTrackedTables) ? b.tableDepth - 1 : -1;
 }

@@ -65,7 +65,9 @@ void ToggleStyle(StyleStack& stack, std::int32_t style, bool isEnd);
 std::int32_t ParseDecimal(const char* text, bool* signed_ = nullptr);
 std::int32_t DecimalAttribute(const DocumentBuilder& b, int attribute, std::int32_t absent);
 // A step that failed is kept and fails the conversion; the reading goes on.
-void FailUnless(DocumentBuilder& b, bool ok);
+inline void FailUnless(DocumentBuilder& b, bool ok) {
+    if (!ok) b.outputFailed = true;
+}
 // The level of the innermost table, when it is one of the tracked ones.
 int TrackedLevel(const DocumentBuilder& b);
 
