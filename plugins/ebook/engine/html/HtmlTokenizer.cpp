@@ -693,12 +693,6 @@ bool MatchEndTag(DocumentBuilder& b, int tagId) {
     return false;
 }
 
-const char* GetAttribute(const DocumentBuilder& b, int attributeId) {
-    for (int i = 0; i < b.attributeCount; ++i)
-        if (b.attributes[i].id == attributeId) return b.attributes[i].value;
-    return nullptr;
-}
-
 int GetAlignAttribute(const DocumentBuilder& b) {
     const char* align = GetAttribute(b, kAttrAlign);
     if (!align) return -1;

@@ -41,7 +41,11 @@ bool MatchEndTag(DocumentBuilder& b, int tagId);
 // as text of the document.
 bool InsertText(DocumentBuilder& b, const char* text);
 
-const char* GetAttribute(const DocumentBuilder& b, int attributeId);
+inline const char* GetAttribute(const DocumentBuilder& b, int attributeId) {
+    for (int i = 0; i < b.attributeCount; ++i)
+        if (b.attributes[i].id == attributeId) return b.attributes[i].value;
+    return nullptr;
+}
 // 0 LEFT, 1 CENTER, 2 RIGHT; -1 absent or anything else.
 int GetAlignAttribute(const DocumentBuilder& b);
 
