@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int id = LookupTag(b.tagName, isEnd);
         preformatted = id == kTagPre ? !isEnd : preformatted;
         for (int i = 0; i < b.attributeCount; ++i) {
-            if (std::strlen(b.attributes[i].value) > kAttributeStoreSize) __builtin_trap();
+            const std::size_t length = std::strlen(b.attributes[i].value);
+            if (length > kAttributeStoreSize || length != b.attributes[i].valueLength) __builtin_trap();
             if (i == 0) InsertText(b, b.attributes[i].value);
         }
         GetAlignAttribute(b);

@@ -45,6 +45,7 @@ struct AttributePair {
     const char* name;   // never null: an absent value is ""
     const char* value;
     int id = kAttrUnknown;  // the name looked up once, when the tag is read
+    std::uint32_t valueLength = 0;  // as a C string
 };
 
 enum TableState : std::uint8_t { kTableStarted = 0, kRowStarted = 1, kInCell = 2, kTableEnded = 3 };

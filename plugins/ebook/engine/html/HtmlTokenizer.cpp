@@ -265,7 +265,9 @@ void CopyShortName(char* to, const char* from, std::size_t n) {
         std::memcpy(to, from, n);
 }
 
-const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length) {
+// `stored` receives the length of the copy.
+const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length, std::size_t& stored) {
+    stored = 0;
     std::size_t room = kAttributeStoreSize - static_cast<std::size_t>(b.storeFill);
     if (length == 0 || room < 2) return "";
     std::size_t n = std::min(length, room - 1);
@@ -273,6 +275,7 @@ const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length
     CopyShortName(at, text, n);
     at[n] = 0;
     b.storeFill += static_cast<std::int32_t>(n + 1);
+    stored = n;
     return at;
 }
 
@@ -282,8 +285,10 @@ const char* StoreString(DocumentBuilder& b, const char* text, std::size_t length
                                                   const char* value, std::size_t valueLength) {
     if (nameLength == 0 || b.attributeCount >= kMaxAttributes) return;
     AttributePair& pair = b.attributes[b.attributeCount++];
-    pair.name = StoreString(b, name, nameLength);
-    pair.value = StoreString(b, value, valueLength);
+    std::size_t stored = 0;
+    pair.name = StoreString(b, name, nameLength, stored);
+    pair.value = StoreString(b, value, valueLength, stored);
+    pair.valueLength = static_cast<std::uint32_t>(stored);
     pair.id = LookupAttribute(pair.name);
 }
 
@@ -304,7 +309,8 @@ void ReadComment(DocumentBuilder& b) {
     }
     b.attributeStore[n] = 0;
     b.storeFill = static_cast<std::int32_t>(n + 1);
-    b.attributes[0] = {"", b.attributeStore, kAttrUnknown};
+    // A NUL read from the comment ends its text.
+    b.attributes[0] = {"", b.attributeStore, kAttrUnknown, static_cast<std::uint32_t>(std::strlen(b.attributeStore))};
     b.attributeCount = 1;
 }
 

@@ -122,25 +122,25 @@ bool FinishLinkStep(DocumentBuilder& b) { return b.linkStart == -1 || FinishOpen
 
 bool RecordAnchorAndLinkStep(DocumentBuilder& b) {
     const std::uint32_t here = b.textOffset + static_cast<std::uint32_t>(b.pendingBreaks);
-    const char* name = nullptr;
+    const AttributePair* name = nullptr;
     for (std::int32_t i = 0; i < b.attributeCount; ++i) {
         const AttributePair& attribute = b.attributes[i];
         if (attribute.id == kAttrHref) {
             if (!FinishLinkStep(b)) return false;
-            const std::size_t length = std::strlen(attribute.value);
+            const std::size_t length = attribute.valueLength;
             // A link cut short would lead somewhere else: it is dropped.
             if (length >= kUrlSize) continue;
             std::memcpy(b.linkUrl, attribute.value, length + 1);
             b.linkStart = static_cast<std::int32_t>(here);
         } else if (attribute.id == kAttrName) {
             for (const char* p = attribute.value; *p && !name; ++p)
-                if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\f') name = attribute.value;
+                if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\f') name = &attribute;
             if (name) b.pendingAnchorOffset = static_cast<std::int32_t>(here);
         }
     }
     if (!name) return true;
     std::int32_t position = 0;
-    if (!AddAnchorEntry(StoreOf(b), here, name, position)) return false;
+    if (!AddAnchorEntry(StoreOf(b), here, name->value, name->valueLength, position)) return false;
     b.pendingAnchorPosition = position;
     ++b.anchorCount;
     return true;

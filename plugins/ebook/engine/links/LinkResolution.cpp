@@ -494,7 +494,12 @@ bool LowerDocumentDepth(const LinkStore& s, std::int32_t entryAt, std::uint16_t 
 }
 
 bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* name, std::int32_t& position) {
-    const std::size_t length = CutLength(std::strlen(name));
+    return AddAnchorEntry(s, textOffset, name, std::strlen(name), position);
+}
+
+bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* name, std::size_t nameLength,
+                    std::int32_t& position) {
+    const std::size_t length = CutLength(nameLength);
     AnchorEntry anchor;
     anchor.textOffset = textOffset;
     anchor.nameLength = static_cast<std::uint16_t>(length);

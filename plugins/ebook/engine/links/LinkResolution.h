@@ -61,6 +61,9 @@ bool SetFrameRedirect(const LinkStore& store, std::int32_t entry, std::int32_t f
 bool LowerDocumentDepth(const LinkStore& store, std::int32_t entry, std::uint16_t depth);
 
 bool AddAnchorEntry(const LinkStore& store, std::uint32_t textOffset, const char* name, std::int32_t& position);
+// The same for a name of `length` bytes.
+bool AddAnchorEntry(const LinkStore& store, std::uint32_t textOffset, const char* name, std::size_t length,
+                    std::int32_t& position);
 
 // Appends a link; an empty fragment is none. A null URL or fragment has
 // length 0.

@@ -44,10 +44,14 @@ public:
         }
     }
 
+    // Each value's recorded length is checked against the text on the way.
     std::string Attributes() {
         std::string out;
-        for (int i = 0; i < b().attributeCount; ++i)
-            out += std::string(b().attributes[i].name) + "=" + b().attributes[i].value + ";";
+        for (int i = 0; i < b().attributeCount; ++i) {
+            const AttributePair& attribute = b().attributes[i];
+            EXPECT_EQ(attribute.valueLength, std::strlen(attribute.value)) << attribute.name;
+            out += std::string(attribute.name) + "=" + attribute.value + ";";
+        }
         return out;
     }
 
@@ -213,6 +217,7 @@ TEST(HtmlTokenizer, ReadsTagsAndAttributes) {
     ASSERT_EQ(full.b().attributeCount, 3);
     EXPECT_EQ(std::strlen(full.b().attributes[0].value), 2047u);
     EXPECT_EQ(std::strlen(full.b().attributes[1].value), 4096u - 2 - 2048 - 2 - 1);
+    full.Attributes();
     EXPECT_STREQ(full.b().attributes[2].name, "");
     EXPECT_STREQ(full.b().attributes[2].value, "");
     EXPECT_EQ(GetAttribute(full.b(), kAttrAlign), nullptr);
@@ -280,6 +285,11 @@ TEST(HtmlTokenizer, CommentsAndSkippedContent) {
     ASSERT_EQ(r.b().attributeCount, 1);
     EXPECT_STREQ(r.b().attributes[0].value, "a \"-->\" b --");
     EXPECT_EQ(r.Runs(), "after");
+    // A NUL in a comment ends its text.
+    Reader nul(std::string("<!-- a\0b -->", 12));
+    NextInputByte(nul.b());
+    ReadTag(nul.b());
+    EXPECT_EQ(nul.Attributes(), "=a;");
 
     Reader m("x< /SCRIPT >y</SCRIPTS>z");
     EXPECT_EQ(NextInputByte(m.b()), 'x');
