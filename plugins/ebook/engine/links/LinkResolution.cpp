@@ -493,10 +493,6 @@ bool LowerDocumentDepth(const LinkStore& s, std::int32_t entryAt, std::uint16_t 
     return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
 }
 
-bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* name, std::int32_t& position) {
-    return AddAnchorEntry(s, textOffset, name, std::strlen(name), position);
-}
-
 bool AddAnchorEntry(const LinkStore& s, std::uint32_t textOffset, const char* name, std::size_t nameLength,
                     std::int32_t& position) {
     const std::size_t length = CutLength(nameLength);

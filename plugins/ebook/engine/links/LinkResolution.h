@@ -60,8 +60,7 @@ bool SetFrameRedirect(const LinkStore& store, std::int32_t entry, std::int32_t f
 // Lowers an entry's depth to `depth` when that is smaller.
 bool LowerDocumentDepth(const LinkStore& store, std::int32_t entry, std::uint16_t depth);
 
-bool AddAnchorEntry(const LinkStore& store, std::uint32_t textOffset, const char* name, std::int32_t& position);
-// The same for a name of `length` bytes.
+// Appends an anchor named by the `length` bytes at `name`.
 bool AddAnchorEntry(const LinkStore& store, std::uint32_t textOffset, const char* name, std::size_t length,
                     std::int32_t& position);
 

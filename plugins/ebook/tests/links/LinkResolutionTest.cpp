@@ -29,6 +29,10 @@ bool AddLinkEntry(const LinkStore& store, std::uint8_t depth, std::uint32_t star
                                fragment ? std::strlen(fragment) : 0);
 }
 
+bool AddAnchorEntry(const LinkStore& store, std::uint32_t textOffset, const char* name, std::int32_t& position) {
+    return ebook::AddAnchorEntry(store, textOffset, name, std::strlen(name), position);
+}
+
 struct Anchor {
     std::uint32_t offset;
     std::string name;
