@@ -95,6 +95,10 @@ void ConvertSite(benchmark::State& state, Shape shape) {
             state.SkipWithError("conversion failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * site.bytes));
+    // On the plug-in's own host each of these is a call into the system.
+    const auto& calls = site.host.calls;
+    const double hostCalls = calls.open + calls.temporaryFile + calls.read + calls.write + calls.seek;
+    state.counters["host_calls"] = benchmark::Counter(hostCalls, benchmark::Counter::kAvgIterations);
 }
 
 void LinkedSite(benchmark::State& state) { ConvertSite(state, Shape::kLinkedPages); }
