@@ -110,8 +110,13 @@ int ConvertOneDocument(HtmlConversionContext& context, DocumentBuilder& b, const
     } closer{context, document};
 
     if (host.progress(host.userData, kStageLinkedDocument, const_cast<char*>(url)) == 0) return kHtmlCancelled;
-    if (IsUnsupportedBinary(host, document)) return kHtmlDone;
     if (!BeginDocument(b, depth, document)) return kHtmlFailed;
+    // A page is read from the host once: its kind is told from the bytes the
+    // tokenizer then starts from. Should the read fail, the tokenizer meets
+    // the failure again itself.
+    const std::uint8_t* head = nullptr;
+    const std::size_t headLength = ReadInputHead(b, head);
+    if (IsUnsupportedBinaryHead(head, headLength)) return kHtmlDone;
     CopyUrl(b.documentUrl, url);
     // Relative links of the document start from its own folder.
     MakeBaseUrl(b.documentUrl, b.baseUrl);
@@ -119,7 +124,7 @@ int ConvertOneDocument(HtmlConversionContext& context, DocumentBuilder& b, const
 
     const HtmlSteps& steps = *b.steps;
     int result = kHtmlDone;
-    if (steps.addImageDocument && SniffImageType(host, document) != kImageNone) {
+    if (steps.addImageDocument && ImageTypeOf(head, headLength) != kImageNone) {
         result = steps.addImageDocument(context, b, document);
     } else {
         bool html = IsHtml(b, url);

@@ -460,6 +460,14 @@ void EndStringInput(DocumentBuilder& b) {
 
 int SkipInputSpace(DocumentBuilder& b) { return SkipSpace(b); }
 
+std::size_t ReadInputHead(DocumentBuilder& b, const std::uint8_t*& head) {
+    ResetInput(b);
+    head = b.ahead;
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(kReadAheadSize, b.inputLength));
+    if (!b.input || n == 0 || !ReadAhead(b, n)) return 0;
+    return n;
+}
+
 int ReadTokenUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max) {
     std::size_t length = 0;
     return ReadInto(b, kNoByte, StopBytes(stopSet, -1), false, buffer, max, length);

@@ -20,6 +20,10 @@ void SetInputPosition(DocumentBuilder& b, std::uint32_t position);
 void BeginStringInput(DocumentBuilder& b, const char* text, std::uint32_t length);
 void EndStringInput(DocumentBuilder& b);
 int SkipInputSpace(DocumentBuilder& b);
+// Reads the input's first bytes ahead, from its start, and gives how many
+// there are (none when the read fails): those who tell a document's kind
+// look at them, and the tokenizer starts from them without reading again.
+std::size_t ReadInputHead(DocumentBuilder& b, const std::uint8_t*& head);
 bool IsHtmlSpace(int c);
 
 int ReadTokenUntil(DocumentBuilder& b, const char* stopSet, char* buffer, std::size_t max);

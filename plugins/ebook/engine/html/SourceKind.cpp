@@ -1,5 +1,6 @@
 #include "SourceKind.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "HostCalls.h"
@@ -39,12 +40,15 @@ bool IsToGoDatabase(const HostIoTable& host, HostFile* file) {
 }
 
 bool IsUnsupportedBinary(const HostIoTable& host, HostFile* file) {
-    if (SniffImageType(host, file) != kImageNone) return false;
     std::uint8_t head[kSniffSize];
     if (!SeekTo(host, file, 0)) return false;
     std::int32_t got = host.read(host.userData, file, sizeof head, head);
-    if (got < 0) return false;
-    const std::size_t length = static_cast<std::size_t>(got);
+    return got >= 0 && IsUnsupportedBinaryHead(head, static_cast<std::size_t>(got));
+}
+
+bool IsUnsupportedBinaryHead(const std::uint8_t* head, std::size_t length) {
+    if (ImageTypeOf(head, length) != kImageNone) return false;
+    length = std::min(length, kSniffSize);
     static const char kCompoundDocument[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (StartsWith(head, length, "PK\x03\x04", 4) || StartsWith(head, length, "%PDF", 4) ||
         StartsWith(head, length, kCompoundDocument, 8))
