@@ -264,9 +264,10 @@ int ConvertLinkedDocumentsStep(HtmlConversionContext& context, DocumentBuilder& 
         if (!converted) continue;
         ++b.documentsConverted;
         WorkListOf list(b);
+        DocumentEntry finished;
         if (!FinishDocumentEntry(store, current, b.anchorCount, b.firstAnchorPosition,
-                                 static_cast<std::int32_t>(b.documentTextStart)) ||
-            !ResolveLocalLinks(store, current, b.firstLinkPosition, b.linkCount) ||
+                                 static_cast<std::int32_t>(b.documentTextStart), finished) ||
+            !ResolveLocalLinks(store, current, finished, b.firstLinkPosition, b.linkCount) ||
             !queue.Queue(list.get(), depth, b.firstLinkPosition, b.linkCount) ||
             // The next document's links and anchors begin where the streams end.
             !FlushPendingEntries(store))

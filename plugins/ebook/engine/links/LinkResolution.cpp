@@ -28,13 +28,6 @@ void CopyLowerCase(const std::uint8_t* from, std::size_t count, char* to) {
     to[count] = '\0';
 }
 
-bool ReadDocumentUrl(const LinkStore& s, std::int32_t position, const DocumentEntry& entry, char* url) {
-    const std::size_t length = CutLength(entry.urlLength);
-    if (!ReadAt(*s.host, s.documents, position + kDocumentEntrySize, url, length)) return false;
-    url[length] = '\0';
-    return true;
-}
-
 bool ReadLowerDocumentUrl(const LinkStore& s, std::int32_t position, const DocumentEntry& entry, char* url) {
     std::size_t read = 0;
     return ReadLowerCaseString(*s.host, s.documents, position + kDocumentEntrySize, entry.urlLength, url, read);
@@ -460,8 +453,17 @@ bool GetNextDocument(const LinkStore& s, std::int32_t& current, std::uint16_t& d
     }
     current = next;
     if (next == kNoEntry) return true;
-    DocumentEntry entry;
-    if (!ReadDocumentEntry(*s.host, s.documents, next, entry) || !ReadDocumentUrl(s, next, entry, url)) return false;
+    // The entry and its URL in one read; the stream may end before the most
+    // a URL can take.
+    std::uint8_t bytes[kDocumentEntrySize + kUrlSize - 1];
+    if (!SeekTo(*s.host, s.documents, next)) return false;
+    const std::int32_t got = s.host->read(s.host->userData, s.documents, sizeof bytes, bytes);
+    if (got < static_cast<std::int32_t>(kDocumentEntrySize)) return false;
+    const DocumentEntry entry = DecodeDocumentEntry(bytes);
+    const std::size_t length = CutLength(entry.urlLength);
+    if (static_cast<std::size_t>(got) < kDocumentEntrySize + length) return false;
+    std::memcpy(url, bytes + kDocumentEntrySize, length);
+    url[length] = '\0';
     depth = entry.depth;
     return true;
 }
@@ -530,8 +532,7 @@ bool AddLinkEntry(const LinkStore& s, std::uint8_t depth, std::uint32_t start, s
 }
 
 bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t anchorCount,
-                         std::int32_t firstAnchor, std::int32_t textStart) {
-    DocumentEntry entry;
+                         std::int32_t firstAnchor, std::int32_t textStart, DocumentEntry& entry) {
     if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, entry)) return false;
     entry.anchorCount = anchorCount;
     entry.firstAnchor = firstAnchor;
@@ -539,10 +540,10 @@ bool FinishDocumentEntry(const LinkStore& s, std::int32_t entryAt, std::uint32_t
     return WriteDocumentEntry(*s.host, s.documents, entryAt, entry);
 }
 
-bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, std::int32_t firstLink, std::uint32_t linkCount) {
+bool ResolveLocalLinks(const LinkStore& s, std::int32_t entryAt, const DocumentEntry& document, std::int32_t firstLink,
+                       std::uint32_t linkCount) {
     if (linkCount == 0) return true;
-    DocumentEntry document;
-    if (!FlushPendingEntries(s) || !ReadDocumentEntry(*s.host, s.documents, entryAt, document)) return false;
+    if (!FlushPendingEntries(s)) return false;
     // Most pages link only elsewhere: the page's own URL, its anchors and
     // the memory for them are fetched for the first link that may lead into
     // the page itself.

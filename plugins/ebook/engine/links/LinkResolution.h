@@ -71,14 +71,16 @@ bool AddLinkEntry(const LinkStore& store, std::uint8_t depth, std::uint32_t star
                   std::size_t fragmentLength);
 
 // Records what the conversion of an entry found: its anchors and where its
-// text begins.
+// text begins; `finished` receives the entry as written.
 bool FinishDocumentEntry(const LinkStore& store, std::int32_t entry, std::uint32_t anchorCount,
-                         std::int32_t firstAnchor, std::int32_t textStart);
+                         std::int32_t firstAnchor, std::int32_t textStart, DocumentEntry& finished);
 
 // After a document is converted: links into itself are resolved at once,
 // the others chained to the entries of the documents they lead to (added
 // at depth + 1 when new; none is added once 8000 documents are indexed).
-bool ResolveLocalLinks(const LinkStore& store, std::int32_t entry, std::int32_t firstLink, std::uint32_t linkCount);
+// `document` is the entry as FinishDocumentEntry left it.
+bool ResolveLocalLinks(const LinkStore& store, std::int32_t entry, const DocumentEntry& document,
+                       std::int32_t firstLink, std::uint32_t linkCount);
 bool QueueLinkedDocuments(const LinkStore& store, WorkListState& list, std::uint16_t depth, std::int32_t firstLink,
                           std::uint32_t linkCount);
 

@@ -77,10 +77,11 @@ public:
         for (const Link& link : links)
             EXPECT_TRUE(AddLinkEntry(store, static_cast<std::uint8_t>(document.depth), link.start, link.start + 4, 0,
                                      link.url.c_str(), link.fragment.c_str()));
+        DocumentEntry finished;
         EXPECT_TRUE(FinishDocumentEntry(store, entry, static_cast<std::uint32_t>(anchors.size()), firstAnchor,
-                                        textStart));
+                                        textStart, finished));
         const auto count = static_cast<std::uint32_t>(links.size());
-        EXPECT_TRUE(ResolveLocalLinks(store, entry, firstLink, count));
+        EXPECT_TRUE(ResolveLocalLinks(store, entry, finished, firstLink, count));
         EXPECT_TRUE(QueueLinkedDocuments(store, list, document.depth, firstLink, count));
         return firstLink;
     }
@@ -415,8 +416,9 @@ TEST(LinkResolution, FailedStreamCallsAreReported) {
             int& count = kind == 0 ? calls.read : kind == 1 ? calls.write : kind == 2 ? calls.seek : calls.allocate;
             int& failAt = kind == 0 ? faults.read : kind == 1 ? faults.write : kind == 2 ? faults.seek : faults.allocate;
             failAt = count + n;
-            succeeded = FinishDocumentEntry(w.store, source, 0, -1, 0) &&
-                        ResolveLocalLinks(w.store, source, firstLink, 3) &&
+            DocumentEntry finished;
+            succeeded = FinishDocumentEntry(w.store, source, 0, -1, 0, finished) &&
+                        ResolveLocalLinks(w.store, source, finished, firstLink, 3) &&
                         QueueLinkedDocuments(w.store, w.list, 0, firstLink, 3) && ResolveLinks(w.store);
             EXPECT_EQ(count < failAt, succeeded) << "kind " << kind << " call " << n;
             EXPECT_EQ(0, w.host.liveBlocks);
@@ -508,8 +510,10 @@ TEST(LinkResolution, WaitingEntriesLandBeforeAnyReaderAsIfWrittenAtOnce) {
     ASSERT_TRUE(AddLinkEntry(w.store, 0, 6, 9, 0, "c:\\s\\index.htm", nullptr));
     EXPECT_EQ(writes, w.host.calls.write);
     EXPECT_EQ(0, SeekToEnd(w.host.table(), w.store.links));
+    DocumentEntry document;
+    ASSERT_TRUE(ReadDocumentEntry(w.host.table(), w.store.documents, source, document));
     w.host.faults.write = w.host.calls.write + 1;
-    EXPECT_FALSE(ResolveLocalLinks(w.store, source, 0, 2));
+    EXPECT_FALSE(ResolveLocalLinks(w.store, source, document, 0, 2));
 }
 
 // An anchor is moved whether it still waits or was written already.
@@ -520,7 +524,8 @@ TEST(LinkResolution, AnchorsAreMovedWaitingOrWritten) {
     const std::int32_t source = w.Add("c:\\s\\index.htm");
     std::int32_t first = 0, second = 0;
     ASSERT_TRUE(AddAnchorEntry(w.store, 10, "a", first));
-    ASSERT_TRUE(FinishDocumentEntry(w.store, source, 1, first, 0));
+    DocumentEntry finished;
+    ASSERT_TRUE(FinishDocumentEntry(w.store, source, 1, first, 0, finished));
     ASSERT_TRUE(AddAnchorEntry(w.store, 20, "b", second));
     std::uint8_t field[4];
     palmdb::SetU32LE(field, 21);
