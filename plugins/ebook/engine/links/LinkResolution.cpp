@@ -637,12 +637,20 @@ bool NextUnconvertedDocument(const LinkStore& s, std::int32_t& current, Document
     const std::int32_t length = SeekToEnd(*s.host, s.documents);
     if (length < 0) return false;
     std::int32_t at = length > 0 ? 0 : kNoEntry;
+    // Mostly every page was converted, and the walk passes the whole list:
+    // its entries are read a block at a time.
+    BlockReader reader(*s.host, s.documents);
+    auto read = [&](std::int32_t position) {
+        const std::uint8_t* bytes = reader.At(position, kDocumentEntrySize);
+        if (bytes) entry = DecodeDocumentEntry(bytes);
+        return bytes != nullptr;
+    };
     if (current != kNoEntry) {
-        if (!ReadDocumentEntry(*s.host, s.documents, current, entry)) return false;
+        if (!read(current)) return false;
         at = entry.next;
     }
     for (std::uint32_t visited = 0; at != kNoEntry && visited < kMaxWorkListEntries; ++visited) {
-        if (!ReadDocumentEntry(*s.host, s.documents, at, entry)) return false;
+        if (!read(at)) return false;
         if (entry.textStart == kTextNotConverted) {
             current = at;
             return true;
