@@ -43,6 +43,9 @@ ParsedHtml ParseSnippet(const std::string& html, const OptionBlock& options, con
         BeginDocument(b, 0, input.get());
         ResetInput(b);
         ParseHtml(b);
+        // Style entries and objects wait in the builder until someone reads them.
+        FlushStyleEntries(b);
+        FlushObjects(b);
         parsed.outputFailed = b.outputFailed;
         parsed.inputFailed = b.inputFailed;
     }

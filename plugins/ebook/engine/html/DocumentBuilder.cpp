@@ -297,11 +297,12 @@ bool FinishDocumentText(DocumentBuilder& b, TextStyle& style, std::size_t pendin
     EmitStyle(b, style);
     AppendText(b, pending);
     if (b.trailingLineFeeds == 0) PutChars(b, '\n', 1);
+    // The text must reach its stream before the next document starts over;
+    // style entries and objects wait in their buffers until those are full
+    // or read, as a site's pages add only a few each.
     FlushOutput(b);
     AddDocumentEndEntry(b, b.textOffset);
     WriteStyleEntry(b, TextStyle{});
-    FlushStyleEntries(b);
-    FlushObjects(b);
     return true;
 }
 

@@ -60,6 +60,7 @@ struct PassBench {
         return at;
     }
     Bytes Stream() {
+        EXPECT_TRUE(FlushObjects(b()));
         Bytes bytes(b().objectStreamEnd);
         EXPECT_TRUE(ReadAt(host.table(), b().objectStream, 0, bytes.data(), bytes.size()));
         return bytes;
