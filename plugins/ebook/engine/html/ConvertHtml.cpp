@@ -6,6 +6,7 @@
 #include "HostCalls.h"
 #include "HtmlElements.h"
 #include "HtmlTokenizer.h"
+#include "MemoryStreams.h"
 #include "SourceKind.h"
 #include "Url.h"
 
@@ -26,6 +27,10 @@ int ConvertSourceAlone(HtmlConversionContext& context, DocumentBuilder& b, const
     bool converted = false;
     return ConvertOneDocument(context, b, sourcePath, 0, source, -1, converted);
 }
+
+// What the work streams of a conversion hold in memory before they go to
+// the host's files: a site of a few thousand pages stays within it.
+constexpr std::size_t kWorkStreamMemory = 8 * 1024 * 1024;
 
 struct Streams {
     ScopedFile style, link, document, object;
@@ -143,13 +148,17 @@ int ConvertOneDocument(HtmlConversionContext& context, DocumentBuilder& b, const
 }
 
 int ConvertHtml(HtmlConversionContext& context, const char* sourcePath) {
-    const HostIoTable& host = *context.host;
-    if (!ReportStage(host, kStageHtmlStart)) return kHtmlCancelled;
-    void* user = host.userData;
-    Streams streams{{host, host.temporaryFile(user)},
-                    {host, host.temporaryFile(user)},
-                    {host, host.temporaryFile(user)},
-                    {host, host.temporaryFile(user)}};
+    if (!ReportStage(*context.host, kStageHtmlStart)) return kHtmlCancelled;
+    // Everything below goes through the table that holds the work streams.
+    MemoryStreams memory(*context.host, kWorkStreamMemory);
+    struct HostLent {
+        HtmlConversionContext& context;
+        const HostIoTable* own;
+        ~HostLent() { context.host = own; }
+    } lent{context, context.host};
+    context.host = &memory.table();
+    const HostIoTable& host = memory.table();
+    Streams streams{{host, memory.Create()}, {host, memory.Create()}, {host, memory.Create()}, {host, memory.Create()}};
     if (!streams.style || !streams.link || !streams.document || !streams.object) return kHtmlFailed;
     ScopedBuilder builder(host);
     if (!builder.get() || !InitBuilder(*builder.get(), host, nullptr)) return kHtmlFailed;
