@@ -6,6 +6,7 @@
 // system's own files, where every host call costs what it costs the
 // plug-in.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -100,12 +101,18 @@ void ConvertSite(benchmark::State& state, const ebook::HostIoTable& host, const 
     request.options.maxLinkDepth = -1;
     std::strcpy(request.databaseName, "Site");
     const double callsBefore = hostCalls();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long faultsBefore = usage.ru_minflt;
     for (auto _ : state) {
         if (ebook::ConvertDocument(request, environment) != ebook::kEngineSuccess)
             state.SkipWithError("conversion failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["host_calls"] = benchmark::Counter(hostCalls() - callsBefore, benchmark::Counter::kAvgIterations);
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["page_faults"] =
+        benchmark::Counter(static_cast<double>(usage.ru_minflt - faultsBefore), benchmark::Counter::kAvgIterations);
 }
 
 void InMemory(benchmark::State& state, Shape shape) {
