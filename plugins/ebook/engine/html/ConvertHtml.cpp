@@ -28,9 +28,9 @@ int ConvertSourceAlone(HtmlConversionContext& context, DocumentBuilder& b, const
     return ConvertOneDocument(context, b, sourcePath, 0, source, -1, converted);
 }
 
-// What the work streams of a conversion hold in memory before they go to
+// What the link stream and the work list hold in memory before they go to
 // the host's files: a site of a few thousand pages stays within it.
-constexpr std::size_t kWorkStreamMemory = 8 * 1024 * 1024;
+constexpr std::size_t kLinkStreamMemory = 8 * 1024 * 1024;
 
 struct Streams {
     ScopedFile style, link, document, object;
@@ -149,8 +149,9 @@ int ConvertOneDocument(HtmlConversionContext& context, DocumentBuilder& b, const
 
 int ConvertHtml(HtmlConversionContext& context, const char* sourcePath) {
     if (!ReportStage(*context.host, kStageHtmlStart)) return kHtmlCancelled;
-    // Everything below goes through the table that holds the work streams.
-    MemoryStreams memory(*context.host, kWorkStreamMemory);
+    // Everything below goes through the table that holds the link stream
+    // and the work list.
+    MemoryStreams memory(*context.host, kLinkStreamMemory);
     struct HostLent {
         HtmlConversionContext& context;
         const HostIoTable* own;
@@ -158,7 +159,12 @@ int ConvertHtml(HtmlConversionContext& context, const char* sourcePath) {
     } lent{context, context.host};
     context.host = &memory.table();
     const HostIoTable& host = memory.table();
-    Streams streams{{host, memory.Create()}, {host, memory.Create()}, {host, memory.Create()}, {host, memory.Create()}};
+    // Style entries and objects are only appended, a buffer at a time, and
+    // read once at the end: they go to the host's files at once.
+    Streams streams{{host, host.temporaryFile(host.userData)},
+                    {host, memory.Create()},
+                    {host, memory.Create()},
+                    {host, host.temporaryFile(host.userData)}};
     if (!streams.style || !streams.link || !streams.document || !streams.object) return kHtmlFailed;
     ScopedBuilder builder(host);
     if (!builder.get() || !InitBuilder(*builder.get(), host, nullptr)) return kHtmlFailed;

@@ -1,8 +1,8 @@
 #pragma once
-// The work streams of an HTML conversion (style entries, objects, links and
-// the work list of documents) take a read or a write every few lines of a
-// page, and a site's pages make tens of thousands of them: on the plug-in's
-// host each would be a call into the system. While the streams are small
+// The link stream and the work list of documents of an HTML conversion take
+// a read or a write every few lines of a page, and a site's pages make tens
+// of thousands of them: on the plug-in's host each would be a call into the
+// system. While the streams are small
 // their bytes stay in memory, in host blocks of 64 KB, and the host's
 // temporary file behind each takes them only when the memory given to all
 // of them runs out (or the host gives no block): from then on that stream
@@ -20,7 +20,7 @@ namespace ebook {
 class MemoryStreams {
 public:
     static constexpr std::size_t kBlockSize = 64 * 1024;
-    static constexpr std::size_t kMaxStreams = 4;
+    static constexpr std::size_t kMaxStreams = 2;
 
     // `memory`: the bytes all streams may hold, in whole blocks.
     MemoryStreams(const HostIoTable& host, std::size_t memory);
