@@ -43,7 +43,8 @@ ParsedHtml ParseSnippet(const std::string& html, const OptionBlock& options, con
         BeginDocument(b, 0, input.get());
         ResetInput(b);
         ParseHtml(b);
-        // Style entries and objects wait in the builder until someone reads them.
+        // Text, style entries and objects wait in the builder until someone reads them.
+        FlushOutput(b);
         FlushStyleEntries(b);
         FlushObjects(b);
         parsed.outputFailed = b.outputFailed;

@@ -87,7 +87,8 @@ int Convert(HtmlConversionContext& context, const char* sourcePath, DocumentBuil
     if (!ReportPercent(host, 10) || !ReportStage(host, kStageExtraRecords)) return kHtmlCancelled;
     if (steps.writeUnresolvedLinksPage && !steps.writeUnresolvedLinksPage(b, context.options.unresolvedLinkDetail))
         return kHtmlFailed;
-    if (b.outputFailed) return kHtmlFailed;
+    // The last of the text; the database is written from the stream.
+    if (!FlushOutput(b) || b.outputFailed) return kHtmlFailed;
     if (!ReportPercent(host, 20)) return kHtmlCancelled;
     if (steps.resolveLinks && !steps.resolveLinks(b)) return kHtmlFailed;
     if (!ReportPercent(host, 25)) return kHtmlCancelled;

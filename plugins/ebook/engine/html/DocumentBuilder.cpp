@@ -150,7 +150,6 @@ bool ResetDocument(DocumentBuilder& b) {
     b.documentTextStart = b.textOffset;
     b.pendingAnchorOffset = -1;
     b.tableDepth = 0;
-    b.outputFill = 0;
     return true;
 }
 
@@ -297,10 +296,8 @@ bool FinishDocumentText(DocumentBuilder& b, TextStyle& style, std::size_t pendin
     EmitStyle(b, style);
     AppendText(b, pending);
     if (b.trailingLineFeeds == 0) PutChars(b, '\n', 1);
-    // The text must reach its stream before the next document starts over;
-    // style entries and objects wait in their buffers until those are full
-    // or read, as a site's pages add only a few each.
-    FlushOutput(b);
+    // The text, style entries and objects wait in their buffers until those
+    // are full or read, as a site's pages add only a few kilobytes each.
     AddDocumentEndEntry(b, b.textOffset);
     WriteStyleEntry(b, TextStyle{});
     return true;

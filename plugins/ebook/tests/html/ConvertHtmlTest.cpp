@@ -185,6 +185,7 @@ TEST(ConvertHtml, HtmlTestAndLinkedPlainText) {
     BeginDocument(b, 0, input.get());
     ResetInput(b);
     EXPECT_EQ(ConvertLinkedPlainText(b), 1);
+    EXPECT_TRUE(FlushOutput(b));
     Bytes out(static_cast<std::size_t>(SeekToEnd(host.table(), text.get())));
     ReadAt(host.table(), text.get(), 0, out.data(), out.size());
     EXPECT_EQ(TextOf(out), "a\nb\nc\nd        ef\n");
@@ -217,6 +218,7 @@ TEST(ConvertHtml, ASniffedPageIsReadFromTheHostOnce) {
         ResetInput(b);
         EXPECT_EQ(ParseHtml(b), 1) << page.path;
         EXPECT_EQ(host.calls.read, reads) << page.path;
+        EXPECT_TRUE(FlushOutput(b));
         Bytes out(static_cast<std::size_t>(SeekToEnd(t, text.get())));
         ReadAt(t, text.get(), 0, out.data(), out.size());
         EXPECT_EQ(TextOf(out), page.text) << page.path;
