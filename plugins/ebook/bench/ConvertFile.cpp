@@ -3,21 +3,31 @@
 // the operating system's, read and written unbuffered as the plug-in's own
 // host does on Windows; the book's dates are fixed.
 //   ebook_convert_file SOURCE DESTINATION
+//   ebook_convert_file --site FOLDER DESTINATION
+// With --site, FOLDER's "p0.htm" and every page it links to, at any depth:
+// the folder stands for a drive's folder, as the engine's paths are written.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "ConvertDocument.h"
 #include "PosixHost.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ebook_convert_file SOURCE DESTINATION\n");
+    const bool site = argc == 4 && std::strcmp(argv[1], "--site") == 0;
+    if (argc != 3 && !site) {
+        std::fprintf(stderr, "usage: ebook_convert_file SOURCE DESTINATION\n"
+                             "       ebook_convert_file --site FOLDER DESTINATION\n");
         return 2;
     }
-    ebook::bench::PosixHost host;
+    const char* const kSiteFolder = "M:\\site\\";
+    ebook::bench::PosixHost host = site ? ebook::bench::PosixHost(kSiteFolder, argv[2]) : ebook::bench::PosixHost();
     ebook::ConversionRequest request;
     request.host = &host.table();
-    request.sourcePath = argv[1];
-    request.destinationPath = argv[2];
+    const std::string sitePage = std::string(kSiteFolder) + "p0.htm";
+    request.sourcePath = site ? sitePage.c_str() : argv[1];
+    request.destinationPath = argv[argc - 1];
+    if (site) request.options.maxLinkDepth = -1;
     const int result = ebook::ConvertDocument(request, host.Environment());
     if (result != 0) std::fprintf(stderr, "conversion result %d\n", result);
     return result == 0 ? 0 : 1;

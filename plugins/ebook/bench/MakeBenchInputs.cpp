@@ -1,14 +1,19 @@
-// ebook_bench_input KIND OUTPUT [WIDTH HEIGHT]: the inputs scripts/bench
-// times the engine on, the same bytes at every run:
+// ebook_bench_input KIND OUTPUT [WIDTH HEIGHT | SHAPE]: the inputs
+// scripts/bench times the engine on, the same bytes at every run:
 //   html   a 10 MiB page of prose with inline markup, entities, lists,
 //          tables, comments and scripts, linking only within itself
 //   photo  a WIDTH x HEIGHT binary PPM that costs a JPEG coder about what a
 //          photograph does: smooth shading, edges and grain
+//   site   the pages of SiteInput.h in the folder OUTPUT, which must exist:
+//          SHAPE "linked" for the 2,000 linked pages, "onepage" for their
+//          text as one page without the markup of anchors and links
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include "SiteInput.h"
 
 namespace {
 
@@ -88,17 +93,36 @@ std::string Photo(int width, int height) {
 
 }  // namespace
 
+// Writes the pages into the folder; false when one could not be written.
+bool WriteSite(const std::string& folder, ebook::bench::SiteShape shape) {
+    bool ok = true;
+    ebook::bench::MakeSite(shape, [&](const std::string& name, const std::string& html) {
+        std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+        out.write(html.data(), static_cast<std::streamsize>(html.size()));
+        ok = ok && out.good();
+    });
+    return ok;
+}
+
 int main(int argc, char** argv) {
     const std::string kind = argc >= 3 ? argv[1] : "";
+    const std::string shape = argc == 4 ? argv[3] : "";
     std::string bytes;
-    if (kind == "html" && argc == 3) {
+    if (kind == "site" && (shape == "linked" || shape == "onepage")) {
+        return WriteSite(argv[2], shape == "linked" ? ebook::bench::SiteShape::kLinkedPages
+                                                    : ebook::bench::SiteShape::kOnePage)
+                   ? 0
+                   : 1;
+    } else if (kind == "html" && argc == 3) {
         bytes = HtmlPage();
     } else if (kind == "photo" && argc == 5) {
         const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
         if (width <= 0 || height <= 0) return 2;
         bytes = Photo(width, height);
     } else {
-        std::fprintf(stderr, "usage: ebook_bench_input html OUTPUT\n       ebook_bench_input photo OUTPUT WIDTH HEIGHT\n");
+        std::fprintf(stderr,
+                     "usage: ebook_bench_input html OUTPUT\n       ebook_bench_input photo OUTPUT WIDTH HEIGHT\n"
+                     "       ebook_bench_input site FOLDER linked|onepage\n");
         return 2;
     }
     if (bytes.empty()) return 1;
