@@ -23,8 +23,8 @@
 namespace {
 
 // Converts the site from its first page, as often as the bench asks, and
-// counts the host's calls per conversion: on the plug-in's own host each is
-// a call into the system.
+// counts per conversion the host's calls (on the plug-in's own host each is
+// a call into the system) and the page faults (memory met the first time).
 void ConvertSite(benchmark::State& state, const ebook::HostIoTable& host, const ebook::EngineEnvironment& environment,
                  const char* destination, std::size_t bytes, const std::function<double()>& hostCalls) {
     ebook::ConversionRequest request;
