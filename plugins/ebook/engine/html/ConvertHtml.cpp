@@ -28,10 +28,6 @@ int ConvertSourceAlone(HtmlConversionContext& context, DocumentBuilder& b, const
     return ConvertOneDocument(context, b, sourcePath, 0, source, -1, converted);
 }
 
-// What the link stream and the work list hold in memory before they go to
-// the host's files: a site of a few thousand pages stays within it.
-constexpr std::size_t kLinkStreamMemory = 8 * 1024 * 1024;
-
 struct Streams {
     ScopedFile style, link, document, object;
 };
@@ -152,7 +148,7 @@ int ConvertHtml(HtmlConversionContext& context, const char* sourcePath) {
     if (!ReportStage(*context.host, kStageHtmlStart)) return kHtmlCancelled;
     // Everything below goes through the table that holds the link stream
     // and the work list.
-    MemoryStreams memory(*context.host, kLinkStreamMemory);
+    MemoryStreams memory(*context.host, context.linkStreamMemory);
     struct HostLent {
         HtmlConversionContext& context;
         const HostIoTable* own;

@@ -2,6 +2,8 @@
 // What the HTML conversion is given and answers: its results, the answers
 // of the HTML test, and the context through which it opens the documents a
 // page links to and fills the extra-record streams.
+#include <cstddef>
+
 #include "ConversionRequest.h"
 #include "RecordGroupCounts.h"
 
@@ -21,6 +23,11 @@ struct LinkedDocumentCache {
     HostFile* cached;
 };
 
+// What the link stream and the work list of a conversion hold in memory
+// before they go to the host's files: a site of a few thousand pages stays
+// within it.
+constexpr std::size_t kLinkStreamMemory = 8 * 1024 * 1024;
+
 struct HtmlConversionContext {
     HostFile* (*openDocument)(LinkedDocumentCache& cache, const char* path, int depth);
     void (*closeDocument)(LinkedDocumentCache& cache, HostFile* file);
@@ -31,6 +38,7 @@ struct HtmlConversionContext {
     HostFile* recordOffsetStream;
     OptionBlock options;
     RecordGroupCounts counts;
+    std::size_t linkStreamMemory = kLinkStreamMemory;
 };
 
 }  // namespace ebook

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ConvertDocument.h"
+#include "ConvertHtml.h"
 #include "LeaftonReader.h"
 #include "TestHost.h"
 #include "Url.h"
@@ -254,7 +255,17 @@ TEST(LinkedSite, OnlyPathsALinkMayOpenAreOpened) {
 // Every failing call of the host ends the conversion with a failure and no
 // book, or is survived with the very same book; cancels while linked pages
 // are converted end with 100.
-TEST(LinkedSite, FailuresAndCancelsEndCleanly) {
+// The link stream and the work list in the host's files from their first
+// byte, as a site too large for their memory has them.
+int ConvertHtmlInFiles(HtmlConversionContext& context, const char* sourcePath) {
+    context.linkStreamMemory = 0;
+    return ConvertHtml(context, sourcePath);
+}
+
+// Converts a small site once cleanly, then once for every call of the host
+// failing in turn and for two cancels: each ends in the clean book or in a
+// failure that leaves nothing behind. Gives the clean book.
+Bytes ExpectFailuresToEndCleanly(const ContentConverters& converters) {
     const std::map<std::string, std::string> site = {
         {"index.htm", "<A NAME=top>Home</A> <A HREF=a.htm#x>a</A> <A HREF=leafton:page>page</A>"
                       "<X-LEAFTON TYPE=document><A HREF=#top>t</A></X-LEAFTON>"},
@@ -269,7 +280,7 @@ TEST(LinkedSite, FailuresAndCancelsEndCleanly) {
         const std::string source = kSite + "index.htm";
         request.sourcePath = source.c_str();
         request.destinationPath = "mem:book.pdb";
-        const int result = ConvertDocument(request, host.Environment());
+        const int result = ConvertDocument(request, host.Environment(&converters));
         EXPECT_EQ(0, host.openHandles);
         EXPECT_EQ(0, host.liveBlocks);
         book = host.File("mem:book.pdb");
@@ -278,7 +289,7 @@ TEST(LinkedSite, FailuresAndCancelsEndCleanly) {
     };
     Bytes clean;
     const auto [cleanResult, calls] = run([](TestHost&) {}, clean);
-    ASSERT_EQ(kEngineSuccess, cleanResult);
+    EXPECT_EQ(kEngineSuccess, cleanResult);
     const struct {
         const char* name;
         int count;
@@ -313,6 +324,25 @@ TEST(LinkedSite, FailuresAndCancelsEndCleanly) {
             book).first;
         EXPECT_EQ(kEngineCancelled, result) << cancel.stage;
     }
+    return clean;
+}
+
+// With the link stream and the work list in memory, and in the host's files
+// as a site too large for their memory has them: the same book either way.
+TEST(LinkedSite, FailuresAndCancelsEndCleanly) {
+    ContentConverters inFiles = BuiltInConverters();
+    inFiles.convertHtml = &ConvertHtmlInFiles;
+    Bytes inMemory, spilled;
+    {
+        SCOPED_TRACE("in memory");
+        inMemory = ExpectFailuresToEndCleanly(BuiltInConverters());
+    }
+    {
+        SCOPED_TRACE("in files");
+        spilled = ExpectFailuresToEndCleanly(inFiles);
+    }
+    EXPECT_FALSE(inMemory.empty());
+    EXPECT_EQ(inMemory, spilled);
 }
 
 }  // namespace
