@@ -112,7 +112,9 @@ int ConvertOneDocument(HtmlConversionContext& context, DocumentBuilder& b, const
     } closer{context, document};
 
     if (host.progress(host.userData, kStageLinkedDocument, const_cast<char*>(url)) == 0) return kHtmlCancelled;
-    if (!BeginDocument(b, depth, document)) return kHtmlFailed;
+    // Every page but the source was opened just now for its conversion.
+    const bool opened = document != context.documents.source;
+    if (!(opened ? BeginOpenedDocument(b, depth, document) : BeginDocument(b, depth, document))) return kHtmlFailed;
     // A page is read from the host once: its kind is told from the bytes the
     // tokenizer then starts from. Should the read fail, the tokenizer meets
     // the failure again itself.

@@ -164,6 +164,25 @@ bool BeginDocument(DocumentBuilder& b, std::uint16_t depth, HostFile* input) {
     return true;
 }
 
+bool BeginOpenedDocument(DocumentBuilder& b, std::uint16_t depth, HostFile* input) {
+    ResetDocument(b);
+    b.input = input;
+    b.documentDepth = depth;
+    const HostIoTable& host = *b.host;
+    const std::int32_t got = host.read(host.userData, input, static_cast<std::int32_t>(kReadAheadSize), b.ahead);
+    const std::int32_t length = SeekToEnd(host, input);
+    if (length < 0) return false;
+    b.inputLength = static_cast<std::uint32_t>(length);
+    b.inputAt = length;
+    // Kept only when they are all the read-ahead would hold; a failed or
+    // short read is read again where the tokenizer needs it.
+    if (got == std::min<std::int32_t>(static_cast<std::int32_t>(kReadAheadSize), length)) {
+        b.aheadStart = 0;
+        b.aheadFill = static_cast<std::uint32_t>(got);
+    }
+    return true;
+}
+
 bool StartDocumentLinks(DocumentBuilder& b, std::int32_t entry) {
     std::int32_t links = StreamEnd(b, b.linkStream);
     std::int32_t anchors = StreamEnd(b, b.documentStream);

@@ -169,6 +169,10 @@ bool InitBuilder(DocumentBuilder& b, const HostIoTable& host, HostFile* input);
 void ResetInput(DocumentBuilder& b);
 bool ResetDocument(DocumentBuilder& b);
 bool BeginDocument(DocumentBuilder& b, std::uint16_t depth, HostFile* input);
+// The same for an input opened just now, which stands at its start: its
+// first bytes are read ahead before it is measured, so that no seek has to
+// come back to them.
+bool BeginOpenedDocument(DocumentBuilder& b, std::uint16_t depth, HostFile* input);
 // The link and anchor positions of the document about to be converted.
 bool StartDocumentLinks(DocumentBuilder& b, std::int32_t entry);
 
