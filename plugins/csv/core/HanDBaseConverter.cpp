@@ -149,7 +149,9 @@ int Conversion::Run(const std::string& inputPath, const std::string& outputPath,
     if (!output) return Fail(Format("Couldn't open %s file for writing", outputPath));
 
     report_.Console("Writing Records Header...\n");
+    // One piece of output at a time, a record or an entry past its chunk.
     Bytes out;
+    out.reserve(kOutputChunk + palmdb::kHandheldMaxRecordSize);
     palmdb::AppendHeader(out, header);
     for (std::uint32_t at : layout->entryOffsets) {
         palmdb::AppendEntry(out, palmdb::RecordListEntry{at, 0, 0});

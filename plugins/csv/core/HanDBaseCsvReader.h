@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,21 +27,30 @@ public:
     // Value k (0 to 29); empty past the row's own values.
     std::string_view Value(int k) const {
         if (k >= fieldCount_ || k >= kHanDBaseFieldCount) return {};
-        return std::string_view(bytes_.data() + starts_[k], starts_[k + 1] - starts_[k]);
+        return std::string_view(bytes_.get() + starts_[k], starts_[k + 1] - starts_[k]);
     }
 
 private:
     friend class HanDBaseRowReader;
 
     // Room for `count` more bytes; Commit takes the end of what was written.
+    // The room asked for is the whole buffered input, far more than a row
+    // takes, so growing leaves it unset: memory never written costs nothing.
     char* Reserve(std::size_t count) {
-        if (bytes_.size() - size_ < count) bytes_.resize(std::max(2 * bytes_.size(), size_ + count));
-        return bytes_.data() + size_;
+        if (capacity_ - size_ < count) {
+            const std::size_t capacity = std::max(2 * capacity_, size_ + count);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (size_ != 0) std::memcpy(grown.get(), bytes_.get(), size_);
+            bytes_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        return bytes_.get() + size_;
     }
-    void Commit(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.data()); }
+    void Commit(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
     void Push(char c) { *Reserve(1) = c, ++size_; }
 
-    std::vector<char> bytes_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t capacity_ = 0;
     std::size_t size_ = 0;
     std::array<std::size_t, kHanDBaseFieldCount + 1> starts_{};
     int fieldCount_ = 0;
