@@ -240,6 +240,62 @@ inline const char* SkipQuotedText(const char* p, const char* end, std::vector<co
         [&pairs](const char* at) { pairs.push_back(at); });
 }
 
+// Copies quoted text from `p` to `out`, which moves past what it took, each
+// doubled quote as one, up to the first byte that is none of these: a lone
+// quote, a byte of QuoteOrLineEndStops, or a quote whose next byte is not
+// buffered. Returns that byte, or `end`. `out` has room for 15 bytes more
+// than [p, end).
+inline const std::uint8_t* CopyQuotedText(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t*& out) {
+    const QuoteOrLineEndStops stops;
+#if defined(__SSE2__)
+    // Sixty-four bytes at a time, their stops taken from a mask: a search
+    // that ends at each doubled quote, one every few dozen bytes, costs a
+    // mispredicted branch each time. The block is stored whole, and after
+    // each doubled quote the text that follows is stored again one byte
+    // further back. A block reads at most 130 bytes from `p`, and nothing is
+    // written further ahead of `out` than is read ahead of `p`.
+    auto copy64 = [](const std::uint8_t* from, std::uint8_t* to) {
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k)));
+    };
+    const StopBytes<1> quote({'"'});
+    while (end - p >= 130) {
+        std::uint64_t quotes = 0;
+        std::uint64_t all = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            quotes |= std::uint64_t{quote.BlockHits(block)} << (16 * k);
+            all |= std::uint64_t{stops.BlockHits(block)} << (16 * k);
+        }
+        copy64(p, out);
+        std::size_t taken = 64;
+        std::size_t dropped = 0;
+        while (all != 0) {
+            const int i = std::countr_zero(all);
+            const bool doubled = ((quotes >> i) & 1) != 0 && (i < 63 ? ((quotes >> (i + 1)) & 1) != 0 : p[64] == '"');
+            if (!doubled) {
+                out += i - dropped;
+                return p + i;
+            }
+            ++dropped;
+            copy64(p + i + 2, out + i + 2 - dropped);
+            if (i == 63) {
+                taken = 65;
+                break;
+            }
+            all &= all - 1;
+            all &= ~(std::uint64_t{1} << (i + 1));
+        }
+        out += taken - dropped;
+        p += taken;
+    }
+#endif
+    return WalkQuotedRuns(
+        p, end, [&](const std::uint8_t* from) { return CopyToStop(stops, from, end, out); },
+        [&out](const std::uint8_t*) { *out++ = '"'; });
+}
+
 inline void AppendUnescaped(std::string& out, std::string_view text) {
     ForEachUnescapedRun(text, [&out](const char* data, std::size_t size) { out.append(data, size); });
 }

@@ -43,9 +43,7 @@ void HanDBaseRowReader::TakeQuotedRuns(HanDBaseRow& row, bool keep) {
         // A doubled quote puts one byte for two, so the room for the whole
         // buffered run holds every run and quote taken.
         auto* out = reinterpret_cast<std::uint8_t*>(row.Reserve(static_cast<std::size_t>(end - begin) + 16));
-        stop = WalkQuotedRuns(
-            begin, end, [&](const std::uint8_t* from) { return CopyToStop(stopsQuoted_, from, end, out); },
-            [&out](const std::uint8_t*) { *out++ = kQuote; });
+        stop = CopyQuotedText(begin, end, out);
         row.Commit(reinterpret_cast<char*>(out));
     } else {
         stop = WalkQuotedRuns(
