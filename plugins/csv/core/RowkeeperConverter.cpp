@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -60,8 +61,7 @@ private:
 class RowkeeperRowWriter {
 public:
     RowkeeperRowWriter(InputFile& input, std::uint8_t separator)
-        : in_(input), separator_(UsableSeparator(separator)), stops_({separator_, '\r', '\n'}),
-          quotedStops_({kQuote, '\r', '\n'}) {}
+        : in_(input), separator_(UsableSeparator(separator)), stops_({separator_, '\r', '\n'}) {}
 
     bool Rewind() { return in_.Rewind(); }
     bool Failed() const { return in_.Failed(); }
@@ -107,20 +107,14 @@ private:
     }
 
     // CopyRun for a quoted value, which also takes each doubled quote that
-    // is buffered whole as one quote: a quoted text holds one every few
-    // dozen bytes.
+    // is buffered whole as one quote. The text is undone into `unquoted_`
+    // and handed on in one piece.
     template <typename Out>
     void CopyQuotedRuns(Out& out) {
         const std::uint8_t* const begin = in_.Begin();
-        const std::uint8_t* const end = in_.End();
-        const std::uint8_t* const stop = WalkQuotedRuns(
-            begin, end,
-            [&](const std::uint8_t* from) {
-                const std::uint8_t* run = quotedStops_.Find(from, end);
-                out.Put(from, static_cast<std::size_t>(run - from));
-                return run;
-            },
-            [&out](const std::uint8_t*) { out.Put(static_cast<std::uint8_t>(kQuote)); });
+        std::uint8_t* taken = unquoted_.get();
+        const std::uint8_t* const stop = CopyQuotedText(begin, in_.End(), taken);
+        out.Put(unquoted_.get(), static_cast<std::size_t>(taken - unquoted_.get()));
         in_.Skip(static_cast<std::size_t>(stop - begin));
     }
 
@@ -169,7 +163,9 @@ private:
     CsvByteReader in_;
     std::uint8_t separator_;
     StopBytes<3> stops_;
-    StopBytes<3> quotedStops_;
+    // Room for all buffered input and the copy's overhang; never zeroed, so
+    // only the pages a value reaches are ever touched.
+    std::unique_ptr<std::uint8_t[]> unquoted_{new std::uint8_t[kInputChunk + 16]};
 };
 
 }  // namespace
