@@ -67,15 +67,4 @@ HANDLE StartTool(const char* program, const std::string& arguments) {
     return Start(program, arguments, "", nullptr);
 }
 
-ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    char old[1024];
-    DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
-    if (length > 0 && length < sizeof old) old_ = std::string(old, length);
-    SetEnvironmentVariableA(name, value);
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-    SetEnvironmentVariableA(name_.c_str(), old_ ? old_->c_str() : nullptr);
-}
-
 }  // namespace tooltest

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "ScopedEnvironment.h"
+
 namespace tooltest {
 
 struct ToolRun {
@@ -22,18 +24,6 @@ std::optional<ToolRun> RunTool(const char* program, const std::string& folder = 
 // A started program; the caller closes the handle.
 HANDLE StartTool(const char* program, const std::string& arguments = "");
 
-// Sets an environment variable of this process (inherited by the programs
-// it starts) for as long as the object lives.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using testkit::ScopedEnvironment;
 
 }  // namespace tooltest
