@@ -57,7 +57,8 @@ void ConvertDeferredDocuments(const std::string& installFolder, bool verbose) {
 // The handheld's memory figures for the desktop program's main window. The
 // file is read again at this moment and only the figures change: the user
 // may have chosen another translation mode while the run went on. A file
-// that cannot be read is left alone, as saving over it would reset that mode.
+// that cannot be read, or stays busy past the wait, is left alone, as saving
+// over it would reset that mode.
 void RecordHandheldMemory(const std::string& userFolder) {
     HandheldCardInfo card{};
     card.cardNo = 0;
@@ -66,7 +67,7 @@ void RecordHandheldMemory(const std::string& userFolder) {
     figures.SetTotalMemory(0, card.totalRam);
     figures.SetFreeMemory(0, card.freeRam);
     PrefsFileState found;
-    SaveOwnedPrefs(figures, PrefsFields::kMemoryFigures, userFolder.c_str(), found);
+    SaveOwnedPrefs(figures, PrefsFields::kMemoryFigures, UnreadablePrefs::kLeave, userFolder.c_str(), found);
     LogPrintf(kActivityText, "Free RAM: %ld, Total RAM: %ld", long(card.freeRam), long(card.totalRam));
 }
 

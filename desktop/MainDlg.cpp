@@ -134,14 +134,10 @@ void CLSMainDlg::SaveCurrentPrefs() {
         return;
     }
     // Only the mode is this window's: the conduit may have recorded new
-    // memory figures since the file was loaded.
-    std::string folder = UserFolder();
+    // memory figures since the file was loaded. Nothing of a file that
+    // cannot be read can be kept: the window's preferences replace it.
     PrefsFileState found;
-    if (SaveOwnedPrefs(*prefs_, PrefsFields::kMode, folder.c_str(), found) != 0 &&
-        found == PrefsFileState::kUnreadable) {
-        // Nothing of such a file can be kept: the window's preferences replace it.
-        SavePrefs(prefs_, folder.c_str());
-    }
+    SaveOwnedPrefs(*prefs_, PrefsFields::kMode, UnreadablePrefs::kReplace, UserFolder().c_str(), found);
 }
 
 void CLSMainDlg::ShowRecordedMemory() {

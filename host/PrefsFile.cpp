@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 
 #include "PathString.h"
+#include "PrefsFileLock.h"
 
 namespace {
 
@@ -14,6 +17,44 @@ namespace {
 bool PrefsPath(char* out, const char* folder, const char* name) {
     const int length = std::snprintf(out, kPathBufferSize, "%s\\%s", folder, name);
     return length >= 0 && static_cast<size_t>(length) < kPathBufferSize;
+}
+
+// Each writer's bytes go to a temporary file of its own process, so that
+// even a save made without the mutex (when it could not be opened) never
+// meets another's. One this process left after a crash is simply rewritten.
+constexpr char kTemporaryPrefix[] = "LS.prf.";
+constexpr char kTemporarySuffix[] = ".tmp";
+
+bool TemporaryPath(char* out, const char* folder) {
+    char name[40];
+    std::snprintf(name, sizeof name, "%s%lu%s", kTemporaryPrefix, static_cast<unsigned long>(GetCurrentProcessId()),
+                  kTemporarySuffix);
+    return PrefsPath(out, folder, name);
+}
+
+bool IsTemporaryName(const char* name) {
+    const size_t length = std::strlen(name), prefix = sizeof kTemporaryPrefix - 1, suffix = sizeof kTemporarySuffix - 1;
+    if (length <= prefix + suffix || _strnicmp(name, kTemporaryPrefix, prefix) != 0 ||
+        _stricmp(name + length - suffix, kTemporarySuffix) != 0) {
+        return false;
+    }
+    return std::all_of(name + prefix, name + length - suffix,
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Run while every other load and save waits: a temporary file found now was
+// left by a writer that died before it could replace the file or delete it.
+void DeleteLeftTemporaries(const char* folder) {
+    char pattern[kPathBufferSize];
+    if (!PrefsPath(pattern, folder, "LS.prf.*.tmp")) return;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        char path[kPathBufferSize];
+        if (IsTemporaryName(found.cFileName) && PrefsPath(path, folder, found.cFileName)) DeleteFileA(path);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }
 
 class FileHandle {
@@ -35,8 +76,76 @@ private:
     HANDLE handle_;
 };
 
+// A program that does not take the lock (an older one, a backup or virus
+// scanner) may hold the file for a moment. Windows refuses to replace a file
+// that is open with "access denied", so that counts as held too when
+// replacing.
+constexpr DWORD kHeldPollMs = 10;
+
+bool IsHeld(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// Calls attempt until it succeeds, fails for another reason, or the
+// deadline passes while the file is held: 0, or the error of its last try.
+template <typename Attempt>
+DWORD TryWhileHeld(const PrefsDeadline& deadline, bool (*held)(DWORD), Attempt attempt) {
+    for (;;) {
+        if (attempt()) return ERROR_SUCCESS;
+        const DWORD error = GetLastError();
+        const DWORD left = deadline.Left();
+        if (!held(error) || left == 0) return error;
+        Sleep(std::min(left, kHeldPollMs));
+    }
+}
+
 // The archive's object is at most 26 bytes; anything past that is not ours.
 constexpr DWORD kReadLimit = 512;
+
+CLSPrefs ReadPrefsFile(const char* path, const PrefsDeadline& deadline, PrefsFileState& state) {
+    state = PrefsFileState::kUnreadable;
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const DWORD error = TryWhileHeld(deadline, IsHeld, [&] {
+        opened = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+        return opened != INVALID_HANDLE_VALUE;
+    });
+    FileHandle file(opened);
+    if (error != ERROR_SUCCESS) {
+        if (IsHeld(error)) {
+            state = PrefsFileState::kBusy;
+        } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            state = PrefsFileState::kMissing;
+        }
+        return CLSPrefs();
+    }
+    uint8_t bytes[kReadLimit];
+    DWORD size = 0;
+    if (!ReadFile(file.Get(), bytes, sizeof bytes, &size, nullptr)) return CLSPrefs();
+    std::optional<CLSPrefs> read = TryDecodePrefs(bytes, size);
+    if (!read) return CLSPrefs();
+    state = PrefsFileState::kRead;
+    return *read;
+}
+
+int WritePrefsFile(const CLSPrefs& prefs, const char* folder, const PrefsFileLock& lock,
+                   const PrefsDeadline& deadline) {
+    char path[kPathBufferSize], temporary[kPathBufferSize];
+    if (!PrefsPath(path, folder, kPrefsFileName) || !TemporaryPath(temporary, folder)) return 1;
+    if (lock.Exclusive()) DeleteLeftTemporaries(folder);
+    const std::vector<uint8_t> bytes = EncodePrefs(prefs);
+    FileHandle file(CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) return 1;
+    DWORD written = 0;
+    const bool complete = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                          written == bytes.size() && FlushFileBuffers(file.Get());
+    auto heldOrOpen = [](DWORD error) { return IsHeld(error) || error == ERROR_ACCESS_DENIED; };
+    if (!file.Close() || !complete || TryWhileHeld(deadline, heldOrOpen, [&] {
+            return MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        }) != ERROR_SUCCESS) {
+        DeleteFileA(temporary);
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -50,49 +159,46 @@ CLSPrefs* LoadPrefs(const char* folder, PrefsFileState& state) {
     state = PrefsFileState::kUnreadable;
     char path[kPathBufferSize];
     if (!PrefsPath(path, folder, kPrefsFileName)) return prefs;
-    FileHandle file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen()) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) state = PrefsFileState::kMissing;
+    const PrefsDeadline deadline;
+    const PrefsFileLock lock(folder, deadline);
+    if (!lock.Held()) {
+        state = PrefsFileState::kBusy;
         return prefs;
     }
-    uint8_t bytes[kReadLimit];
-    DWORD size = 0;
-    if (!ReadFile(file.Get(), bytes, sizeof bytes, &size, nullptr)) return prefs;
-    if (std::optional<CLSPrefs> read = TryDecodePrefs(bytes, size)) {
-        *prefs = *read;
-        state = PrefsFileState::kRead;
-    }
+    *prefs = ReadPrefsFile(path, deadline, state);
     return prefs;
 }
 
 int SavePrefs(const CLSPrefs* prefs, const char* folder) {
-    char path[kPathBufferSize], temporary[kPathBufferSize];
-    if (!prefs || !PrefsPath(path, folder, kPrefsFileName) || !PrefsPath(temporary, folder, "LS.prf.tmp")) return 1;
-    const std::vector<uint8_t> bytes = EncodePrefs(*prefs);
-    FileHandle file(CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen()) return 1;
-    DWORD written = 0;
-    const bool complete = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                          written == bytes.size() && FlushFileBuffers(file.Get());
-    if (!file.Close() || !complete ||
-        !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(temporary);
-        return 1;
-    }
-    return 0;
+    if (!prefs) return 1;
+    const PrefsDeadline deadline;
+    const PrefsFileLock lock(folder, deadline);
+    return lock.Held() ? WritePrefsFile(*prefs, folder, lock, deadline) : 1;
 }
 
-int SaveOwnedPrefs(CLSPrefs& prefs, PrefsFields owned, const char* folder, PrefsFileState& found) {
-    std::unique_ptr<CLSPrefs> current(LoadPrefs(folder, found));
-    if (found == PrefsFileState::kUnreadable) return 1;
-    if (owned == PrefsFields::kMode) {
-        current->SetMode(prefs.GetMode());
-    } else {
-        current->SetTotalMemory(0, prefs.GetTotalMemory(0));
-        current->SetFreeMemory(0, prefs.GetFreeMemory(0));
+int SaveOwnedPrefs(CLSPrefs& prefs, PrefsFields owned, UnreadablePrefs unreadable, const char* folder,
+                   PrefsFileState& found) {
+    found = PrefsFileState::kUnreadable;
+    char path[kPathBufferSize];
+    if (!PrefsPath(path, folder, kPrefsFileName)) return 1;
+    const PrefsDeadline deadline;
+    const PrefsFileLock lock(folder, deadline);
+    if (!lock.Held()) {
+        found = PrefsFileState::kBusy;
+        return 1;
     }
-    if (SavePrefs(current.get(), folder) != 0) return 1;
-    prefs = *current;
+    CLSPrefs current = ReadPrefsFile(path, deadline, found);
+    if (found == PrefsFileState::kBusy) return 1;
+    if (found == PrefsFileState::kUnreadable) {
+        if (unreadable == UnreadablePrefs::kLeave) return 1;
+        current = prefs;
+    } else if (owned == PrefsFields::kMode) {
+        current.SetMode(prefs.GetMode());
+    } else {
+        current.SetTotalMemory(0, prefs.GetTotalMemory(0));
+        current.SetFreeMemory(0, prefs.GetFreeMemory(0));
+    }
+    if (WritePrefsFile(current, folder, lock, deadline) != 0) return 1;
+    prefs = current;
     return 0;
 }

@@ -2,12 +2,18 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PrefsFile.h"
+#include "PrefsFileLock.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
 namespace {
@@ -22,6 +28,59 @@ void ExpectInitial(const CLSPrefs& prefs) {
     EXPECT_EQ(0u, prefs.GetFreeMemory(0));
 }
 
+// Mode Defer, total memory 5, free memory 6.
+const std::string kSavedFile("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x01\x00\x00\x00" "\x05\x00\x00\x00" "\x06\x00\x00\x00", 26);
+
+// Loads the folder's file, which must read whole as kSavedFile.
+void ExpectSavedFileLoads(const std::string& folder) {
+    PrefsFileState state = PrefsFileState::kBusy;
+    std::unique_ptr<CLSPrefs> prefs(LoadPrefs(folder.c_str(), state));
+    EXPECT_EQ(PrefsFileState::kRead, state);
+    EXPECT_EQ(TranslationMode::Defer, prefs->GetMode());
+    EXPECT_EQ(5u, prefs->GetTotalMemory(0));
+    EXPECT_EQ(6u, prefs->GetFreeMemory(0));
+}
+
+void SaveImmediate(const std::string& folder) {
+    CLSPrefs prefs;
+    prefs.SetMode(TranslationMode::Immediate);
+    PrefsFileState found = PrefsFileState::kBusy;
+    EXPECT_EQ(0, SaveOwnedPrefs(prefs, PrefsFields::kMode, UnreadablePrefs::kLeave, folder.c_str(), found));
+    EXPECT_EQ(PrefsFileState::kRead, found);
+}
+
+PrefsFileState StateOf(const std::string& folder) {
+    PrefsFileState state = PrefsFileState::kRead;
+    std::unique_ptr<CLSPrefs>(LoadPrefs(folder.c_str(), state));
+    return state;
+}
+
+// Long next to the time a load takes, short next to the shipped wait.
+constexpr DWORD kMomentMs = 200;
+
+// The lock held by another thread (the mutex lets its own holder in again)
+// for as long as the object lives.
+class LockHeldElsewhere {
+public:
+    explicit LockHeldElsewhere(const std::string& folder) {
+        holder_ = std::thread([this, folder] {
+            PrefsFileLock lock(folder.c_str(), PrefsDeadline());
+            taken_.set_value();
+            release_.get_future().wait();
+        });
+        taken_.get_future().wait();
+    }
+    ~LockHeldElsewhere() {
+        release_.set_value();
+        holder_.join();
+    }
+
+private:
+    std::promise<void> taken_;
+    std::promise<void> release_;
+    std::thread holder_;
+};
+
 TEST(PrefsFileTest, SavingANewObjectWritesTheTwentySixBytes) {
     testkit::TempFolder folder;
     CLSPrefs prefs;
@@ -30,7 +89,7 @@ TEST(PrefsFileTest, SavingANewObjectWritesTheTwentySixBytes) {
     for (const std::string& given : {folder.Path(), withoutBackslash}) {
         EXPECT_EQ(0, SavePrefs(&prefs, given.c_str()));
         EXPECT_EQ(kNewObjectFile, testkit::ReadFileBytes(folder / "LS.prf"));
-        EXPECT_FALSE(testkit::FileExists(folder / "LS.prf.tmp"));
+        EXPECT_EQ(std::vector<std::string>{"LS.prf"}, testkit::NamesIn(folder.Path()));
     }
 }
 
@@ -72,38 +131,139 @@ TEST(PrefsFileTest, MissingOrForeignFilesLoadAsTheInitialObject) {
     ExpectInitial(*Load(folder.Path()));
 }
 
-TEST(PrefsFileTest, LoadingTellsAReadFileFromAMissingAndAnUnreadableOne) {
+TEST(PrefsFileTest, LoadingTellsAReadFileFromAMissingAnUnreadableAndABusyOne) {
     testkit::TempFolder folder;
-    auto stateOf = [&](const std::string& where) {
-        PrefsFileState state = PrefsFileState::kRead;
-        std::unique_ptr<CLSPrefs>(LoadPrefs(where.c_str(), state));
-        return state;
-    };
-    EXPECT_EQ(PrefsFileState::kMissing, stateOf(folder.Path()));
-    EXPECT_EQ(PrefsFileState::kMissing, stateOf(folder / "no such folder"));
+    testkit::ScopedEnvironment shortWait(kPrefsWaitVariable, "50");
+    EXPECT_EQ(PrefsFileState::kMissing, StateOf(folder.Path()));
+    EXPECT_EQ(PrefsFileState::kMissing, StateOf(folder / "no such folder"));
     testkit::WriteFileBytes(folder / "LS.prf", kNewObjectFile);
-    EXPECT_EQ(PrefsFileState::kRead, stateOf(folder.Path()));
-    HANDLE held = CreateFileA((folder / "LS.prf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    EXPECT_EQ(PrefsFileState::kUnreadable, stateOf(folder.Path()));
+    EXPECT_EQ(PrefsFileState::kRead, StateOf(folder.Path()));
+    HANDLE held = CreateFileA((folder / "LS.prf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(PrefsFileState::kBusy, StateOf(folder.Path()));
     CloseHandle(held);
+    {
+        LockHeldElsewhere lock(folder.Path());
+        EXPECT_EQ(PrefsFileState::kBusy, StateOf(folder.Path()));
+    }
     testkit::WriteFileBytes(folder / "LS.prf", kNewObjectFile.substr(0, 25));
-    EXPECT_EQ(PrefsFileState::kUnreadable, stateOf(folder.Path()));
+    EXPECT_EQ(PrefsFileState::kUnreadable, StateOf(folder.Path()));
 }
 
-TEST(PrefsFileTest, AFileHeldElsewhereIsNeitherReadNorReplaced) {
+// Held past the wait, by a program outside the lock or by one inside it.
+TEST(PrefsFileTest, AFileBusyPastTheWaitIsNeitherReadNorReplaced) {
+    testkit::ScopedEnvironment shortWait(kPrefsWaitVariable, "50");
+    for (bool byTheLock : {false, true}) {
+        SCOPED_TRACE(byTheLock ? "lock" : "file");
+        testkit::TempFolder folder;
+        testkit::WriteFileBytes(folder / "LS.prf", kSavedFile);
+        std::optional<LockHeldElsewhere> lock;
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (byTheLock) {
+            lock.emplace(folder.Path());
+        } else {
+            held = CreateFileA((folder / "LS.prf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        }
+        ExpectInitial(*Load(folder.Path()));
+        CLSPrefs prefs;
+        prefs.SetMode(TranslationMode::Immediate);
+        EXPECT_EQ(1, SavePrefs(&prefs, folder.Path().c_str()));
+        PrefsFileState found = PrefsFileState::kRead;
+        EXPECT_EQ(1, SaveOwnedPrefs(prefs, PrefsFields::kMode, UnreadablePrefs::kReplace, folder.Path().c_str(),
+                                    found));
+        EXPECT_EQ(PrefsFileState::kBusy, found);
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        lock.reset();
+        EXPECT_EQ(kSavedFile, testkit::ReadFileBytes(folder / "LS.prf"));
+        EXPECT_EQ(std::vector<std::string>{"LS.prf"}, testkit::NamesIn(folder.Path()));
+    }
+}
+
+// Whoever holds the file or the lock lets go well within the wait: every
+// load and save waits for it and then does its work.
+TEST(PrefsFileTest, AFileBusyForAMomentIsWaitedFor) {
+    const std::string immediate("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x02\x00\x00\x00" "\x05\x00\x00\x00" "\x06\x00\x00\x00", 26);
+    struct Row {
+        const char* name;
+        bool byTheLock;
+        std::function<void(const std::string& folder)> work;
+        std::string after;
+    } rows[] = {
+        {"load, file held", false, ExpectSavedFileLoads, kSavedFile},
+        {"load, lock held", true, ExpectSavedFileLoads, kSavedFile},
+        {"mode saved, file held", false, SaveImmediate, immediate},
+        {"mode saved, lock held", true, SaveImmediate, immediate},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TempFolder folder;
+        testkit::WriteFileBytes(folder / "LS.prf", kSavedFile);
+        std::thread holder;
+        std::promise<void> taken;
+        if (row.byTheLock) {
+            holder = std::thread([&folder, &taken] {
+                PrefsFileLock lock(folder.Path().c_str(), PrefsDeadline());
+                taken.set_value();
+                Sleep(kMomentMs);
+            });
+            taken.get_future().wait();
+        } else {
+            HANDLE held = CreateFileA((folder / "LS.prf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, held);
+            holder = std::thread([held] {
+                Sleep(kMomentMs);
+                CloseHandle(held);
+            });
+        }
+        row.work(folder.Path());
+        holder.join();
+        EXPECT_EQ(row.after, testkit::ReadFileBytes(folder / "LS.prf"));
+        EXPECT_EQ(std::vector<std::string>{"LS.prf"}, testkit::NamesIn(folder.Path()));
+    }
+}
+
+// Both programs must come to one lock however each writes the user's folder.
+TEST(PrefsFileTest, OneLockForEveryWayOfWritingTheFolder) {
+    testkit::TempFolder root;
+    const std::string folder = root / "Lovelace Ada";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((root / "Other").c_str(), nullptr));
+    char shortName[MAX_PATH] = {};
+    ASSERT_NE(0u, GetShortPathNameA(folder.c_str(), shortName, sizeof shortName));
+    std::string upper = folder;
+    CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+    std::string slashes = folder;
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    const std::string base = PrefsLockName(folder.c_str());
+    const std::string throughAnother = root / "Other\\..\\Lovelace Ada";
+    for (const std::string& form : {folder + "\\", upper, slashes, std::string(shortName), throughAnother}) {
+        EXPECT_EQ(base, PrefsLockName(form.c_str())) << form;
+    }
+    EXPECT_NE(base, PrefsLockName((root / "Other").c_str()));
+    // And the name is a lock: held for one form, it keeps out another.
+    testkit::ScopedEnvironment shortWait(kPrefsWaitVariable, "50");
+    LockHeldElsewhere lock(folder);
+    EXPECT_FALSE(PrefsFileLock(shortName, PrefsDeadline()).Held());
+    EXPECT_TRUE(PrefsFileLock((root / "Other").c_str(), PrefsDeadline()).Held());
+}
+
+// A writer that died holding the lock, in the middle of a save, leaves the
+// lock abandoned and its temporary file behind.
+TEST(PrefsFileTest, AWriterThatDiedStopsNoLaterSave) {
     testkit::TempFolder folder;
-    const std::string saved("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x01\x00\x00\x00" "\x05\x00\x00\x00" "\x06\x00\x00\x00", 26);
-    testkit::WriteFileBytes(folder / "LS.prf", saved);
-    HANDLE held = CreateFileA((folder / "LS.prf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    ExpectInitial(*Load(folder.Path()));
-    CLSPrefs prefs;
-    prefs.SetMode(TranslationMode::Immediate);
-    EXPECT_EQ(1, SavePrefs(&prefs, folder.Path().c_str()));
-    CloseHandle(held);
-    EXPECT_EQ(saved, testkit::ReadFileBytes(folder / "LS.prf"));
-    EXPECT_FALSE(testkit::FileExists(folder / "LS.prf.tmp"));
+    testkit::WriteFileBytes(folder / "LS.prf", kSavedFile);
+    std::unique_ptr<PrefsFileLock> dead;
+    std::thread([&] { dead = std::make_unique<PrefsFileLock>(folder.Path().c_str(), PrefsDeadline()); }).join();
+    ASSERT_TRUE(dead->Held());
+    const std::string own = "LS.prf." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    for (const std::string& left : {own, std::string("LS.prf.4242.tmp")}) {
+        testkit::WriteFileBytes(folder / left, "half a file");
+    }
+    testkit::WriteFileBytes(folder / "LS.prf.notes.tmp", "not ours");
+    ExpectSavedFileLoads(folder.Path());
+    SaveImmediate(folder.Path());
+    EXPECT_EQ((std::vector<std::string>{"LS.prf", "LS.prf.notes.tmp"}), testkit::NamesIn(folder.Path()));
+    EXPECT_EQ(TranslationMode::Immediate, Load(folder.Path())->GetMode());
 }
 
 TEST(PrefsFileTest, SavingWhereNoFileCanBeMadeFails) {
@@ -113,25 +273,30 @@ TEST(PrefsFileTest, SavingWhereNoFileCanBeMadeFails) {
     EXPECT_EQ(1, SavePrefs(&prefs, ("C:\\" + std::string(260, 'f')).c_str()));
 }
 
-// Each program writes its own fields into the file as it finds it then.
+// Each program writes its own fields into the file as it finds it then; a
+// file it cannot read it leaves, or replaces whole, by its own rule.
 TEST(PrefsFileTest, SavingOwnedFieldsKeepsTheOthersOfTheFile) {
-    const std::string inFile("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x01\x00\x00\x00" "\x05\x00\x00\x00" "\x06\x00\x00\x00", 26);
+    const std::string cutShort = kSavedFile.substr(0, 25);
+    constexpr UnreadablePrefs kLeave = UnreadablePrefs::kLeave, kReplace = UnreadablePrefs::kReplace;
     struct Row {
         const char* name;
         std::optional<std::string> before;  // none: no file
         PrefsFields owned;
+        UnreadablePrefs unreadable;
         int result;
         PrefsFileState found;
         std::string after;
     } rows[] = {
-        {"mode into the file", inFile, PrefsFields::kMode, 0, PrefsFileState::kRead,
+        {"mode into the file", kSavedFile, PrefsFields::kMode, kReplace, 0, PrefsFileState::kRead,
          std::string("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x02\x00\x00\x00" "\x05\x00\x00\x00" "\x06\x00\x00\x00", 26)},
-        {"figures into the file", inFile, PrefsFields::kMemoryFigures, 0, PrefsFileState::kRead,
+        {"figures into the file", kSavedFile, PrefsFields::kMemoryFigures, kLeave, 0, PrefsFileState::kRead,
          std::string("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x01\x00\x00\x00" "\x07\x00\x00\x00" "\x08\x00\x00\x00", 26)},
-        {"mode with no file", std::nullopt, PrefsFields::kMode, 0, PrefsFileState::kMissing,
+        {"mode with no file", std::nullopt, PrefsFields::kMode, kReplace, 0, PrefsFileState::kMissing,
          std::string("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x02\x00\x00\x00", 18) + std::string(8, '\0')},
-        {"figures into a file cut short", inFile.substr(0, 25), PrefsFields::kMemoryFigures, 1,
-         PrefsFileState::kUnreadable, inFile.substr(0, 25)},
+        {"figures into a file cut short", cutShort, PrefsFields::kMemoryFigures, kLeave, 1,
+         PrefsFileState::kUnreadable, cutShort},
+        {"mode over a file cut short", cutShort, PrefsFields::kMode, kReplace, 0, PrefsFileState::kUnreadable,
+         std::string("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x02\x00\x00\x00" "\x07\x00\x00\x00" "\x08\x00\x00\x00", 26)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -142,9 +307,10 @@ TEST(PrefsFileTest, SavingOwnedFieldsKeepsTheOthersOfTheFile) {
         mine.SetTotalMemory(0, 7);
         mine.SetFreeMemory(0, 8);
         PrefsFileState found = PrefsFileState::kRead;
-        EXPECT_EQ(row.result, SaveOwnedPrefs(mine, row.owned, folder.Path().c_str(), found));
+        EXPECT_EQ(row.result, SaveOwnedPrefs(mine, row.owned, row.unreadable, folder.Path().c_str(), found));
         EXPECT_EQ(row.found, found);
         EXPECT_EQ(row.after, testkit::ReadFileBytes(folder / "LS.prf"));
+        EXPECT_EQ(std::vector<std::string>{"LS.prf"}, testkit::NamesIn(folder.Path()));
         if (row.result == 0) {
             // The caller's object now holds what the file does.
             const std::vector<uint8_t> held = EncodePrefs(mine);
