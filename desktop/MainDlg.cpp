@@ -125,12 +125,16 @@ std::string CLSMainDlg::InstallFolder() const {
 
 void CLSMainDlg::LoadCurrentPrefs() {
     CLSPrefs* previous = prefs_;
-    prefs_ = currentUser_ == -1 || !GetUserRecord(currentUser_) ? nullptr : LoadPrefs(UserFolder().c_str());
+    PrefsFileState found = PrefsFileState::kMissing;
+    prefs_ = currentUser_ == -1 || !GetUserRecord(currentUser_) ? nullptr : LoadPrefs(UserFolder().c_str(), found);
+    modeKnown_ = found != PrefsFileState::kBusy;
     delete previous;
 }
 
 void CLSMainDlg::SaveCurrentPrefs() {
-    if (!prefs_ || !GetUserRecord(currentUser_)) {
+    // A mode never read from a busy file is not the user's: writing it
+    // would put Ask in place of what the user chose.
+    if (!prefs_ || !GetUserRecord(currentUser_) || !modeKnown_) {
         return;
     }
     // Only the mode is this window's: the conduit may have recorded new
@@ -516,9 +520,14 @@ void CLSMainDlg::OnSysCommand(WPARAM command) {
         break;
     case kSysPreferences:
         if (currentUser_ != -1 && prefs_) {
+            if (!modeKnown_) {
+                LoadCurrentPrefs();  // the dialog shows the mode the file holds, if it can be had now
+            }
             CLSPrefsDlg dialog(Handle());
             dialog.SetPrefs(prefs_);
-            RunOwnedDialog(dialog);
+            if (RunOwnedDialog(dialog) == IDOK) {
+                modeKnown_ = true;
+            }
             SaveCurrentPrefs();
         }
         break;

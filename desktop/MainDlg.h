@@ -81,6 +81,9 @@ private:
     std::unique_ptr<HotSyncWatcher> watcher_;
     CLSDropTarget dropTarget_;
     CLSPrefs* prefs_ = nullptr;
+    // False while prefs_ holds the initial mode only because the file was
+    // busy when it was loaded.
+    bool modeKnown_ = true;
     ui::ToolTip toolTip_;
     // Modal windows this window runs right now; read by the watcher thread.
     std::atomic<int> openDialogs_{0};

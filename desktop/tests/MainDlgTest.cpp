@@ -23,6 +23,8 @@
 #include "MainWindowRunner.h"
 #include "PluginHost.h"
 #include "PrefsFile.h"
+#include "PrefsFileLock.h"
+#include "ScopedEnvironment.h"
 #include "Screenshot.h"
 #include "ShellLink.h"
 #include "ShellOpens.h"
@@ -538,6 +540,41 @@ TEST_F(MainWindow, PreferencesChangeTheModeOnOkAndAreWrittenBackEitherWay) {
         EXPECT_EQ(16u * 1024 * 1024, saved->GetTotalMemory(0));
         EXPECT_EQ(12u * 1024 * 1024, saved->GetFreeMemory(0));
         Close(IDOK);
+    }
+}
+
+// The file was busy past the wait when the window loaded it: the window
+// holds the initial mode, which is not the user's, and must not write it.
+TEST_F(MainWindow, AModeNeverReadFromABusyFileIsNotWrittenBack) {
+    testkit::ScopedEnvironment shortWait(kPrefsWaitVariable, "50");
+    const std::string adaFolder = root_ / kAda.folder;
+    for (bool throughPreferences : {false, true}) {
+        SCOPED_TRACE(throughPreferences ? "preferences cancelled" : "user switched");
+        CLSPrefs stored;
+        stored.SetMode(TranslationMode::Defer);
+        stored.SetTotalMemory(0, 8 * 1024 * 1024);
+        stored.SetFreeMemory(0, 4 * 1024 * 1024);
+        ASSERT_EQ(0, SavePrefs(&stored, adaFolder.c_str()));
+        HANDLE held =
+            CreateFileA((adaFolder + "\\LS.prf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        Open(ada_);
+        CloseHandle(held);
+        EXPECT_EQ("(Unavailable)", Text(IDC_MEMORY));
+        if (throughPreferences) {
+            // The dialog shows the mode the file holds once it can be read.
+            HWND prefs = OpenOwnedDialog("Lodestow Preferences", [&] { SysCommand(64); });
+            ASSERT_NE(nullptr, prefs);
+            EXPECT_EQ("Defer", testkit::ComboText(prefs, IDC_PREFS_MODE));
+            PostMessageA(prefs, WM_COMMAND, IDCANCEL, 0);
+            ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
+        } else {
+            ChooseUser(kBob.name);
+        }
+        Close(IDOK);
+        std::unique_ptr<CLSPrefs> saved(LoadPrefs(adaFolder.c_str()));
+        EXPECT_EQ(TranslationMode::Defer, saved->GetMode());
+        EXPECT_EQ(8u * 1024 * 1024, saved->GetTotalMemory(0));
     }
 }
 
