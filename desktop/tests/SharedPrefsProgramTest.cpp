@@ -1,16 +1,22 @@
 // Lodestow.exe and gannet.dll under the simulated HotSync Manager both write
 // the user's "LS.prf": the window the translation mode, the conduit the
-// handheld's memory figures. Neither may put back what the other wrote.
+// handheld's memory figures. Neither may put back what the other wrote, nor
+// lose its own save to the other's.
 #include <windows.h>
+
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "ConduitEntry.h"
 #include "DialogDriver.h"
 #include "LodestowProgramFixture.h"
 #include "PrefsFile.h"
@@ -23,7 +29,9 @@ namespace lodestow_program {
 namespace {
 
 constexpr int kMemoryText = 1037;
+constexpr int kUserCombo = 1003;
 constexpr int kModeCombo = 1025;
+constexpr int kDeferEntry = 1;
 constexpr int kImmediateEntry = 2;
 
 std::string MemoryText(uint32_t free, uint32_t total) {
@@ -45,21 +53,15 @@ protected:
         earlier.SetFreeMemory(0, 1u << 20);
         ASSERT_EQ(0, SavePrefs(&earlier, UserFolder().c_str()));
 
-        // A deferred document whose conversion holds the HotSync operation
-        // until the test lets it go.
-        held_ = Document("held.twait");
-        ASSERT_TRUE(WriteFileBytes(held_ + ".hold", ""));
-        ShellLinkInfo link{};
-        std::strcpy(link.path, held_.c_str());
-        ASSERT_TRUE(SUCCEEDED(CreateShortcut(Installed(kAda, "held.lnk").c_str(), &link)));
-
         process_ = Start("");
         window_ = testkit::WaitForWindow("Lodestow");
         ASSERT_NE(nullptr, window_);
         ASSERT_EQ("1024 / 2048", testkit::WindowText(GetDlgItem(window_, kMemoryText)));
     }
     void TearDown() override {
-        DeleteFileA((held_ + ".hold").c_str());
+        if (!held_.empty()) {
+            DeleteFileA((held_ + ".hold").c_str());
+        }
         if (hotSync_.joinable()) {
             hotSync_.join();
         }
@@ -77,8 +79,14 @@ protected:
     std::string UserFolder() const { return root_ / kAda.folder; }
 
     // Starts a HotSync operation and returns once the conduit is converting,
-    // long after it began.
+    // long after it began: a deferred document holds the operation there
+    // until the test lets it go.
     void StartHotSync() {
+        held_ = Document("held.twait");
+        ASSERT_TRUE(WriteFileBytes(held_ + ".hold", ""));
+        ShellLinkInfo link{};
+        std::strcpy(link.path, held_.c_str());
+        ASSERT_TRUE(SUCCEEDED(CreateShortcut(Installed(kAda, "held.lnk").c_str(), &link)));
         hotSync_ = std::thread([this] { hotSyncResult_ = palmsim::RunHotSync(kAda.name); });
         ASSERT_TRUE(WaitUntil([&] { return FileExists(held_ + ".started"); }, 20000));
     }
@@ -92,8 +100,9 @@ protected:
         PostMessageA(window_, WM_SYSCOMMAND, 64, 0);
         return testkit::WaitForWindow("Lodestow Preferences");
     }
-    void ChooseImmediate(HWND prefs) {
-        testkit::PickComboEntry(prefs, kModeCombo, kImmediateEntry);
+    void ChooseImmediate(HWND prefs) { ChooseMode(prefs, kImmediateEntry); }
+    void ChooseMode(HWND prefs, int entry) {
+        testkit::PickComboEntry(prefs, kModeCombo, entry);
         EXPECT_TRUE(testkit::PressButton(prefs, "OK"));
         EXPECT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
     }
@@ -152,6 +161,138 @@ TEST_F(SharedPrefs, ModeChosenDuringAHotSyncIsKeptByTheConduit) {
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(window_); }));
     LetHotSyncEnd();
     ExpectImmediateWithTheNewFigures();
+}
+
+// How often each program saves in the test below, at the least; each goes
+// on until the other has saved as often, so that they save at the same time.
+constexpr int kSavesEach = 200;
+
+// Both programs save the file a few hundred times at once. The conduit runs
+// in this process through its export, as HotSync Manager calls it, one
+// operation after another, each finding other memory figures; the window,
+// in Lodestow.exe, saves Ada's mode each time she is chosen in its user
+// list, and after each new mode chosen in its preferences dialog. A third
+// reader loads the file throughout: no load of it may give the initial
+// object, and neither program may lose a save or put back an old value.
+TEST_F(SharedPrefs, SavingAtTheSameMomentLosesNothing) {
+    // A copy of its own, without plug-ins beside it: with nothing to
+    // convert, every other operation would load them for nothing.
+    testkit::TempFolder conduitFolder;
+    ASSERT_TRUE(CopyFileA(palmsim::BinPath("gannet.dll").c_str(), (conduitFolder / "gannet.dll").c_str(), FALSE));
+    HMODULE gannet = LoadLibraryA((conduitFolder / "gannet.dll").c_str());
+    ASSERT_NE(nullptr, gannet);
+    auto openConduit = reinterpret_cast<OpenConduitFn>(GetProcAddress(gannet, "OpenConduit"));
+    ASSERT_NE(nullptr, openConduit);
+    HotSyncRunRecord run{};
+    std::string installFolder = Installed(kAda, "");
+    installFolder.pop_back();
+    std::strcpy(run.installFolder, installFolder.c_str());
+    const std::string settingsFile = sim_ / palmsim::kSettingsFileName;
+    palmsim::HandheldSettings settings = palmsim::ReadHandheldSettings(sim_.Path());
+    const uint32_t firstTotal = settings.totalRam;
+
+    std::atomic<bool> conduitDone{false}, windowDone{false}, bothDone{false};
+    auto goOn = [](int count, const std::atomic<bool>& otherDone) { return count < kSavesEach || !otherDone; };
+
+    // The conduit: after each operation the file holds the figures it
+    // found, whatever the window saved meanwhile.
+    int operations = 0;
+    uint32_t lastTotal = 0;
+    std::string conduitFault;
+    std::thread conduit([&] {
+        CoInitialize(nullptr);
+        for (; goOn(operations, windowDone) && conduitFault.empty(); ++operations) {
+            settings.totalRam = firstTotal + 1024u * static_cast<uint32_t>(operations);
+            if (!palmsim::SaveSettings(settingsFile, settings)) conduitFault = "handheld settings not written";
+            if (int32_t result = openConduit(nullptr, &run); result != 0) {
+                conduitFault = "OpenConduit gave " + std::to_string(result);
+            }
+            PrefsFileState state;
+            std::unique_ptr<CLSPrefs> saved(LoadPrefs(UserFolder().c_str(), state));
+            if (state != PrefsFileState::kRead || saved->GetTotalMemory(0) != settings.totalRam) {
+                conduitFault = "operation " + std::to_string(operations) + ": total " +
+                               std::to_string(saved->GetTotalMemory(0)) + " in the file";
+            }
+            lastTotal = settings.totalRam;
+            if (operations + 1 == kSavesEach) conduitDone = true;
+        }
+        conduitDone = true;
+        CoUninitialize();
+    });
+
+    // The reader: every load reads the file whole, never the initial object.
+    int loads = 0;
+    std::string readerFault;
+    std::thread reader([&] {
+        for (; !bothDone && readerFault.empty(); ++loads) {
+            PrefsFileState state;
+            std::unique_ptr<CLSPrefs> loaded(LoadPrefs(UserFolder().c_str(), state));
+            if (state != PrefsFileState::kRead || loaded->GetMode() == TranslationMode::Ask ||
+                loaded->GetTotalMemory(0) == 0) {
+                readerFault = "load " + std::to_string(loads) + ": state " + std::to_string(static_cast<int>(state)) +
+                              ", mode " + std::to_string(static_cast<int>(loaded->GetMode()));
+            }
+        }
+    });
+
+    // Whatever way the window's part ends, the others end and are waited for.
+    struct Ending {
+        std::function<void()> end;
+        ~Ending() { end(); }
+    } ending{[&] {
+        windowDone = true;
+        conduit.join();
+        bothDone = true;
+        reader.join();
+        FreeLibrary(gannet);
+    }};
+
+    // The window: Ada chosen again in the user list, fifty times in a row,
+    // each time saving her mode and loading the file afresh; then another
+    // mode chosen in the preferences dialog. The dialog is asked for after
+    // the fifty, so it opens once the window has handled them all.
+    HWND users = GetDlgItem(window_, kUserCombo);
+    constexpr int kSavesPerRound = 50;
+    TranslationMode chosen = TranslationMode::Defer;
+    int saves = 0;
+    while (goOn(saves, conduitDone) && !HasFailure()) {
+        for (int i = 0; i < kSavesPerRound; ++i) {
+            PostMessageA(window_, WM_COMMAND, MAKEWPARAM(kUserCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(users));
+        }
+        HWND prefs = OpenPreferences();
+        if (!prefs) {
+            ADD_FAILURE() << "no preferences dialog after " << saves << " saves";
+            break;
+        }
+        // It shows the mode the window loaded with the last of the fifty.
+        const std::string shown = testkit::WindowText(GetDlgItem(prefs, kModeCombo));
+        EXPECT_EQ(chosen == TranslationMode::Defer ? "Defer" : "Immediate", shown) << "after " << saves << " saves";
+        chosen = chosen == TranslationMode::Defer ? TranslationMode::Immediate : TranslationMode::Defer;
+        ChooseMode(prefs, chosen == TranslationMode::Defer ? kDeferEntry : kImmediateEntry);
+        saves += kSavesPerRound + 1;
+        EXPECT_TRUE(WaitUntil([&] {
+            std::unique_ptr<CLSPrefs> saved(LoadPrefs(UserFolder().c_str()));
+            return saved->GetMode() == chosen;
+        })) << "after " << saves << " saves";
+        if (saves >= kSavesEach) windowDone = true;
+    }
+    ending.end();
+    ending.end = [] {};
+
+    EXPECT_EQ("", conduitFault);
+    EXPECT_EQ("", readerFault);
+    EXPECT_GE(operations, kSavesEach);
+    EXPECT_GE(saves, kSavesEach);
+    std::unique_ptr<CLSPrefs> saved(LoadPrefs(UserFolder().c_str()));
+    EXPECT_EQ(chosen, saved->GetMode());
+    EXPECT_EQ(lastTotal, saved->GetTotalMemory(0));
+    EXPECT_EQ(lastTotal, saved->GetFreeMemory(0));  // nothing on the handheld
+    for (const std::string& name : testkit::NamesIn(UserFolder() + "\\")) {
+        EXPECT_TRUE(name == "LS.prf" || name.rfind("LS.prf", 0) != 0) << name << " left behind";
+    }
+    RecordProperty("conduit_operations", operations);
+    RecordProperty("window_saves", saves);
+    RecordProperty("reader_loads", loads);
 }
 
 }  // namespace
