@@ -4,6 +4,7 @@
 //          tables, comments and scripts, linking only within itself
 //   photo  a WIDTH x HEIGHT binary PPM that costs a JPEG coder about what a
 //          photograph does: smooth shading, edges and grain
+//   gray   the same picture as a binary PGM of its luminance
 //   site   the pages of SiteInput.h in the folder OUTPUT, which must exist:
 //          SHAPE "linked" for the 2,000 linked pages, "onepage" for their
 //          text as one page without the markup of anchors and links
@@ -70,10 +71,10 @@ std::string HtmlPage() {
     return html;
 }
 
-std::string Photo(int width, int height) {
-    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+std::string Photo(int width, int height, bool gray) {
+    std::string ppm = (gray ? "P5\n" : "P6\n") + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     const std::size_t header = ppm.size();
-    ppm.resize(header + 3 * static_cast<std::size_t>(width) * height);
+    ppm.resize(header + (gray ? 1 : 3) * static_cast<std::size_t>(width) * height);
     Random random;
     auto clamp = [](int v) { return static_cast<char>(v < 0 ? 0 : v > 255 ? 255 : v); };
     std::size_t at = header;
@@ -83,9 +84,17 @@ std::string Photo(int width, int height) {
             const int dx = x - width / 3, dy = y - height / 2;
             const int shade = ((dx * dx + dy * dy) / (width / 2 + 1)) % 96;
             const bool edge = ((x / 97) + (y / 61)) % 5 == 0;
-            ppm[at++] = clamp(x * 200 / width + shade / 2 + grain + (edge ? 40 : 0));
-            ppm[at++] = clamp(y * 180 / height + 30 - shade / 3 + grain);
-            ppm[at++] = clamp(((x * 3) ^ y) % 128 + 60 + grain - (edge ? 30 : 0));
+            const char r = clamp(x * 200 / width + shade / 2 + grain + (edge ? 40 : 0));
+            const char g = clamp(y * 180 / height + 30 - shade / 3 + grain);
+            const char b = clamp(((x * 3) ^ y) % 128 + 60 + grain - (edge ? 30 : 0));
+            if (gray) {
+                auto u = [](char c) { return static_cast<int>(static_cast<unsigned char>(c)); };
+                ppm[at++] = static_cast<char>((77 * u(r) + 150 * u(g) + 29 * u(b)) >> 8);
+            } else {
+                ppm[at++] = r;
+                ppm[at++] = g;
+                ppm[at++] = b;
+            }
         }
     }
     return ppm;
@@ -115,13 +124,13 @@ int main(int argc, char** argv) {
                    : 1;
     } else if (kind == "html" && argc == 3) {
         bytes = HtmlPage();
-    } else if (kind == "photo" && argc == 5) {
+    } else if ((kind == "photo" || kind == "gray") && argc == 5) {
         const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
         if (width <= 0 || height <= 0) return 2;
-        bytes = Photo(width, height);
+        bytes = Photo(width, height, kind == "gray");
     } else {
         std::fprintf(stderr,
-                     "usage: ebook_bench_input html OUTPUT\n       ebook_bench_input photo OUTPUT WIDTH HEIGHT\n"
+                     "usage: ebook_bench_input html OUTPUT\n       ebook_bench_input photo|gray OUTPUT WIDTH HEIGHT\n"
                      "       ebook_bench_input site FOLDER linked|onepage\n");
         return 2;
     }

@@ -33,7 +33,10 @@ PosixHost::PosixHost() {
         const int flags = mode == kOpenRead ? O_RDONLY : mode == kOpenCreate ? O_RDWR | O_CREAT | O_TRUNC : O_RDWR | O_CREAT;
         return FileOf(open(self->Path(path).c_str(), flags, 0644));
     };
-    table_.close = [](void*, HostFile* file) { return close(Descriptor(file)) == 0 ? 1 : 0; };
+    table_.close = [](void* user, HostFile* file) {
+        static_cast<PosixHost*>(user)->temporaries_.erase(Descriptor(file));
+        return close(Descriptor(file)) == 0 ? 1 : 0;
+    };
     table_.seek = [](void* user, HostFile* file, std::int32_t distance, int origin) {
         ++static_cast<PosixHost*>(user)->calls_;
         const int whence = origin == kSeekStart ? SEEK_SET : origin == kSeekCurrent ? SEEK_CUR : SEEK_END;
@@ -46,15 +49,27 @@ PosixHost::PosixHost() {
                          : static_cast<std::int32_t>(read(Descriptor(file), buffer, static_cast<std::size_t>(count)));
     };
     table_.write = [](void* user, HostFile* file, std::int32_t count, const void* buffer) {
-        ++static_cast<PosixHost*>(user)->calls_;
-        return count < 0 ? -1
-                         : static_cast<std::int32_t>(write(Descriptor(file), buffer, static_cast<std::size_t>(count)));
+        auto* self = static_cast<PosixHost*>(user);
+        ++self->calls_;
+        if (count < 0) return -1;
+        const int descriptor = Descriptor(file);
+        const auto written = static_cast<std::int32_t>(write(descriptor, buffer, static_cast<std::size_t>(count)));
+        if (written > 0 && self->temporaries_.count(descriptor)) {
+            self->scratchWritten_ += written;
+            const long long end = lseek(descriptor, 0, SEEK_CUR);
+            if (end > self->scratchReached_) self->scratchReached_ = end;
+        }
+        return written;
     };
     table_.temporaryFile = [](void* user) {
-        ++static_cast<PosixHost*>(user)->calls_;
+        auto* self = static_cast<PosixHost*>(user);
+        ++self->calls_;
         char path[] = "/tmp/ebook-convert-XXXXXX";
         const int descriptor = mkstemp(path);
-        if (descriptor >= 0) unlink(path);
+        if (descriptor >= 0) {
+            unlink(path);
+            self->temporaries_.insert(descriptor);
+        }
         return FileOf(descriptor);
     };
     table_.allocate = [](void*, std::uint32_t size) { return std::malloc(size ? size : 1); };

@@ -5,6 +5,7 @@
 // unlinked at once. Paths beginning with a given prefix (a drive letter and
 // folder, as the engine's own paths are written) are taken from a folder of
 // this system instead; every call is counted.
+#include <set>
 #include <string>
 
 #include "ConvertDocument.h"
@@ -25,6 +26,9 @@ public:
     // under the same paths as the files.
     EngineEnvironment Environment() const;
     long calls() const { return calls_; }
+    // The bytes written to temporary files, and how far the largest one grew.
+    long long scratchWritten() const { return scratchWritten_; }
+    long long scratchReached() const { return scratchReached_; }
 
 private:
     std::string Path(const char* path) const;
@@ -32,6 +36,9 @@ private:
     HostIoTable table_;
     std::string prefix_, folder_;
     long calls_ = 0;
+    std::set<int> temporaries_;
+    long long scratchWritten_ = 0;
+    long long scratchReached_ = 0;
 };
 
 }  // namespace ebook::bench
