@@ -48,9 +48,12 @@ void WithImageFile(const Bytes& bytes, std::uint32_t allocationLimit,
 // The JPEG bytes without their second restart marker.
 Bytes WithoutSecondRestart(Bytes jpeg);
 
-// Leaves the page cache in memory and sends every larger pixel buffer to
-// the temporary file.
-constexpr std::uint32_t kFileModeAllocationLimit = sizeof(PageCache);
+// Leaves the page cache and the small blocks of image work (one row's sums
+// for scaling) in memory and sends every larger pixel buffer to the
+// temporary file, whose pages are then small enough that even these images
+// move through it.
+constexpr std::uint32_t kFileModeAllocationLimit = 1536;
+static_assert(sizeof(PageCache) <= kFileModeAllocationLimit);
 // For whole conversions, which allocate more than the page cache first:
 // the "big" fixtures' pixel buffers lie above it.
 constexpr std::uint32_t kEngineFileModeAllocationLimit = 64 * 1024;

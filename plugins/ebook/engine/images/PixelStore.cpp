@@ -9,7 +9,6 @@
 namespace ebook {
 namespace {
 
-constexpr std::uint32_t kZeroPiece = 512;
 // A larger store goes to the temporary file even when the host could give
 // the memory: only the part that pixels reach is ever written there, while
 // memory would have to be cleared whole, however little of it the image
@@ -18,8 +17,9 @@ constexpr std::uint64_t kLargestMemoryStore = 64u << 20;
 // The host is asked whether to go on about every million pixels of work,
 // a few milliseconds.
 constexpr std::uint32_t kWorkBetweenQuestions = 1u << 20;
-// A page brought in from the temporary file costs host calls.
-constexpr std::uint32_t kPageLoadWork = 16;
+// Moving a byte to or from the temporary file costs about what a pixel
+// of work does.
+constexpr std::uint32_t kBytesPerWork = 4;
 
 std::uint64_t PaddedSide(std::uint32_t side) { return (static_cast<std::uint64_t>(side) + 7) & ~std::uint64_t{7}; }
 
@@ -36,15 +36,16 @@ bool AllocatePixelFileRegion(ImageIoContext& context, std::uint64_t size, std::i
     return true;
 }
 
-// Writes zeros from the filled end of the temporary file up to `end`.
-bool FillWithZeros(ImageIoContext& context, std::int64_t end) {
+// Writes zeros from the filled end of the temporary file up to `end`, a
+// page of zeros at a time.
+bool FillWithZeros(ImageIoContext& context, std::int64_t end, const std::uint8_t* zeros, std::uint32_t zeroBytes) {
     const HostIoTable& host = *context.host;
     if (end <= context.temporaryFileFilled) return true;
     if (!SeekTo(host, context.temporaryFile, context.temporaryFileFilled)) return false;
-    static const std::uint8_t kZeros[kZeroPiece] = {};
     for (std::int64_t left = end - context.temporaryFileFilled; left != 0;) {
-        const std::uint32_t piece = left < kZeroPiece ? static_cast<std::uint32_t>(left) : kZeroPiece;
-        if (!WriteAll(host, context.temporaryFile, kZeros, piece) || !ChargeImageWork(context, piece)) return false;
+        const std::uint32_t piece = left < zeroBytes ? static_cast<std::uint32_t>(left) : zeroBytes;
+        if (!WriteAll(host, context.temporaryFile, zeros, piece) || !ChargeImageWork(context, piece / kBytesPerWork))
+            return false;
         left -= piece;
     }
     context.temporaryFileFilled = static_cast<std::uint32_t>(end);
@@ -74,7 +75,7 @@ int CreateStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
             return 0;
         }
         cache->regionOffset = offset;
-        for (int i = 0; i < kPageSlots; ++i) cache->tags[i] = -1;
+        cache->regionBytes = size;
     }
     store.cache = cache;
     store.pixels = pixels;
@@ -84,61 +85,120 @@ int CreateStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
     return 1;
 }
 
-std::uint32_t PagePixels(const PixelStore& store) {
-    return store.pixelSize > 2 ? kPageBytes / store.pixelSize : kPagePixels;
+std::uint32_t PageBytes(const PageCache& cache) { return std::uint32_t{1} << cache.pageShift; }
+
+// The part of the page that lies inside the region: the last page of a
+// region may be short, so that no page reaches into the next region.
+std::uint32_t PageExtent(const PageCache& cache, std::uint32_t page) {
+    const std::uint64_t start = static_cast<std::uint64_t>(page) << cache.pageShift;
+    const std::uint64_t left = cache.regionBytes - start;
+    return left < PageBytes(cache) ? static_cast<std::uint32_t>(left) : PageBytes(cache);
 }
 
-bool WritePage(PixelStore& store, int slot) {
-    PageCache& cache = *store.cache;
-    const HostIoTable& host = *cache.owner->host;
+bool WritePage(PageCache& cache, const PageSlot& slot) {
     ImageIoContext& context = *cache.owner;
-    const std::int64_t at = cache.regionOffset + static_cast<std::int64_t>(cache.tags[slot]) * store.pixelSize;
-    const std::uint32_t bytes = PagePixels(store) * store.pixelSize;
-    if (!FillWithZeros(context, at) || !WriteAt(host, context.temporaryFile, at, cache.slots[slot], bytes))
-        return false;
+    const HostIoTable& host = *context.host;
+    const std::int64_t at = cache.regionOffset + (static_cast<std::int64_t>(slot.page) << cache.pageShift);
+    const std::uint32_t bytes = PageExtent(cache, slot.page);
+    if (!ChargeImageWork(context, bytes / kBytesPerWork)) return false;
+    if (at > context.temporaryFileFilled) {
+        // The gap before the page, which no page has reached yet, in pieces
+        // as large as a page.
+        ScopedBlock zeros(host, PageBytes(cache));
+        if (!zeros) return false;
+        std::memset(zeros.as<std::uint8_t>(), 0, PageBytes(cache));
+        if (!FillWithZeros(context, at, zeros.as<std::uint8_t>(), PageBytes(cache))) return false;
+    }
+    if (!WriteAt(host, context.temporaryFile, at, slot.bytes, bytes)) return false;
     if (at + bytes > context.temporaryFileFilled) context.temporaryFileFilled = static_cast<std::uint32_t>(at + bytes);
     return true;
 }
 
-// The slot holding the page of the pixel, or -1 when the page cannot be
-// brought in. A failure marks the store, since the picture is now wrong.
-int LoadPage(PixelStore& store, std::uint32_t index) {
-    PageCache& cache = *store.cache;
-    const std::uint32_t pagePixels = PagePixels(store);
-    const std::uint32_t first = index & ~(pagePixels - 1);
-    const int slot = static_cast<int>((index / pagePixels) % kPageSlots);
-    if (cache.tags[slot] == static_cast<std::int32_t>(first)) return slot;
-    // A damaged store is thrown away whole; bringing in more pages would
-    // only repeat the failed work (a scratch file that cannot grow would be
-    // filled again up to its limit for every page).
-    if (store.failed) return -1;
-    if (!ChargeImageWork(*cache.owner, kPageLoadWork)) {
-        store.failed = true;
-        return -1;
-    }
-    if (cache.tags[slot] != -1 && cache.dirty[slot]) {
-        if (!WritePage(store, slot)) {
-            store.failed = true;
-            return -1;
-        }
-        cache.dirty[slot] = 0;
-    }
+bool ReadPage(PageCache& cache, PageSlot& slot) {
+    ImageIoContext& context = *cache.owner;
+    const std::int64_t at = cache.regionOffset + (static_cast<std::int64_t>(slot.page) << cache.pageShift);
+    const std::uint32_t bytes = PageExtent(cache, slot.page);
+    // Past the filled end the file holds zeros that were never written.
+    const std::int64_t filled = context.temporaryFileFilled;
+    const std::uint32_t stored = at >= filled ? 0 : filled - at < bytes ? static_cast<std::uint32_t>(filled - at) : bytes;
+    std::memset(slot.bytes + stored, 0, PageBytes(cache) - stored);
+    if (stored == 0) return true;
+    return ChargeImageWork(context, stored / kBytesPerWork) &&
+           ReadAt(*context.host, context.temporaryFile, at, slot.bytes, stored);
+}
+
+// The page size for a region: 64 KB, or less for a region under 2 MB, so
+// that the cache never holds more than half of the store it stands in for:
+// the host refused the store's memory, and pieces of it adding up to the
+// whole should not take its place. A power of two, at least 256 bytes.
+std::uint32_t WantedPageShift(const PageCache& cache) {
+    std::uint32_t shift = kSmallestPageShift;
+    while (shift < kLargestPageShift && (std::uint64_t{2 * kPageSlots} << (shift + 1)) <= cache.regionBytes) ++shift;
+    return shift;
+}
+
+// A slot for a page not held: one whose bytes are still to be allocated,
+// else the one used longest ago (written back first when dirty). Null when
+// no page memory can be had or the write-back fails.
+PageSlot* FreeSlot(PageCache& cache) {
     const HostIoTable& host = *cache.owner->host;
-    const std::int64_t at = cache.regionOffset + static_cast<std::int64_t>(first) * store.pixelSize;
-    const std::uint32_t bytes = pagePixels * store.pixelSize;
-    // Pages are aligned within their region, so none straddles the filled end.
-    if (at >= cache.owner->temporaryFileFilled) {
-        std::memset(cache.slots[slot], 0, bytes);
-    } else if (!ReadAt(host, cache.owner->temporaryFile, at, cache.slots[slot], bytes)) {
-        cache.tags[slot] = -1;
-        store.failed = true;
-        return -1;
+    PageSlot* oldest = nullptr;
+    for (PageSlot& slot : cache.slots) {
+        if (!slot.bytes) {
+            if (cache.pageShift == 0) {
+                // A host short of memory gets smaller pages rather than none.
+                for (std::uint32_t shift = WantedPageShift(cache); !slot.bytes && shift >= kSmallestPageShift; --shift) {
+                    slot.bytes = static_cast<std::uint8_t*>(host.allocate(host.userData, 1u << shift));
+                    if (slot.bytes) cache.pageShift = shift;
+                }
+            } else {
+                slot.bytes = static_cast<std::uint8_t*>(host.allocate(host.userData, PageBytes(cache)));
+            }
+            if (slot.bytes) return &slot;
+            break;
+        }
+        if (!oldest || slot.lastUse < oldest->lastUse) oldest = &slot;
     }
-    cache.tags[slot] = static_cast<std::int32_t>(first);
-    return slot;
+    if (!oldest) return nullptr;
+    if (oldest->dirty && !WritePage(cache, *oldest)) return nullptr;
+    oldest->dirty = false;
+    oldest->lastUse = 0;
+    return oldest;
 }
 
 }  // namespace
+
+PageSlot* LoadPage(PixelStore& store, std::uint64_t at) {
+    PageCache& cache = *store.cache;
+    if (cache.pageShift != 0) {
+        const std::uint32_t page = static_cast<std::uint32_t>(at >> cache.pageShift);
+        for (int i = 0; i < kPageSlots; ++i) {
+            PageSlot& slot = cache.slots[i];
+            if (slot.lastUse != 0 && slot.page == page) {
+                slot.lastUse = ++cache.uses;
+                cache.recent = i;
+                return &slot;
+            }
+        }
+    }
+    // A damaged store is thrown away whole; bringing in more pages would
+    // only repeat the failed work (a scratch file that cannot grow would be
+    // filled again up to its limit for every page).
+    if (store.failed) return nullptr;
+    PageSlot* slot = FreeSlot(cache);
+    if (!slot) {
+        store.failed = true;
+        return nullptr;
+    }
+    slot->page = static_cast<std::uint32_t>(at >> cache.pageShift);
+    if (!ReadPage(cache, *slot)) {
+        store.failed = true;
+        return nullptr;
+    }
+    slot->lastUse = ++cache.uses;
+    cache.recent = static_cast<int>(slot - cache.slots);
+    return slot;
+}
 
 int CreatePixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height) {
     std::uint32_t keptWidth = 0, keptHeight = 0;
@@ -168,6 +228,8 @@ void FreePixelStore(PixelStore& store) {
         const HostIoTable& host = *store.cache->owner->host;
         if (store.pixels) host.free(host.userData, store.pixels);
         if (store.sums) host.free(host.userData, store.sums);
+        for (const PageSlot& slot : store.cache->slots)
+            if (slot.bytes) host.free(host.userData, slot.bytes);
         host.free(host.userData, store.cache);
     }
     store.cache = nullptr;
@@ -186,13 +248,6 @@ bool ChargeImageWork(ImageIoContext& context, std::uint32_t units) {
     context.workSinceAsked = 0;
     if (!ReportPercent(*context.host, context.percent)) context.cancelled = true;
     return !context.cancelled;
-}
-
-std::uint8_t* PixelBytesInFile(PixelStore& store, std::uint32_t index, bool writing) {
-    const int slot = LoadPage(store, index);
-    if (slot < 0) return nullptr;
-    if (writing) store.cache->dirty[slot] = 1;
-    return store.cache->slots[slot] + (index % PagePixels(store)) * store.pixelSize;
 }
 
 int GetPixelFromFile(PixelStore& store, std::uint32_t index) {

@@ -37,17 +37,31 @@ struct ImageIoContext {
     bool cancelled = false;
 };
 
-constexpr int kPageSlots = 61;
-constexpr int kPagePixels = 8;
-// A slot holds 8 pixels of 1 or 2 bytes, or 2 area sums of 8 bytes.
-constexpr int kPageBytes = kPagePixels * 2;
+// A store in the temporary file is reached a page at a time, each page
+// moved in one host call: 64 KB, or less for a store under 2 MB or on a
+// host that cannot spare that much memory. A few pages are held at once,
+// so that the rows an image step works on at the same time (three for
+// dithering, two kept rows of area sums, the source and target rows of
+// scaling) stay in.
+constexpr int kPageSlots = 16;
+constexpr std::uint32_t kLargestPageShift = 16;  // 64 KB
+constexpr std::uint32_t kSmallestPageShift = 8;
+
+struct PageSlot {
+    std::uint8_t* bytes = nullptr;  // host memory, the cache's page size
+    std::uint32_t page = 0;         // region offset / page size
+    std::uint64_t lastUse = 0;      // 0: holds no page
+    bool dirty = false;
+};
 
 struct PageCache {
     ImageIoContext* owner;
     std::int32_t regionOffset;  // -1: memory mode
-    std::uint8_t slots[kPageSlots][kPageBytes];
-    std::int32_t tags[kPageSlots];  // first linear index of the held page; -1 empty
-    std::int32_t dirty[kPageSlots];
+    std::uint64_t regionBytes = 0;
+    std::uint32_t pageShift = 0;  // 0 until the first page is allocated
+    std::uint64_t uses = 0;
+    int recent = 0;  // the slot of the last access
+    PageSlot slots[kPageSlots];
     // The source row whose share of the kept rows was worked out last.
     std::uint32_t sumRow = UINT32_MAX;
     std::uint32_t sumRowFirst = 0;
@@ -86,9 +100,23 @@ void FreePixelStore(PixelStore& store);
 // to go on; false once the host cancelled.
 bool ChargeImageWork(ImageIoContext& context, std::uint32_t units);
 
+// The page holding byte `at` of a file-mode store's region, brought in when
+// it is not held; null when it cannot be.
+PageSlot* LoadPage(PixelStore& store, std::uint64_t at);
+
 // The bytes of the pixel at the index in a store without a memory buffer,
 // through the page cache; null when the page cannot be brought in.
-std::uint8_t* PixelBytesInFile(PixelStore& store, std::uint32_t index, bool writing);
+inline std::uint8_t* PixelBytesInFile(PixelStore& store, std::uint32_t index, bool writing) {
+    PageCache& cache = *store.cache;
+    const std::uint64_t at = static_cast<std::uint64_t>(index) * store.pixelSize;
+    PageSlot* slot = &cache.slots[cache.recent];
+    if (slot->lastUse == 0 || slot->page != (at >> cache.pageShift)) {
+        slot = LoadPage(store, at);
+        if (!slot) return nullptr;
+    }
+    if (writing) slot->dirty = true;
+    return slot->bytes + (at & ((std::uint64_t{1} << cache.pageShift) - 1));
+}
 
 int GetPixelFromFile(PixelStore& store, std::uint32_t index);
 void SetPixelInFile(PixelStore& store, std::uint32_t index, std::int32_t value);

@@ -428,7 +428,7 @@ TEST(ConvertImageFile, GifAndJpegSourcesInBothStoreModes) {
             writes[mode] = host.calls.write;
         }
         // Pixel pages went through the scratch stream.
-        EXPECT_GT(writes[1], writes[0] + 100) << file;
+        EXPECT_GT(writes[1], writes[0]) << file;
         EXPECT_EQ(results[0], results[1]) << file;
         ASSERT_GT(results[0].size(), 268u) << file;
         // For a look: the bitmap as a PNG in the scratch folder.
