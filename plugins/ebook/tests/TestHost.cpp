@@ -177,7 +177,7 @@ void* TestHost::Allocate(std::uint32_t size) {
 }
 
 int TestHost::Progress(int stage, void* argument) {
-    reports.push_back({stage, stage == kStagePercent ? *static_cast<std::int32_t*>(argument) : -1});
+    reports.push_back({stage, stage == kStagePercent ? *static_cast<std::int32_t*>(argument) : -1, calls.read});
     if (stage == faults.cancelStage && ++stageSeen_ == faults.cancelAt) return 0;
     return 1;
 }

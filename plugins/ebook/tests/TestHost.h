@@ -42,6 +42,7 @@ struct CallCounts {
 struct ProgressReport {
     int stage;
     int percent;  // -1 for stages without one
+    int readsBefore;  // host reads made before the report
 };
 
 class TestHost {

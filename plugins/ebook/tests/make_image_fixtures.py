@@ -183,3 +183,6 @@ bmp("runs.bmp", 2048, 1024, 8, runs + bytes([0, 1]), gray_palette(256), compress
 # during its decode.
 big.resize((2560, 1920), Image.BILINEAR).save(path("long.ppm"))
 cjpeg("long.jpg", path("long.ppm"), "-quality", "75")
+# Its progressive twin: the same coefficients over ten scans.
+with open(path("long-prog.jpg"), "wb") as f:
+    subprocess.run(["jpegtran", "-progressive", path("long.jpg")], stdout=f, check=True)

@@ -299,14 +299,17 @@ void Transpose(const std::int32_t* in, std::int32_t* out) {
 
 }  // namespace
 
+// Both passes then come to one rounded division by 8.
+std::uint8_t FlatBlockSample(std::int16_t dc, std::uint16_t quantization) {
+    return Clamp<std::int64_t>(Descale<std::int64_t>(static_cast<std::int64_t>(dc) * quantization, 3));
+}
+
 // A 16-bit coefficient times a 16-bit quantization value always fits 32
 // bits, so the dequantized block is exact in int32.
 void InverseDct(const std::int16_t* coefficients, const std::uint16_t* quantization, std::uint8_t* out,
                 std::uint32_t rowStride) {
     if (OnlyDc(coefficients)) {
-        // Both passes then come to one rounded division by 8.
-        const std::int64_t dc = static_cast<std::int64_t>(coefficients[0]) * quantization[0];
-        const std::uint8_t value = Clamp<std::int64_t>(Descale<std::int64_t>(dc, 3));
+        const std::uint8_t value = FlatBlockSample(coefficients[0], quantization[0]);
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c) out[r * rowStride + c] = value;
         return;

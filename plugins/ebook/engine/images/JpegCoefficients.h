@@ -3,6 +3,9 @@
 // component's values are held, block after block so that a block's 64
 // values lie together; every other component keeps one bit per coefficient,
 // whether it is nonzero, which is all that reading its later scans needs.
+// An image kept at an eighth of its size or less needs no more of a block
+// than its mean, which its DC value carries: then the kept component holds
+// only its DC values, and nonzero bits like the others.
 // Both live in pixel stores, so that they reach the temporary file when the
 // host has no memory for them.
 #include <cstddef>
@@ -26,6 +29,7 @@ struct KeptCoefficients {
     std::uint32_t sharedEnd = 0;
     std::uint32_t blocksAcross = 0;
     std::uint32_t blocksDown = 0;
+    bool dcOnly = false;  // one value a block in the store, none shared
 
     bool Holds(std::uint32_t bx, std::uint32_t by) const { return bx < blocksAcross && by < blocksDown; }
     std::int16_t* SharedBlock(std::uint32_t bx, std::uint32_t by) const {
@@ -33,6 +37,7 @@ struct KeptCoefficients {
         return shared + (static_cast<std::size_t>(by) * blocksAcross + bx) * 64;
     }
     std::uint32_t StoreIndex(std::uint32_t bx, std::uint32_t by) const {
+        if (dcOnly) return by * blocksAcross + bx;
         const std::uint32_t row = by < sharedBegin ? by : by - (sharedEnd - sharedBegin);
         return (row * blocksAcross + bx) * 64;
     }

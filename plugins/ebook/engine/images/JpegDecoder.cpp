@@ -27,7 +27,7 @@ bool DecodeScans(jpeg::JpegDecoder& decoder, PixelStore& store) {
         decoder.StartScan();
         if (!decoder.DecodeSequential()) return false;
     }
-    return !store.failed;
+    return !store.failed && !decoder.context.cancelled;
 }
 
 // Rows into a store: copied when it lies in memory, else pixel by pixel

@@ -64,6 +64,10 @@ struct RowBand {
 
 enum class MarkerStop { kFailed, kScan, kEndOfImage };
 
+// A block read from a scan costs about as much as 64 pixels of other image
+// work.
+constexpr std::uint32_t kBlockWork = 64;
+
 struct JpegDecoder {
     ImageIoContext& context;
     ByteReader reader;
@@ -118,7 +122,7 @@ struct JpegDecoder {
 
     bool IsKept(const FrameComponent* c) const { return c == &components[keptIndex]; }
     bool StoresFailed() const {
-        if (output->failed || kept.store.failed) return true;
+        if (context.cancelled || output->failed || kept.store.failed) return true;
         for (const auto& m : masks)
             if (m.store.failed) return true;
         return false;
@@ -133,12 +137,14 @@ struct JpegDecoder {
     // component, otherwise H x V blocks of each component per MCU.
     // A row of MCUs is not started once a store the decode writes has
     // failed (a cancel or a failed write): nothing after it can be used.
+    // Each row counts as work done for the image, so that the host is asked
+    // whether to go on while scans are read, whatever they store.
     template <typename BlockFn>
     bool ForEachBlock(BlockFn&& block) {
         if (scanCount == 1) {
             const FrameComponent& c = *scanComponents[0];
             for (std::uint32_t by = 0; by < c.blocksHigh; ++by) {
-                if (StoresFailed()) return false;
+                if (StoresFailed() || !ChargeImageWork(context, kBlockWork * c.blocksWide)) return false;
                 for (std::uint32_t bx = 0; bx < c.blocksWide; ++bx)
                     if (!ProcessRestart() || !block(0, bx, by)) return false;
             }
@@ -146,8 +152,10 @@ struct JpegDecoder {
         }
         const std::uint32_t across = (width + 8 * hMax - 1) / (8 * hMax);
         const std::uint32_t down = (height + 8 * vMax - 1) / (8 * vMax);
+        std::uint32_t blocksPerMcu = 0;
+        for (int i = 0; i < scanCount; ++i) blocksPerMcu += static_cast<std::uint32_t>(scanComponents[i]->h * scanComponents[i]->v);
         for (std::uint32_t my = 0; my < down; ++my) {
-            if (StoresFailed()) return false;
+            if (StoresFailed() || !ChargeImageWork(context, kBlockWork * across * blocksPerMcu)) return false;
             for (std::uint32_t mx = 0; mx < across; ++mx) {
                 if (!ProcessRestart()) return false;
                 for (int i = 0; i < scanCount; ++i) {
@@ -190,6 +198,9 @@ struct JpegDecoder {
     // Hands the band's rows to the sink until the band starts at `top` (or
     // the image ends), clearing it for the rows that follow.
     bool MoveBandTo(std::uint32_t top);
+    // A block of the kept component that only its DC value speaks for,
+    // into the output's area sums.
+    void PutFlatBlock(std::int32_t dc, const FrameComponent& c, std::uint32_t bx, std::uint32_t by);
     // The kept component's coefficient plane, block by block into the output.
     void PutPlane();
 };

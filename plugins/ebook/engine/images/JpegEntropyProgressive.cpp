@@ -129,7 +129,7 @@ bool JpegDecoder::DecodeScan() {
             return ah == 0 ? DecodeDcFirst(i, bx, by) : DecodeDcRefine(i, bx, by);
         });
     }
-    if (IsKept(scanComponents[0])) return DecodeAcScan<KeptBlock>(kept);
+    if (IsKept(scanComponents[0]) && !kept.dcOnly) return DecodeAcScan<KeptBlock>(kept);
     return DecodeAcScan<MaskBlock>(masks[scanComponents[0] - components]);
 }
 
@@ -141,15 +141,20 @@ bool JpegDecoder::CreateCoefficientStores() {
     kept.blocksAcross = planeWidth / 8;
     kept.blocksDown = planeHeight / 8;
     const FrameComponent& c = components[keptIndex];
-    if (output->pixels && c.sampleWidth >= width && c.sampleHeight >= height && kept.blocksDown >= 4) {
-        kept.shared = static_cast<std::int16_t*>(output->pixels);
-        kept.sharedBegin = 1;
-        kept.sharedEnd = kept.blocksDown / 2;
+    kept.dcOnly = output->keptWidth != 0 && 8ull * output->keptWidth <= width && 8ull * output->keptHeight <= height;
+    if (kept.dcOnly) {
+        if (!CreateWidePixelStore(context, kept.store, kept.blocksAcross, kept.blocksDown)) return false;
+    } else {
+        if (output->pixels && c.sampleWidth >= width && c.sampleHeight >= height && kept.blocksDown >= 4) {
+            kept.shared = static_cast<std::int16_t*>(output->pixels);
+            kept.sharedBegin = 1;
+            kept.sharedEnd = kept.blocksDown / 2;
+        }
+        const std::uint32_t storeRows = kept.blocksDown - (kept.sharedEnd - kept.sharedBegin);
+        if (!CreateWidePixelStore(context, kept.store, planeWidth, 8 * storeRows)) return false;
     }
-    const std::uint32_t storeRows = kept.blocksDown - (kept.sharedEnd - kept.sharedBegin);
-    if (!CreateWidePixelStore(context, kept.store, planeWidth, 8 * storeRows)) return false;
     for (int i = 0; i < componentCount; ++i) {
-        if (i == keptIndex) continue;
+        if (i == keptIndex && !kept.dcOnly) continue;
         masks[i].blocksWide = components[i].blocksWide;
         if (!CreateWidePixelStore(context, masks[i].store, 4 * components[i].blocksWide, components[i].blocksHigh))
             return false;
@@ -166,10 +171,7 @@ bool JpegDecoder::DecodeProgressive() {
     }
     if (!quantizationDefined[components[keptIndex].quantization]) return false;
     PutPlane();
-    if (kept.store.failed) return false;
-    for (const auto& m : masks)
-        if (m.store.failed) return false;
-    return true;
+    return !StoresFailed();
 }
 
 }  // namespace ebook::jpeg

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "AreaSums.h"
 #include "InverseDct.h"
 #include "JpegDecoder.h"
 #include "JpegDecoderState.h"
@@ -62,10 +63,24 @@ bool JpegDecoder::MoveBandTo(std::uint32_t top) {
     return true;
 }
 
+void JpegDecoder::PutFlatBlock(std::int32_t dc, const FrameComponent& c, std::uint32_t bx, std::uint32_t by) {
+    const std::uint32_t right = c.sampleWidth < width ? c.sampleWidth : width;
+    const std::uint32_t bottom = c.sampleHeight < height ? c.sampleHeight : height;
+    const std::uint32_t x0 = 8 * bx, y0 = 8 * by;
+    if (x0 >= right || y0 >= bottom) return;
+    const std::uint8_t value = FlatBlockSample(static_cast<std::int16_t>(dc), quantization[c.quantization][0]);
+    AddRectToAreaSums(*output, x0, y0, right - x0 < 8 ? right - x0 : 8, bottom - y0 < 8 ? bottom - y0 : 8, value);
+}
+
 void JpegDecoder::PutPlane() {
     const FrameComponent& c = components[keptIndex];
     for (std::uint32_t by = 0; by < kept.blocksDown && !StoresFailed(); ++by) {
+        if (!ChargeImageWork(context, kBlockWork * kept.blocksAcross)) return;
         for (std::uint32_t bx = 0; bx < kept.blocksAcross; ++bx) {
+            if (kept.dcOnly) {
+                PutFlatBlock(kept.Dc(bx, by), c, bx, by);
+                continue;
+            }
             const KeptBlock block(kept, bx, by);
             PutBlock(block.Values(), c, bx, by);
         }

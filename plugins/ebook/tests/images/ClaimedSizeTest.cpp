@@ -89,14 +89,14 @@ TEST(ClaimedSize, ScratchSpaceThatRunsOutFailsTheImageAtOnce) {
 }
 
 // runs.bmp delivers two million pixels from 20 KB, long.jpg five million
-// from its data: the host is asked during the decode, and a cancel there
-// ends the conversion at once, as an image input and as an image of a page.
-// The decoder stops where the cancel came, without reading the rest of the
-// file.
+// from its data, long-prog.jpg the same over ten scans: the host is asked
+// during the decode, and a cancel there ends the conversion at once, as an
+// image input and as an image of a page. The decoder stops where the cancel
+// came, without reading the rest of the file.
 TEST(ClaimedSize, LongImageWorkAsksTheHostAndStopsOnCancel) {
     OptionBlock withImages;
     withImages.includeImages = 1;
-    for (const char* image : {"runs.bmp", "long.jpg"}) {
+    for (const char* image : {"runs.bmp", "long.jpg", "long-prog.jpg"}) {
         const Bytes bytes = ReadDiskFile(ImageFixture(image));
         const std::string imagePath = std::string("M:\\site\\") + image;
         const struct {
