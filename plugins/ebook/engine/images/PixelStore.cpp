@@ -17,9 +17,10 @@ constexpr std::uint64_t kLargestMemoryStore = 64u << 20;
 // The host is asked whether to go on about every million pixels of work,
 // a few milliseconds.
 constexpr std::uint32_t kWorkBetweenQuestions = 1u << 20;
-// Moving a byte to or from the temporary file costs about what a pixel
-// of work does.
+// Moving or clearing four bytes of a store costs about what a pixel of
+// work does.
 constexpr std::uint32_t kBytesPerWork = 4;
+constexpr std::uint64_t kClearPiece = 1u << 20;
 
 std::uint64_t PaddedSide(std::uint32_t side) { return (static_cast<std::uint64_t>(side) + 7) & ~std::uint64_t{7}; }
 
@@ -67,7 +68,16 @@ int CreateStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
     void* pixels =
         inMemory && size <= UINT32_MAX ? host.allocate(host.userData, static_cast<std::uint32_t>(size)) : nullptr;
     if (pixels) {
-        std::memset(pixels, 0, static_cast<std::size_t>(size));
+        // Clearing a large store is long work of its own.
+        for (std::uint64_t done = 0; done < size; done += kClearPiece) {
+            const std::uint64_t piece = size - done < kClearPiece ? size - done : kClearPiece;
+            std::memset(static_cast<std::uint8_t*>(pixels) + done, 0, static_cast<std::size_t>(piece));
+            if (!ChargeImageWork(context, static_cast<std::uint32_t>(piece / kBytesPerWork))) {
+                host.free(host.userData, pixels);
+                host.free(host.userData, cacheBlock);
+                return 0;
+            }
+        }
     } else {
         std::int32_t offset = -1;
         if (!AllocatePixelFileRegion(context, size, offset)) {
