@@ -153,7 +153,8 @@ struct JpegDecoder {
         const std::uint32_t across = (width + 8 * hMax - 1) / (8 * hMax);
         const std::uint32_t down = (height + 8 * vMax - 1) / (8 * vMax);
         std::uint32_t blocksPerMcu = 0;
-        for (int i = 0; i < scanCount; ++i) blocksPerMcu += static_cast<std::uint32_t>(scanComponents[i]->h * scanComponents[i]->v);
+        for (int i = 0; i < scanCount; ++i)
+            blocksPerMcu += static_cast<std::uint32_t>(scanComponents[i]->h * scanComponents[i]->v);
         for (std::uint32_t my = 0; my < down; ++my) {
             if (StoresFailed() || !ChargeImageWork(context, kBlockWork * across * blocksPerMcu)) return false;
             for (std::uint32_t mx = 0; mx < across; ++mx) {

@@ -143,7 +143,8 @@ bool ReadPage(PageCache& cache, PageSlot& slot) {
 // whole should not take its place. A power of two, at least 256 bytes.
 std::uint32_t WantedPageShift(const PageCache& cache) {
     std::uint32_t shift = kSmallestPageShift;
-    while (shift < kLargestPageShift && (std::uint64_t{2 * kPageSlots} << (shift + 1)) <= cache.regionBytes) ++shift;
+    while (shift < kLargestPageShift && (std::uint64_t{2 * kPageSlots} << (shift + 1)) <= cache.regionBytes)
+        ++shift;
     return shift;
 }
 
@@ -157,7 +158,8 @@ PageSlot* FreeSlot(PageCache& cache) {
         if (!slot.bytes) {
             if (cache.pageShift == 0) {
                 // A host short of memory gets smaller pages rather than none.
-                for (std::uint32_t shift = WantedPageShift(cache); !slot.bytes && shift >= kSmallestPageShift; --shift) {
+                for (std::uint32_t shift = WantedPageShift(cache); !slot.bytes && shift >= kSmallestPageShift;
+                     --shift) {
                     slot.bytes = static_cast<std::uint8_t*>(host.allocate(host.userData, 1u << shift));
                     if (slot.bytes) cache.pageShift = shift;
                 }

@@ -6,8 +6,8 @@
 // when told to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "AreaSums.h"
 #include "ConvertDocument.h"
