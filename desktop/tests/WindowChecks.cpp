@@ -1,5 +1,7 @@
 #include "WindowChecks.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "Screenshot.h"
@@ -23,25 +25,44 @@ BluePixels BlueOnScreen(HWND control) {
     return blue;
 }
 
-void MouseClick(HWND window) {
+namespace {
+
+// SendInput's absolute coordinates: 0 to 65536 across the primary screen,
+// rounded up so that the pixel they map back to is the one meant.
+LONG Normalised(LONG pixel, int screenSize) {
+    return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + screenSize - 1) / screenSize);
+}
+
+}  // namespace
+
+bool MouseClick(HWND window) {
     POINT centre = WindowCentre(window);
-    // A window of another program under test may lie over the spot for a
-    // while: a click then would be that window's, and this one's lost.
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    WaitUntil([&] {
-        DWORD hitOwner = 0;
-        GetWindowThreadProcessId(WindowFromPoint(centre), &hitOwner);
-        return hitOwner == owner;
-    });
+    // Another window, of this program or of another one under test, may lie
+    // over the spot for a while: a click then would be that window's.
+    const HWND root = GetAncestor(window, GA_ROOT);
+    if (!WaitUntil([&] { return GetAncestor(WindowFromPoint(centre), GA_ROOT) == root; })) {
+        ADD_FAILURE() << "another window lay over the spot to click";
+        return false;
+    }
     SetCursorPos(centre.x, centre.y);
+    // The press and the release carry the spot themselves. Wine places a
+    // press at the cursor as it stands when the press is queued, and any of
+    // its programs may still be reporting where the X pointer was before the
+    // move (a window mapped under it, say): with the cursor pulled back there,
+    // the press would land on whatever lies at that old spot.
+    const LONG x = Normalised(centre.x, GetSystemMetrics(SM_CXSCREEN));
+    const LONG y = Normalised(centre.y, GetSystemMetrics(SM_CYSCREEN));
     INPUT press[2] = {};
-    press[0].type = INPUT_MOUSE;
-    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    press[1].type = INPUT_MOUSE;
-    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    for (INPUT& input : press) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = x;
+        input.mi.dy = y;
+    }
+    press[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
     SendInput(2, press, sizeof(INPUT));
-    Sleep(300);  // time for the click to be handled
+    Sleep(300);  // time for a click that must be refused to have been refused
+    return true;
 }
 
 HWND FocusOf(HWND window) {

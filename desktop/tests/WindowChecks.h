@@ -21,7 +21,9 @@ BluePixels BlueOnScreen(HWND control);
 
 // A press of the left mouse button in the middle of a window, as the
 // person's hand gives it: it reaches the window only if it can be clicked.
-void MouseClick(HWND window);
+// Waits until no other window lies over the spot; false (and a test
+// failure) when one stays there.
+bool MouseClick(HWND window);
 
 // The window that has the keyboard on the thread of the given window.
 HWND FocusOf(HWND window);
