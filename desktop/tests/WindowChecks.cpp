@@ -6,12 +6,9 @@
 
 #include "Screenshot.h"
 
-BluePixels BlueOnScreen(HWND control) {
-    HWND dialog = GetAncestor(control, GA_ROOT);
-    SetForegroundWindow(dialog);
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(300);  // let the repaint reach the screen
-    testkit::ScreenPixels image = testkit::CaptureWindow(control);
+namespace {
+
+BluePixels CountBlue(const testkit::ScreenPixels& image) {
     BluePixels blue;
     for (int y = 0; y < image.height; ++y) {
         int run = 0;
@@ -25,8 +22,6 @@ BluePixels BlueOnScreen(HWND control) {
     return blue;
 }
 
-namespace {
-
 // SendInput's absolute coordinates: 0 to 65536 across the primary screen,
 // rounded up so that the pixel they map back to is the one meant.
 LONG Normalised(LONG pixel, int screenSize) {
@@ -34,6 +29,20 @@ LONG Normalised(LONG pixel, int screenSize) {
 }
 
 }  // namespace
+
+BluePixels BlueOnScreen(HWND control) {
+    HWND dialog = GetAncestor(control, GA_ROOT);
+    SetForegroundWindow(dialog);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // Wine copies a window's drawing to the screen a little later, later
+    // still on a busy machine: the screen is read until the link shows.
+    BluePixels blue;
+    WaitUntil([&] {
+        blue = CountBlue(testkit::CaptureWindow(control));
+        return blue.count > 0;
+    }, 5000);
+    return blue;
+}
 
 bool MouseClick(HWND window) {
     POINT centre = WindowCentre(window);
