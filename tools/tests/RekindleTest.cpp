@@ -1,6 +1,8 @@
 // rekindle with its waits divided, against the simulated HotSync Manager.
 #include "RekindleFixture.h"
 
+#include <algorithm>
+
 #include "PalmDesktopNames.h"
 #include "Screenshot.h"
 #include "WindowDriver.h"
@@ -118,12 +120,16 @@ TEST_F(Rekindle, WaitsABoundedTimeForTheNewManagerToBeReady) {
     std::optional<tooltest::ToolRun> run = RunTool("rekindle.exe");
     ASSERT_TRUE(run);
     EXPECT_GE(run->elapsedMs, 10000u);
-    EXPECT_LT(run->elapsedMs, 14000u);
     EXPECT_EQ(1, Count("hotsyncsim ready after 15000 ms (scripted)")) << Trace();
     EXPECT_EQ(2, Count("hotsyncsim started")) << "the slow manager's window counts as running";
-    // Ready at last, it can be ended like the others.
+    // Gone before the manager is ready: rekindle stopped at its own bound.
+    // Timed against the manager rather than the clock, as a busy machine
+    // stretches the starts and quits around the wait.
+    HWND manager = FindWindowA(HOTSYNC_WINDOW_CLASS, nullptr);
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(FindWindowA(HOTSYNC_WINDOW_CLASS, nullptr), WM_NULL, 0, 0, SMTO_NORMAL, 15000, &ignored);
+    EXPECT_EQ(0, SendMessageTimeoutA(manager, WM_NULL, 0, 0, SMTO_NORMAL, 50, &ignored)) << "the manager is ready";
+    // Ready at last, it can be ended like the others.
+    SendMessageTimeoutA(manager, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &ignored);
 }
 
 class RekindleWindows : public tooltest::RekindleTest {
@@ -139,12 +145,26 @@ TEST_F(RekindleWindows, WaitWindowAnswersWhileItWaits) {
     ASSERT_NE(nullptr, rekindle);
     HWND wait = testkit::WaitForWindow(kWaitTitle);
     ASSERT_NE(nullptr, wait);
-    Sleep(300);  // inside the first wait
-    DWORD_PTR answer = 0;
-    EXPECT_NE(0, SendMessageTimeoutA(wait, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &answer));
     EXPECT_EQ("Please wait one moment while HotSync Manager is restarted...", testkit::StaticTexts(wait));
     EXPECT_EQ(0, GetWindowLongA(wait, GWL_STYLE) & WS_SYSMENU);
     testkit::SaveScreenshot(wait, "rekindle-restarting");
+    // Asked again and again for as long as it is there, the window answers
+    // each time well within the one-second wait it stands through; a wait
+    // that did not pump messages would hold an answer to its end.
+    int answered = 0;
+    DWORD slowest = 0;
+    while (IsWindow(wait)) {
+        const DWORD asked = GetTickCount();
+        DWORD_PTR answer = 0;
+        const bool answerCame = SendMessageTimeoutA(wait, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer) != 0;
+        if (answerCame || IsWindow(wait)) {  // no answer from a window just closed tells nothing
+            answered += answerCame;
+            slowest = std::max(slowest, GetTickCount() - asked);
+        }
+        Sleep(50);
+    }
+    EXPECT_GE(answered, 5);
+    EXPECT_LT(slowest, 700u);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(rekindle, 30000));
     CloseHandle(rekindle);
     EXPECT_EQ(2, Count("hotsyncsim started"));
