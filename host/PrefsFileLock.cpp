@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -16,10 +17,9 @@ DWORD WaitLimitMs() {
     return *end == '\0' && value <= kPrefsWaitMs ? static_cast<DWORD>(value) : kPrefsWaitMs;
 }
 
-// The folder as the file system names it: full, long and in one case, so
-// that the desktop program (root folder plus the user's subfolder) and the
-// conduit (the parent of the install folder HotSync Manager hands it) come
-// to the same name however each has the path.
+// The folder as the file system names it: full, long and in one case. Only
+// for a folder whose identity cannot be read, so that two spellings of it
+// that differ in no more than these still come to one name.
 std::string CanonicalFolder(const char* folder) {
     const std::string given = std::string(folder) + "\\x";
     std::vector<char> full(MAX_PATH);
@@ -54,6 +54,24 @@ uint64_t Fnv1a(const std::string& text) {
     return hash;
 }
 
+// The folder itself, not its spelling: the desktop program and HotSync
+// Manager may reach it through different drive letters (a substituted or
+// mapped drive) or a "\\?\" prefix, and only the volume and the file index
+// are the same on every road. No rights beyond reading attributes are asked,
+// and every kind of sharing is allowed, so that no one is kept out of the
+// folder while it is open here.
+std::optional<BY_HANDLE_FILE_INFORMATION> FolderIdentity(const char* folder) {
+    HANDLE opened = CreateFileA(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool read = GetFileInformationByHandle(opened, &info) != 0;
+    CloseHandle(opened);
+    // A file system without file indexes gives zero for every folder.
+    if (!read || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0)) return std::nullopt;
+    return info;
+}
+
 }  // namespace
 
 PrefsDeadline::PrefsDeadline() : start_(GetTickCount()), limit_(WaitLimitMs()) {}
@@ -64,9 +82,18 @@ DWORD PrefsDeadline::Left() const {
 }
 
 std::string PrefsLockName(const char* folder) {
+    // The two kinds of name differ in form, so that a folder named by its
+    // path never meets one named by its identity.
     char name[64];
-    std::snprintf(name, sizeof name, "Lodestow LS.prf %016llx",
-                  static_cast<unsigned long long>(Fnv1a(CanonicalFolder(folder))));
+    if (const std::optional<BY_HANDLE_FILE_INFORMATION> identity = FolderIdentity(folder)) {
+        std::snprintf(name, sizeof name, "Lodestow LS.prf %08lx-%08lx%08lx",
+                      static_cast<unsigned long>(identity->dwVolumeSerialNumber),
+                      static_cast<unsigned long>(identity->nFileIndexHigh),
+                      static_cast<unsigned long>(identity->nFileIndexLow));
+    } else {
+        std::snprintf(name, sizeof name, "Lodestow LS.prf %016llx",
+                      static_cast<unsigned long long>(Fnv1a(CanonicalFolder(folder))));
+    }
     return name;
 }
 

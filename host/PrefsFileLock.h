@@ -29,7 +29,10 @@ private:
 };
 
 // The mutex's name for the folder's "LS.prf": the same for every way of
-// writing the folder (case, trailing backslash, short names, "." and "..").
+// reaching the folder (case, trailing backslash, short names, "." and "..",
+// another drive letter on the same folder, a "\\?\" prefix), as it is named
+// from the folder's volume and file index. Where those cannot be read (no
+// such folder), from its path: then only the first five ways meet.
 std::string PrefsLockName(const char* folder);
 
 class PrefsFileLock {

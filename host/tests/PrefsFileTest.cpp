@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -240,11 +241,112 @@ TEST(PrefsFileTest, OneLockForEveryWayOfWritingTheFolder) {
         EXPECT_EQ(base, PrefsLockName(form.c_str())) << form;
     }
     EXPECT_NE(base, PrefsLockName((root / "Other").c_str()));
+    // A folder that is not there has no identity: its path names it.
+    const std::string missing = root / "Not Yet";
+    EXPECT_EQ(PrefsLockName(missing.c_str()), PrefsLockName((root / "NOT YET\\").c_str()));
+    EXPECT_NE(PrefsLockName(missing.c_str()), PrefsLockName((root / "Not Yet Either").c_str()));
     // And the name is a lock: held for one form, it keeps out another.
     testkit::ScopedEnvironment shortWait(kPrefsWaitVariable, "50");
     LockHeldElsewhere lock(folder);
     EXPECT_FALSE(PrefsFileLock(shortName, PrefsDeadline()).Held());
     EXPECT_TRUE(PrefsFileLock((root / "Other").c_str(), PrefsDeadline()).Held());
+}
+
+// Other roads to a folder than its own path, each with its name: the "\\?\"
+// prefix; under Wine, drive Z: (the Unix root) against the C: the folder has;
+// where the system lets a drive letter be put on a folder, as "subst" does
+// (Wine accepts the definition but opens no path through it), such a drive.
+class OtherRoads {
+public:
+    explicit OtherRoads(const std::string& folder) {
+        roads_.push_back({"\\\\?\\ prefix", "\\\\?\\" + folder});
+        using UnixName = char*(CDECL*)(const wchar_t*);
+        if (auto unixName = reinterpret_cast<UnixName>(
+                GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"))) {
+            const std::wstring wide(folder.begin(), folder.end());
+            if (char* name = unixName(wide.c_str())) {
+                std::string onZ = std::string("Z:") + name;
+                HeapFree(GetProcessHeap(), 0, name);
+                std::replace(onZ.begin(), onZ.end(), '/', '\\');
+                if (IsFolder(onZ)) roads_.push_back({"drive Z:", onZ});
+            }
+            if (roads_.size() < 2) ADD_FAILURE() << "no road to " << folder << " through drive Z:";
+        }
+        for (char letter = 'Q'; letter <= 'Y' && drive_.empty(); ++letter) {
+            const std::string drive{letter, ':'};
+            if (GetDriveTypeA((drive + "\\").c_str()) != DRIVE_NO_ROOT_DIR) continue;
+            if (!DefineDosDeviceA(0, drive.c_str(), folder.c_str())) break;
+            drive_ = drive;
+            if (IsFolder(drive + "\\")) roads_.push_back({"substituted drive", drive + "\\"});
+        }
+    }
+    ~OtherRoads() {
+        if (!drive_.empty()) DefineDosDeviceA(DDD_REMOVE_DEFINITION, drive_.c_str(), nullptr);
+    }
+    OtherRoads(const OtherRoads&) = delete;
+    OtherRoads& operator=(const OtherRoads&) = delete;
+
+    struct Road {
+        std::string name;
+        std::string path;
+    };
+    const std::vector<Road>& All() const { return roads_; }
+
+private:
+    static bool IsFolder(const std::string& path) {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+
+    std::vector<Road> roads_;
+    std::string drive_;
+};
+
+// The programs may reach one user's folder through different drive letters
+// or prefixes: each road comes to the lock of every other. A save through
+// one waits while the lock is held through another, and finds the file busy
+// when it is held past the wait.
+TEST(PrefsFileTest, OneLockForEveryRoadToTheFolder) {
+    testkit::TempFolder root;
+    const std::string folder = root / "Lovelace Ada";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const OtherRoads roads(folder);
+    for (const OtherRoads::Road& road : roads.All()) {
+        SCOPED_TRACE(road.name + ": " + road.path);
+        EXPECT_EQ(PrefsLockName(folder.c_str()), PrefsLockName(road.path.c_str()));
+        for (bool heldThroughTheRoad : {false, true}) {
+            SCOPED_TRACE(heldThroughTheRoad ? "held through the road" : "held through the path");
+            const std::string& held = heldThroughTheRoad ? road.path : folder;
+            const std::string& saved = heldThroughTheRoad ? folder : road.path;
+            testkit::WriteFileBytes(folder + "\\LS.prf", kSavedFile);
+            // The road reaches the folder: what is there loads through it.
+            ExpectSavedFileLoads(road.path);
+            {
+                testkit::ScopedEnvironment shortWait(kPrefsWaitVariable, "50");
+                LockHeldElsewhere lock(held);
+                CLSPrefs prefs;
+                prefs.SetMode(TranslationMode::Immediate);
+                PrefsFileState found = PrefsFileState::kRead;
+                EXPECT_EQ(1, SaveOwnedPrefs(prefs, PrefsFields::kMode, UnreadablePrefs::kReplace, saved.c_str(),
+                                            found));
+                EXPECT_EQ(PrefsFileState::kBusy, found);
+                EXPECT_EQ(kSavedFile, testkit::ReadFileBytes(folder + "\\LS.prf"));
+            }
+            std::promise<void> taken;
+            std::atomic<bool> lettingGo{false};
+            std::thread holder([&] {
+                PrefsFileLock lock(held.c_str(), PrefsDeadline());
+                taken.set_value();
+                Sleep(kMomentMs);
+                lettingGo = true;
+            });
+            taken.get_future().wait();
+            SaveImmediate(saved);
+            EXPECT_TRUE(lettingGo) << "saved while the lock was held";
+            holder.join();
+            EXPECT_EQ(TranslationMode::Immediate, Load(folder)->GetMode());
+        }
+    }
 }
 
 // A writer that died holding the lock, in the middle of a save, leaves the
