@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ConduitEntry.h"
 #include "DialogDriver.h"
@@ -90,10 +92,19 @@ protected:
         hotSync_ = std::thread([this] { hotSyncResult_ = palmsim::RunHotSync(kAda.name); });
         ASSERT_TRUE(WaitUntil([&] { return FileExists(held_ + ".started"); }, 20000));
     }
+    // The operation ends whole: the held document's database is installed
+    // and the conduit's result says so.
     void LetHotSyncEnd() {
         DeleteFileA((held_ + ".hold").c_str());
         hotSync_.join();
-        EXPECT_TRUE(hotSyncResult_.has_value());
+        ASSERT_TRUE(hotSyncResult_.has_value()) << "the HotSync operation did not end";
+        std::string log;
+        for (const palmsim::LogEntry& entry : palmsim::ReadHotSyncLog(sim_.Path())) log += entry.text + "\n";
+        EXPECT_EQ(0, *hotSyncResult_) << log;
+        const std::vector<palmsim::HandheldDatabase> handheld = palmsim::ReadHandheld(sim_.Path());
+        EXPECT_TRUE(std::any_of(handheld.begin(), handheld.end(),
+                                [](const palmsim::HandheldDatabase& database) { return database.name == "held"; }))
+            << palmsim::DescribeHandheld(sim_.Path(), false);
     }
 
     HWND OpenPreferences() {
