@@ -124,10 +124,15 @@ TEST_F(Rekindle, WaitsABoundedTimeForTheNewManagerToBeReady) {
     EXPECT_EQ(2, Count("hotsyncsim started")) << "the slow manager's window counts as running";
     // Gone before the manager is ready: rekindle stopped at its own bound.
     // Timed against the manager rather than the clock, as a busy machine
-    // stretches the starts and quits around the wait.
+    // stretches the starts and quits around the wait. A window that is not
+    // there answers no more than a busy one does.
     HWND manager = FindWindowA(HOTSYNC_WINDOW_CLASS, nullptr);
+    ASSERT_NE(nullptr, manager) << "no manager window";
     DWORD_PTR ignored = 0;
-    EXPECT_EQ(0, SendMessageTimeoutA(manager, WM_NULL, 0, 0, SMTO_NORMAL, 50, &ignored)) << "the manager is ready";
+    const LRESULT answered = SendMessageTimeoutA(manager, WM_NULL, 0, 0, SMTO_NORMAL, 50, &ignored);
+    const DWORD error = GetLastError();
+    EXPECT_EQ(0, answered) << "the manager is ready";
+    EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT), error) << "no answer, but not for want of time";
     // Ready at last, it can be ended like the others.
     SendMessageTimeoutA(manager, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &ignored);
 }
