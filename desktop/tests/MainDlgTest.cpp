@@ -198,6 +198,11 @@ TEST_F(MainWindow, ListShowsEntriesAndShortcutsAsTheirDocuments) {
 
     testkit::WindowAnswerer errors("Lodestow Error", "OK", testkit::WindowAnswerer::ThisProcess());
     Open(ada_);
+    // The window deletes the shortcut once its box is answered and then goes
+    // on filling the list; a message it answers after that comes after both.
+    ASSERT_TRUE(errors.WaitFor(1));
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(Installed(kAda, "gone.lnk")); }));
+    SendMessageA(window_, WM_NULL, 0, 0);
     Rows expected = Sorted({{"Data.pdb", "2K"},
                             {"Folder", "1K"},
                             {"Game.PRC", "1K"},
@@ -209,7 +214,6 @@ TEST_F(MainWindow, ListShowsEntriesAndShortcutsAsTheirDocuments) {
     EXPECT_EQ("Unable to resolve shortcut " + Installed(kAda, "gone.lnk") +
                   " - document may have moved or no longer exist.  Deleting shortcut.",
               errors.Texts()[0]);
-    EXPECT_FALSE(FileExists(Installed(kAda, "gone.lnk")));
     EXPECT_TRUE(FileExists(Installed(kAda, "letter.lnk")));
 }
 
