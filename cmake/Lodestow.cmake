@@ -91,11 +91,17 @@ function(ls_add_test name)
         set(T_TIMEOUT 300)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    if(T_GUI)
+        # Window tests share one screen and one foreground window, and Wine
+        # lets any program take the foreground at any time: a window another
+        # test shows takes it, and with it focus and mouse capture, between a
+        # click's press and release, which then clicks nothing. A box of the
+        # same title from another test would also answer a test's search.
+        list(APPEND T_LOCKS screen)
+        set_tests_properties(${name} PROPERTIES LABELS "gui")
+    endif()
     if(T_LOCKS)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
-    endif()
-    if(T_GUI)
-        set_tests_properties(${name} PROPERTIES LABELS "gui")
     endif()
 endfunction()
 

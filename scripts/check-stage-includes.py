@@ -5,8 +5,10 @@ A stage may include its own headers, those of the stages it links and the
 host seam's headers at the engine folder's top. A bare upward name already
 fails to compile, since a stage's include path holds only the stages below
 it; but the engine folder and the repository root are on every stage's path
-too, so "links/X.h" or "plugins/ebook/engine/links/X.h" would build. This
-resolves every quoted include as the compiler could and refuses those.
+too, so "links/X.h" or <plugins/ebook/engine/links/X.h> would build. This
+resolves every include, quoted or in angle brackets, as the compiler could
+and refuses those; a system header, which names no file of the repository,
+passes.
 
   check-stage-includes.py --root ROOT --engine ENGINE --stage FOLDER
       [--reach FOLDER...] [--seam HEADER...] [--stamp FILE] FILE...
@@ -20,11 +22,14 @@ import re
 import sys
 from pathlib import Path
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*("([^"]+)"|<([^>]+)>)')
 
 
 def resolve(name, including, search):
-    for base in [including.parent, *search]:
+    """The file NAME reaches, searched as the compiler does: a quoted name in
+    the including file's folder first, an angle-bracket one (INCLUDING None)
+    on the include path only."""
+    for base in ([including.parent] if including else []) + search:
         candidate = (base / name).resolve()
         if candidate.is_file():
             return candidate
@@ -51,10 +56,13 @@ def check(root, engine, stage, reach, seam, files):
     for path in files:
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
-            target = match and resolve(match.group(1), path, search)
+            if not match:
+                continue
+            spelled, quoted, bracketed = match.groups()
+            target = resolve(quoted, path, search) if quoted else resolve(bracketed, None, search)
             why = target and refusal(target, engine, set(reach), set(seam))
             if why:
-                faults.append(f"{path}:{number}: \"{match.group(1)}\" is a header of {why}; "
+                faults.append(f"{path}:{number}: {spelled} is a header of {why}; "
                               f"the stage '{stage}' includes only its own, lower stages' and the seam's")
     return faults
 

@@ -21,18 +21,27 @@ TREE = {
     "plugins/ebook/engine/links/DirtyRange.h": "",
 }
 
-# (stage, include, refused)
+# (stage, include as spelled, refused)
 CASES = [
-    ("text", "Text.h", False),
-    ("text", "HostIo.h", False),
-    ("text", "palmdb/ByteOrder.h", False),
-    ("text", "DirtyRange.h", False),  # not on text's path: the compiler refuses it
-    ("text", "links/DirtyRange.h", True),
-    ("text", "plugins/ebook/engine/links/DirtyRange.h", True),
-    ("text", "../links/DirtyRange.h", True),
-    ("text", "ConvertDocument.h", True),
-    ("links", "text/Text.h", False),
-    ("links", "../text/Text.h", False),
+    ("text", '"Text.h"', False),
+    ("text", '"HostIo.h"', False),
+    ("text", '"palmdb/ByteOrder.h"', False),
+    ("text", '"DirtyRange.h"', False),  # not on text's path: the compiler refuses it
+    ("text", '"links/DirtyRange.h"', True),
+    ("text", '"plugins/ebook/engine/links/DirtyRange.h"', True),
+    ("text", '"../links/DirtyRange.h"', True),
+    ("text", '"ConvertDocument.h"', True),
+    ("text", "<Text.h>", False),
+    ("text", "<palmdb/ByteOrder.h>", False),
+    ("text", "<cstdint>", False),  # a system header: no file of the repository
+    ("text", "<DirtyRange.h>", False),
+    ("text", "<links/DirtyRange.h>", True),
+    ("text", "<plugins/ebook/engine/links/DirtyRange.h>", True),
+    ("text", "<../links/DirtyRange.h>", True),
+    ("text", "<ConvertDocument.h>", True),
+    ("links", '"text/Text.h"', False),
+    ("links", '"../text/Text.h"', False),
+    ("links", "<text/Text.h>", False),
 ]
 
 
@@ -47,7 +56,7 @@ class StageIncludes(unittest.TestCase):
                     (root / name).write_text(text)
                 engine = root / "plugins/ebook/engine"
                 source = engine / stage / "Source.cpp"
-                source.write_text(f'#include <vector>\n  #  include "{include}"\n')
+                source.write_text(f'#include <vector>\n  #  include {include}\n')
                 stamp = root / "stamp"
                 run = subprocess.run(
                     [sys.executable, CHECKER, "--root", root, "--engine", engine, "--stage", stage,
@@ -56,7 +65,7 @@ class StageIncludes(unittest.TestCase):
                 self.assertEqual(run.returncode, 1 if refused else 0, run.stderr)
                 self.assertEqual(stamp.exists(), not refused)
                 if refused:
-                    self.assertIn(f"Source.cpp:2: \"{include}\"", run.stderr)
+                    self.assertIn(f"Source.cpp:2: {include} ", run.stderr)
 
 
 if __name__ == "__main__":
