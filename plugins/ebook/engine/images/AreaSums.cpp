@@ -112,6 +112,43 @@ void AddToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, s
     }
 }
 
+void AddRowsToAreaSums(PixelStore& store, std::uint32_t row, const std::uint8_t* samples, std::uint32_t count,
+                       std::uint32_t stride) {
+    const std::uint32_t width = store.width, kept = store.keptWidth;
+    for (std::uint32_t y = 0; y < count && row + y < store.height && !store.failed; ++y) {
+        if (!ChargeImageWork(*store.cache->owner, width)) {
+            store.failed = true;
+            return;
+        }
+        const std::uint8_t* pixels = samples + static_cast<std::size_t>(y) * stride;
+        const CellSplit rows = SplitCell(row + y, store.height, store.keptHeight);
+        const std::uint64_t rowWeights[2] = {rows.weight, store.keptHeight - rows.weight};
+        // Kept cell k spans [k * width, (k + 1) * width) in units of which a
+        // source pixel takes `kept`: the pixels wholly inside it weigh
+        // `kept` each, the one across its end (if any) is shared with the
+        // next cell.
+        std::uint32_t column = 0;
+        std::uint64_t carried = 0;  // the next cell's share of a pixel shared with it
+        for (std::uint32_t k = 0; k < kept; ++k) {
+            const std::uint32_t end = (k + 1) * width;
+            const std::uint32_t whole = end / kept;  // pixels that end at or before the cell's end
+            std::uint32_t inside = 0;
+            for (; column < whole; ++column) inside += pixels[column];
+            std::uint64_t sum = carried + static_cast<std::uint64_t>(inside) * kept;
+            carried = 0;
+            if (whole * kept != end && column < width) {
+                const std::uint32_t share = end - whole * kept;
+                sum += static_cast<std::uint64_t>(share) * pixels[column];
+                carried = static_cast<std::uint64_t>(kept - share) * pixels[column];
+                ++column;
+            }
+            if (sum == 0) continue;
+            for (std::uint32_t r = 0; r < 2 && rowWeights[r] != 0; ++r)
+                AddToSum(store, (rows.first + r) * kept + k, rowWeights[r] * sum);
+        }
+    }
+}
+
 void AddRectToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,
                        std::uint32_t rows, std::uint32_t value) {
     if (store.failed || column >= store.width || row >= store.height) return;

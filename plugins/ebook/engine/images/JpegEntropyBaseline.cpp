@@ -13,6 +13,15 @@ bool JpegDecoder::DecodeBlock(int scanIndex, std::int16_t* coefficients) {
         coefficients[0] = static_cast<std::int16_t>(dc);
     }
     const HuffmanTable& table = acTables[scanComponents[scanIndex]->acTable];
+    if (bits.Repeating()) {
+        RepeatedAc& known = repeatedAc[scanIndex][bits.Phase()];
+        const bool decoded = ReadOncePerPhase(bits, known, [&] {
+            std::memset(known.coefficients, 0, sizeof known.coefficients);
+            return bits.AcTerms<true>(table, known.coefficients);
+        });
+        if (decoded && coefficients) std::memcpy(coefficients + 1, known.coefficients + 1, 63 * sizeof *coefficients);
+        return decoded;
+    }
     return coefficients ? bits.AcTerms<true>(table, coefficients) : bits.AcTerms<false>(table, nullptr);
 }
 
