@@ -74,6 +74,21 @@ SpanWeights WeighSpan(std::uint32_t start, std::uint32_t length, std::uint32_t s
     return span;
 }
 
+// The sum of n bytes, eight at a time: a row of a huge image is mostly
+// whole runs of pixels inside one kept cell.
+std::uint32_t SumBytes(const std::uint8_t* bytes, std::uint32_t n) {
+    constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+    std::uint32_t total = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, bytes + i, sizeof x);
+        x = (x & kLowBytes) + ((x >> 8) & kLowBytes);  // four 16-bit sums of two
+        total += static_cast<std::uint32_t>((x * 0x0001000100010001ull) >> 48);
+    }
+    for (; i < n; ++i) total += bytes[i];
+    return total;
+}
+
 }  // namespace
 
 bool KeptSize(const ImageIoContext& context, std::uint32_t width, std::uint32_t height, std::uint32_t& keptWidth,
@@ -132,8 +147,8 @@ void AddRowsToAreaSums(PixelStore& store, std::uint32_t row, const std::uint8_t*
         for (std::uint32_t k = 0; k < kept; ++k) {
             const std::uint32_t end = (k + 1) * width;
             const std::uint32_t whole = end / kept;  // pixels that end at or before the cell's end
-            std::uint32_t inside = 0;
-            for (; column < whole; ++column) inside += pixels[column];
+            const std::uint32_t inside = whole > column ? SumBytes(pixels + column, whole - column) : 0;
+            if (whole > column) column = whole;
             std::uint64_t sum = carried + static_cast<std::uint64_t>(inside) * kept;
             carried = 0;
             if (whole * kept != end && column < width) {

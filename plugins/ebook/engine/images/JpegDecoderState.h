@@ -72,12 +72,22 @@ struct RepeatedRead {
     bool seen = false;
     bool decoded = false;
     std::uint8_t phaseAfter = 0;
+    void Forget() { seen = false; }
 };
 struct RepeatedDc : RepeatedRead {
     std::int32_t difference = 0;
 };
+// A kept block's AC terms and, since only its DC changes from block to
+// block, what its samples were: the last ones, and the dequantized DC
+// values at or below which every sample is 0 and at or above which every
+// sample is 255 (each sample only grows with the DC, which adds the same
+// to each before rounding).
 struct RepeatedAc : RepeatedRead {
     std::int16_t coefficients[64];  // natural order, 0 at the DC
+    bool haveSamples = false, haveDark = false, haveBright = false;
+    std::int64_t samplesDc = 0, darkDc = 0, brightDc = 0;
+    std::uint8_t samples[64];
+    void Forget() { seen = haveSamples = haveDark = haveBright = false; }
 };
 
 // The read the first time, its result again afterwards, with the bits moved
@@ -125,6 +135,7 @@ struct JpegDecoder {
     // By scan component and phase; forgotten when the bits start again.
     RepeatedDc repeatedDc[3][8];
     RepeatedAc repeatedAc[3][8];
+    RepeatedAc* lastRepeated = nullptr;  // the entry the last sequential block came from
     PixelStore* output = nullptr;
     RowBand band;  // sequential only, unless the host has no memory for it
     KeptCoefficients kept;   // progressive only
@@ -207,6 +218,9 @@ struct JpegDecoder {
     // --- baseline (JpegEntropyBaseline.cpp) --------------------------------
 
     bool DecodeBlock(int scanIndex, std::int16_t* coefficients);
+    // The samples of a kept block read from a repeated byte's phase, found
+    // without a transform where that phase's earlier blocks tell them.
+    const std::uint8_t* RepeatedSamples(RepeatedAc& known, const std::int16_t* coefficients, const FrameComponent& c);
     bool DecodeSequential();
 
     // --- progressive (JpegEntropyProgressive.cpp) --------------------------
@@ -227,7 +241,10 @@ struct JpegDecoder {
 
     // --- output (JpegOutput.cpp) -------------------------------------------
 
-    void PutBlock(const std::int16_t* coefficients, const FrameComponent& c, std::uint32_t bx, std::uint32_t by);
+    // The block's samples, transformed from its coefficients unless they
+    // come `ready` (8 x 8).
+    void PutBlock(const std::int16_t* coefficients, const FrameComponent& c, std::uint32_t bx, std::uint32_t by,
+                  const std::uint8_t* ready = nullptr);
     // The band for a row sink, one row of the kept component's MCUs high.
     bool CreateBand(GrayRowSink& sink);
     // Hands the band's rows to the sink until the band starts at `top` (or

@@ -9,7 +9,7 @@ namespace {
 template <typename Known>
 void Forget(Known (&known)[3][8]) {
     for (auto& component : known)
-        for (auto& phase : component) phase.seen = false;
+        for (auto& phase : component) phase.Forget();
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ public:
     // once ended in: the bits between are the same whichever copy of the
     // byte they come from.
     void SkipToPhase(int phase) {
+        if (bits_ < 8) Fill();
         bits_ -= (bits_ - phase) & 7;
-        if (bits_ < kTermBits) Fill();
     }
 
     int Bit() {
