@@ -6,6 +6,7 @@
 
 #include "ImageConversion.h"
 #include "LeaftonReader.h"
+#include "palmdb/ByteOrder.h"
 
 namespace ebook::test {
 
@@ -115,6 +116,33 @@ GrayImage DecodeBytesWithin(const Bytes& bytes, std::uint32_t allocationLimit) {
         EXPECT_EQ(store.cache, nullptr);
     });
     return image;
+}
+
+// The offset of the first segment with this marker, at its FF.
+std::size_t FindMarker(const Bytes& jpeg, std::uint8_t marker) {
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        if (jpeg[at + 1] == marker) return at;
+        if (jpeg[at + 1] == 0xDA) break;
+        at += 2 + palmdb::GetU16BE(jpeg.data() + at + 2);
+    }
+    ADD_FAILURE() << "no marker " << int(marker);
+    return 0;
+}
+
+Bytes WithClaimedSize(Bytes jpeg, std::uint8_t frameMarker, std::uint16_t width, std::uint16_t height) {
+    const std::size_t sof = FindMarker(jpeg, frameMarker);
+    palmdb::SetU16BE(jpeg.data() + sof + 5, height);
+    palmdb::SetU16BE(jpeg.data() + sof + 7, width);
+    return jpeg;
+}
+
+Bytes CutInsideFirstScan(const Bytes& jpeg) {
+    const std::size_t sos = FindMarker(jpeg, 0xDA);
+    const std::size_t start = sos + 2 + palmdb::GetU16BE(jpeg.data() + sos + 2);
+    std::size_t end = start;
+    while (end + 1 < jpeg.size() && !(jpeg[end] == 0xFF && jpeg[end + 1] != 0)) ++end;
+    return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>((start + end) / 2));
 }
 
 Bytes WithoutSecondRestart(Bytes jpeg) {

@@ -45,6 +45,13 @@ GrayImage Snapshot(PixelStore& store);
 void WithImageFile(const Bytes& bytes, std::uint32_t allocationLimit,
                    const std::function<void(ImageIoContext&, HostFile*)>& decode);
 
+// The offset of the first segment with this marker, at its FF.
+std::size_t FindMarker(const Bytes& jpeg, std::uint8_t marker);
+// The JPEG with its frame header (of this marker) claiming another size.
+Bytes WithClaimedSize(Bytes jpeg, std::uint8_t frameMarker, std::uint16_t width, std::uint16_t height);
+// The JPEG up to the middle of its first scan's data.
+Bytes CutInsideFirstScan(const Bytes& jpeg);
+
 // The JPEG bytes without their second restart marker.
 Bytes WithoutSecondRestart(Bytes jpeg);
 

@@ -1,5 +1,7 @@
 #include "TestHost.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +56,7 @@ TestHost::TestHost() {
     table_.temporaryFile = [](void* u) { return F(Self(u)->Temporary()); };
     table_.allocate = [](void* u, std::uint32_t size) { return Self(u)->Allocate(size); };
     table_.free = [](void* u, void* block) {
-        --Self(u)->liveBlocks;
-        std::free(block);
+        Self(u)->Free(block);
         return 1;
     };
     table_.progress = [](void* u, int stage, void* argument) { return Self(u)->Progress(stage, argument); };
@@ -154,6 +155,7 @@ std::int32_t TestHost::Write(Handle* file, std::int32_t count, const void* buffe
     std::size_t end = file->position + static_cast<std::size_t>(count);
     if (file->temporary && end > temporaryFileCap) return -1;
     if (data.size() < end) data.resize(end);
+    if (file->temporary) largestTemporaryFile = std::max(largestTemporaryFile, data.size());
     if (count) std::memcpy(data.data() + file->position, buffer, static_cast<std::size_t>(count));
     file->position = end;
     file->dirty = true;
@@ -169,11 +171,28 @@ TestHost::Handle* TestHost::Temporary() {
     return handle;
 }
 
+// Each block carries its size in front, for the memory counts.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
 void* TestHost::Allocate(std::uint32_t size) {
     if (Hit(calls.allocate, faults.allocate) || size > allocationLimit) return nullptr;
-    void* block = std::malloc(size ? size : 1);
-    if (block) ++liveBlocks;
-    return block;
+    auto* block = static_cast<std::uint8_t*>(std::malloc(kBlockHeader + size));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    ++liveBlocks;
+    liveBytes += size;
+    peakBytes = std::max(peakBytes, liveBytes);
+    return block + kBlockHeader;
+}
+
+void TestHost::Free(void* block) {
+    if (!block) return;
+    auto* start = static_cast<std::uint8_t*>(block) - kBlockHeader;
+    std::uint32_t size;
+    std::memcpy(&size, start, sizeof size);
+    --liveBlocks;
+    liveBytes -= size;
+    std::free(start);
 }
 
 int TestHost::Progress(int stage, void* argument) {

@@ -68,6 +68,11 @@ public:
     std::vector<std::string> openedPaths;  // every path handed to open
     int openHandles = 0;
     int liveBlocks = 0;
+    // Bytes of host memory held now and at most, and the size the largest
+    // temporary file reached.
+    std::size_t liveBytes = 0;
+    std::size_t peakBytes = 0;
+    std::size_t largestTemporaryFile = 0;
 
     // Implementation of the table's slots.
     struct Handle;
@@ -78,6 +83,7 @@ public:
     std::int32_t Write(Handle* file, std::int32_t count, const void* buffer);
     Handle* Temporary();
     void* Allocate(std::uint32_t size);
+    void Free(void* block);
     int Progress(int stage, void* argument);
     bool Remove(const std::string& path);
     bool Replace(const std::string& from, const std::string& to);

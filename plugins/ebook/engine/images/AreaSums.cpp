@@ -74,6 +74,21 @@ SpanWeights WeighSpan(std::uint32_t start, std::uint32_t length, std::uint32_t s
     return span;
 }
 
+// The sum of n bytes, eight at a time: a row of a huge image is mostly
+// whole runs of pixels inside one kept cell.
+std::uint32_t SumBytes(const std::uint8_t* bytes, std::uint32_t n) {
+    constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+    std::uint32_t total = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, bytes + i, sizeof x);
+        x = (x & kLowBytes) + ((x >> 8) & kLowBytes);  // four 16-bit sums of two
+        total += static_cast<std::uint32_t>((x * 0x0001000100010001ull) >> 48);
+    }
+    for (; i < n; ++i) total += bytes[i];
+    return total;
+}
+
 }  // namespace
 
 bool KeptSize(const ImageIoContext& context, std::uint32_t width, std::uint32_t height, std::uint32_t& keptWidth,
@@ -109,6 +124,43 @@ void AddToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, s
         const std::uint32_t rowStart = (cache.sumRowFirst + r) * d + columns.first;
         for (std::uint32_t c = 0; c < 2 && columnWeights[c] != 0; ++c)
             AddToSum(store, rowStart + c, rowWeights[r] * columnWeights[c] * value);
+    }
+}
+
+void AddRowsToAreaSums(PixelStore& store, std::uint32_t row, const std::uint8_t* samples, std::uint32_t count,
+                       std::uint32_t stride) {
+    const std::uint32_t width = store.width, kept = store.keptWidth;
+    for (std::uint32_t y = 0; y < count && row + y < store.height && !store.failed; ++y) {
+        if (!ChargeImageWork(*store.cache->owner, width)) {
+            store.failed = true;
+            return;
+        }
+        const std::uint8_t* pixels = samples + static_cast<std::size_t>(y) * stride;
+        const CellSplit rows = SplitCell(row + y, store.height, store.keptHeight);
+        const std::uint64_t rowWeights[2] = {rows.weight, store.keptHeight - rows.weight};
+        // Kept cell k spans [k * width, (k + 1) * width) in units of which a
+        // source pixel takes `kept`: the pixels wholly inside it weigh
+        // `kept` each, the one across its end (if any) is shared with the
+        // next cell.
+        std::uint32_t column = 0;
+        std::uint64_t carried = 0;  // the next cell's share of a pixel shared with it
+        for (std::uint32_t k = 0; k < kept; ++k) {
+            const std::uint32_t end = (k + 1) * width;
+            const std::uint32_t whole = end / kept;  // pixels that end at or before the cell's end
+            const std::uint32_t inside = whole > column ? SumBytes(pixels + column, whole - column) : 0;
+            if (whole > column) column = whole;
+            std::uint64_t sum = carried + static_cast<std::uint64_t>(inside) * kept;
+            carried = 0;
+            if (whole * kept != end && column < width) {
+                const std::uint32_t share = end - whole * kept;
+                sum += static_cast<std::uint64_t>(share) * pixels[column];
+                carried = static_cast<std::uint64_t>(kept - share) * pixels[column];
+                ++column;
+            }
+            if (sum == 0) continue;
+            for (std::uint32_t r = 0; r < 2 && rowWeights[r] != 0; ++r)
+                AddToSum(store, (rows.first + r) * kept + k, rowWeights[r] * sum);
+        }
     }
 }
 

@@ -20,6 +20,11 @@ bool KeptSize(const ImageIoContext& context, std::uint32_t width, std::uint32_t 
 // delivered at most once.
 void AddToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t value);
 
+// Whole rows of delivered pixels from `row` on, `stride` bytes apart,
+// weighed as their pixels would be one by one.
+void AddRowsToAreaSums(PixelStore& store, std::uint32_t row, const std::uint8_t* samples, std::uint32_t count,
+                       std::uint32_t stride);
+
 // A rectangle of delivered pixels that all have one value, weighed as its
 // pixels would be one by one.
 void AddRectToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,

@@ -2,12 +2,13 @@
 // The coefficients a progressive image gathers over its scans. Only the kept
 // component's values are held, block after block so that a block's 64
 // values lie together; every other component keeps one bit per coefficient,
-// whether it is nonzero, which is all that reading its later scans needs.
+// whether it is nonzero, which is all that reading its later scans needs
+// (NonzeroMasks.h).
 // An image kept at an eighth of its size or less needs no more of a block
 // than its mean, which its DC value carries: then the kept component holds
 // only its DC values, and nonzero bits like the others.
-// Both live in pixel stores, so that they reach the temporary file when the
-// host has no memory for them.
+// The values live in a pixel store, so that they reach the temporary file
+// when the host has no memory for them.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -96,49 +97,6 @@ private:
     std::uint32_t index_;
     std::int16_t* values_ = nullptr;
     std::int16_t copy_[64];
-};
-
-// Another component's nonzero bits, 64 to a block (four 16-bit values of the
-// store) over that component's own block grid.
-struct NonzeroMasks {
-    PixelStore store;
-    std::uint32_t blocksWide = 0;
-};
-
-class MaskBlock {
-public:
-    MaskBlock(NonzeroMasks& masks, std::uint32_t bx, std::uint32_t by)
-        : store_(masks.store), index_(4 * (by * masks.blocksWide + bx)) {
-        if (store_.pixels) {
-            std::memcpy(&bits_, static_cast<std::int16_t*>(store_.pixels) + index_, sizeof bits_);
-        } else {
-            for (int i = 0; i < 4; ++i)
-                bits_ |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(GetPixelAt(store_, index_ + i))) << (16 * i);
-        }
-    }
-    MaskBlock(const MaskBlock&) = delete;
-    MaskBlock& operator=(const MaskBlock&) = delete;
-    ~MaskBlock() {
-        if (store_.pixels) {
-            std::memcpy(static_cast<std::int16_t*>(store_.pixels) + index_, &bits_, sizeof bits_);
-        } else {
-            for (int i = 0; i < 4; ++i)
-                SetPixelAtIndex(store_, index_ + i, static_cast<std::int16_t>(bits_ >> (16 * i)));
-        }
-    }
-
-    bool Nonzero(int position) const { return (bits_ >> position) & 1; }
-    void Set(int position, std::int32_t value) {
-        const std::uint64_t bit = std::uint64_t{1} << position;
-        bits_ = static_cast<std::int16_t>(value) != 0 ? bits_ | bit : bits_ & ~bit;
-    }
-    // A correction changes a value, never whether it is nonzero.
-    void Refine(int, std::int32_t, int) {}
-
-private:
-    PixelStore& store_;
-    std::uint32_t index_;
-    std::uint64_t bits_ = 0;
 };
 
 }  // namespace ebook::jpeg

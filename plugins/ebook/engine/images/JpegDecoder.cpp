@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AreaSums.h"
 #include "JpegDecoderState.h"
 
 namespace ebook {
@@ -30,9 +31,8 @@ bool DecodeScans(jpeg::JpegDecoder& decoder, PixelStore& store) {
     return !store.failed && !decoder.context.cancelled;
 }
 
-// Rows into a store: copied when it lies in memory, else pixel by pixel
-// through the temporary file or into the kept size's area sums, each pixel
-// once.
+// Rows into a store: copied when it lies in memory, else into the kept
+// size's area sums, or pixel by pixel through the temporary file.
 class StoreRows : public GrayRowSink {
 public:
     explicit StoreRows(PixelStore& store) : store_(store) {}
@@ -44,6 +44,10 @@ public:
             if (store_.pixels) {
                 std::memcpy(static_cast<std::uint8_t*>(store_.pixels) + static_cast<std::size_t>(row_) * width,
                             source, width);
+                continue;
+            }
+            if (store_.keptWidth) {
+                AddRowsToAreaSums(store_, row_, source, 1, stride);
                 continue;
             }
             for (std::uint32_t x = 0; x < width; ++x) SetPixelAt(store_, width, x, row_, source[x]);

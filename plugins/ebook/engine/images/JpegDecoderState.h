@@ -19,6 +19,7 @@
 #include "JpegCoefficients.h"
 #include "JpegEntropyReader.h"
 #include "JpegHuffman.h"
+#include "NonzeroMasks.h"
 #include "PixelStore.h"
 
 namespace ebook {
@@ -64,6 +65,45 @@ struct RowBand {
 
 enum class MarkerStop { kFailed, kScan, kEndOfImage };
 
+// What a read of a block's terms gave from one phase of a repeated last byte
+// (EntropyReader::Repeating), kept for the rest of the scan: every later
+// read from that phase gives the same.
+struct RepeatedRead {
+    bool seen = false;
+    bool decoded = false;
+    std::uint8_t phaseAfter = 0;
+    void Forget() { seen = false; }
+};
+struct RepeatedDc : RepeatedRead {
+    std::int32_t difference = 0;
+};
+// A kept block's AC terms and, since only its DC changes from block to
+// block, what its samples were: the last ones, and the dequantized DC
+// values at or below which every sample is 0 and at or above which every
+// sample is 255 (each sample only grows with the DC, which adds the same
+// to each before rounding).
+struct RepeatedAc : RepeatedRead {
+    std::int16_t coefficients[64];  // natural order, 0 at the DC
+    bool haveSamples = false, haveDark = false, haveBright = false;
+    std::int64_t samplesDc = 0, darkDc = 0, brightDc = 0;
+    std::uint8_t samples[64];
+    void Forget() { seen = haveSamples = haveDark = haveBright = false; }
+};
+
+// The read the first time, its result again afterwards, with the bits moved
+// on as it moved them.
+template <typename Read>
+bool ReadOncePerPhase(EntropyReader& bits, RepeatedRead& known, Read&& read) {
+    if (!known.seen) {
+        known.seen = true;
+        known.decoded = read();
+        known.phaseAfter = static_cast<std::uint8_t>(bits.Phase());
+    } else if (known.decoded) {
+        bits.SkipToPhase(known.phaseAfter);
+    }
+    return known.decoded;
+}
+
 // A block read from a scan costs about as much as 64 pixels of other image
 // work.
 constexpr std::uint32_t kBlockWork = 64;
@@ -92,15 +132,20 @@ struct JpegDecoder {
     std::int32_t eobRun = 0;
     std::int32_t ss = 0, se = 0, ah = 0, al = 0;
     EntropyReader bits;
+    // By scan component and phase; forgotten when the bits start again.
+    RepeatedDc repeatedDc[3][8];
+    RepeatedAc repeatedAc[3][8];
+    RepeatedAc* lastRepeated = nullptr;  // the entry the last sequential block came from
     PixelStore* output = nullptr;
     RowBand band;  // sequential only, unless the host has no memory for it
     KeptCoefficients kept;   // progressive only
     NonzeroMasks masks[3];  // progressive only, but for the kept component
+    std::uint64_t maskMemoryLeft = 0;
 
     explicit JpegDecoder(ImageIoContext& c) : context(c) {}
     ~JpegDecoder() {
         FreePixelStore(kept.store);
-        for (auto& m : masks) FreePixelStore(m.store);
+        for (auto& m : masks) m.Free();
         if (band.samples) context.host->free(context.host->userData, band.samples);
     }
 
@@ -124,7 +169,7 @@ struct JpegDecoder {
     bool StoresFailed() const {
         if (context.cancelled || output->failed || kept.store.failed) return true;
         for (const auto& m : masks)
-            if (m.store.failed) return true;
+            if (m.Failed()) return true;
         return false;
     }
     void StartScan();
@@ -173,6 +218,9 @@ struct JpegDecoder {
     // --- baseline (JpegEntropyBaseline.cpp) --------------------------------
 
     bool DecodeBlock(int scanIndex, std::int16_t* coefficients);
+    // The samples of a kept block read from a repeated byte's phase, found
+    // without a transform where that phase's earlier blocks tell them.
+    const std::uint8_t* RepeatedSamples(RepeatedAc& known, const std::int16_t* coefficients, const FrameComponent& c);
     bool DecodeSequential();
 
     // --- progressive (JpegEntropyProgressive.cpp) --------------------------
@@ -193,7 +241,10 @@ struct JpegDecoder {
 
     // --- output (JpegOutput.cpp) -------------------------------------------
 
-    void PutBlock(const std::int16_t* coefficients, const FrameComponent& c, std::uint32_t bx, std::uint32_t by);
+    // The block's samples, transformed from its coefficients unless they
+    // come `ready` (8 x 8).
+    void PutBlock(const std::int16_t* coefficients, const FrameComponent& c, std::uint32_t bx, std::uint32_t by,
+                  const std::uint8_t* ready = nullptr);
     // The band for a row sink, one row of the kept component's MCUs high.
     bool CreateBand(GrayRowSink& sink);
     // Hands the band's rows to the sink until the band starts at `top` (or

@@ -1,11 +1,14 @@
+#include <array>
 #include <cstring>
 
 #include "JpegDecoder.h"
+#include "InverseDct.h"
 #include "JpegDecoderState.h"
 
 namespace ebook::jpeg {
 
 bool JpegDecoder::DecodeBlock(int scanIndex, std::int16_t* coefficients) {
+    lastRepeated = nullptr;
     std::int32_t dc;
     if (!DecodeDc(scanIndex, dc)) return false;
     if (coefficients) {
@@ -13,7 +16,44 @@ bool JpegDecoder::DecodeBlock(int scanIndex, std::int16_t* coefficients) {
         coefficients[0] = static_cast<std::int16_t>(dc);
     }
     const HuffmanTable& table = acTables[scanComponents[scanIndex]->acTable];
+    if (bits.Repeating()) {
+        RepeatedAc& known = repeatedAc[scanIndex][bits.Phase()];
+        const bool decoded = ReadOncePerPhase(bits, known, [&] {
+            std::memset(known.coefficients, 0, sizeof known.coefficients);
+            return bits.AcTerms<true>(table, known.coefficients);
+        });
+        if (decoded && coefficients) std::memcpy(coefficients + 1, known.coefficients + 1, 63 * sizeof *coefficients);
+        lastRepeated = &known;
+        return decoded;
+    }
     return coefficients ? bits.AcTerms<true>(table, coefficients) : bits.AcTerms<false>(table, nullptr);
+}
+
+const std::uint8_t* JpegDecoder::RepeatedSamples(RepeatedAc& known, const std::int16_t* coefficients,
+                                                 const FrameComponent& c) {
+    static constexpr std::uint8_t kDark[64] = {};
+    static constexpr auto kBright = [] {
+        std::array<std::uint8_t, 64> bright{};
+        bright.fill(255);
+        return bright;
+    }();
+    const std::uint16_t* table = quantization[c.quantization];
+    const std::int64_t dc = std::int64_t{coefficients[0]} * table[0];
+    if (known.haveSamples && dc == known.samplesDc) return known.samples;
+    if (known.haveDark && dc <= known.darkDc) return kDark;
+    if (known.haveBright && dc >= known.brightDc) return kBright.data();
+    InverseDct(coefficients, table, known.samples, 8);
+    known.haveSamples = true;
+    known.samplesDc = dc;
+    if (std::memcmp(known.samples, kDark, 64) == 0 && (!known.haveDark || dc > known.darkDc)) {
+        known.haveDark = true;
+        known.darkDc = dc;
+    }
+    if (std::memcmp(known.samples, kBright.data(), 64) == 0 && (!known.haveBright || dc < known.brightDc)) {
+        known.haveBright = true;
+        known.brightDc = dc;
+    }
+    return known.samples;
 }
 
 bool JpegDecoder::DecodeSequential() {
@@ -31,7 +71,7 @@ bool JpegDecoder::DecodeSequential() {
             sinkStopped = true;
             return false;
         }
-        PutBlock(coefficients, kept, bx, by);
+        PutBlock(coefficients, kept, bx, by, lastRepeated ? RepeatedSamples(*lastRepeated, coefficients, kept) : nullptr);
         return true;
     });
     if (sinkStopped) return false;

@@ -2,6 +2,10 @@
 
 namespace ebook::jpeg {
 
+// The host memory that all components' nonzero bits may take together, as
+// much as a store may hold before it goes to the temporary file.
+constexpr std::uint64_t kMaskMemory = 64u << 20;
+
 bool JpegDecoder::DecodeDcFirst(int i, std::uint32_t bx, std::uint32_t by) {
     std::int32_t dc;
     if (!DecodeDc(i, dc)) return false;
@@ -153,12 +157,10 @@ bool JpegDecoder::CreateCoefficientStores() {
         const std::uint32_t storeRows = kept.blocksDown - (kept.sharedEnd - kept.sharedBegin);
         if (!CreateWidePixelStore(context, kept.store, planeWidth, 8 * storeRows)) return false;
     }
-    for (int i = 0; i < componentCount; ++i) {
-        if (i == keptIndex && !kept.dcOnly) continue;
-        masks[i].blocksWide = components[i].blocksWide;
-        if (!CreateWidePixelStore(context, masks[i].store, 4 * components[i].blocksWide, components[i].blocksHigh))
-            return false;
-    }
+    maskMemoryLeft = kMaskMemory;
+    for (int i = 0; i < componentCount; ++i)
+        if (i != keptIndex || kept.dcOnly)
+            masks[i].Create(context, components[i].blocksWide, components[i].blocksHigh, maskMemoryLeft, bits);
     return true;
 }
 

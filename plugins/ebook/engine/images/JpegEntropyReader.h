@@ -29,7 +29,23 @@ public:
         markerPending_ = false;
         appended_ = 0;
         runsAdded_ = 0;
+        ended_ = false;
+        repeatsBuffered_ = 0;
         startPosition_ = GetReaderPosition(reader);
+    }
+
+    // Whether the stream has ended and every bit still to come is the last
+    // byte's, over and over: what a block decodes to then depends only on
+    // where in that byte it starts, its phase, and no later scan can follow.
+    bool Ended() const { return ended_; }
+    bool Repeating() const { return ended_ && static_cast<std::uint64_t>(bits_) <= 8 * repeatsBuffered_; }
+    int Phase() const { return bits_ & 7; }
+    // Moves on, within the repeated byte, to the phase a decode from here
+    // once ended in: the bits between are the same whichever copy of the
+    // byte they come from.
+    void SkipToPhase(int phase) {
+        if (bits_ < 8) Fill();
+        bits_ -= (bits_ - phase) & 7;
     }
 
     int Bit() {
@@ -210,6 +226,8 @@ public:
         markerPending_ = false;
         appended_ = 0;
         runsAdded_ = 0;
+        ended_ = false;
+        repeatsBuffered_ = 0;
         startPosition_ = GetReaderPosition(*reader_);
         return marker >= 0xD0 && marker <= 0xD7;
     }
@@ -265,10 +283,15 @@ private:
                     break;
                 }
             }
-            if (byte < 0)
+            if (byte < 0) {
                 byte = last_;
-            else
+                // A failed read repeats the byte once; only the stream's end
+                // repeats it for good.
+                if (reader_->position >= reader_->length) ended_ = true;
+                if (ended_) ++repeatsBuffered_;
+            } else {
                 last_ = static_cast<std::uint8_t>(byte);
+            }
             buffer_ = (buffer_ << 8) | static_cast<std::uint8_t>(byte);
             bits_ += 8;
             AddRun(1, GetReaderPosition(*reader_));
@@ -309,6 +332,8 @@ private:
     std::uint32_t startPosition_ = 0;
     std::uint32_t runsAdded_ = 0;
     Run runs_[kRing] = {};
+    bool ended_ = false;
+    std::uint64_t repeatsBuffered_ = 0;  // repeated bytes appended since the end
 };
 
 }  // namespace ebook::jpeg

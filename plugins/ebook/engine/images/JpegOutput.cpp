@@ -7,7 +7,8 @@
 
 namespace ebook::jpeg {
 
-void JpegDecoder::PutBlock(const std::int16_t* coefficients, const FrameComponent& c, std::uint32_t bx, std::uint32_t by) {
+void JpegDecoder::PutBlock(const std::int16_t* coefficients, const FrameComponent& c, std::uint32_t bx, std::uint32_t by,
+                           const std::uint8_t* ready) {
     const std::uint32_t x0 = 8 * bx, y0 = 8 * by;
     const std::uint32_t right = c.sampleWidth < width ? c.sampleWidth : width;
     const std::uint32_t bottom = c.sampleHeight < height ? c.sampleHeight : height;
@@ -23,12 +24,19 @@ void JpegDecoder::PutBlock(const std::int16_t* coefficients, const FrameComponen
     } else if (output->pixels) {
         target = static_cast<std::uint8_t*>(output->pixels) + y0 * width + x0;
     }
+    const auto transform = [&](std::uint8_t* to, std::uint32_t toStride) {
+        if (!ready) {
+            InverseDct(coefficients, table, to, toStride);
+            return;
+        }
+        for (int y = 0; y < 8; ++y) std::memcpy(to + y * toStride, ready + 8 * y, 8);
+    };
     if (target && columns == 8 && rows == 8) {
-        InverseDct(coefficients, table, target, stride);
+        transform(target, stride);
         return;
     }
     std::uint8_t samples[64];
-    InverseDct(coefficients, table, samples, 8);
+    transform(samples, 8);
     for (std::uint32_t y = 0; y < rows; ++y) {
         if (target) {
             std::memcpy(target + y * stride, samples + 8 * y, columns);

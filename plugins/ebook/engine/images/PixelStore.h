@@ -92,6 +92,10 @@ constexpr std::uint32_t kMaxWideStoreSide = 23000;
 
 int CreatePixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height);
 int CreateWidePixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height);
+// A 16-bit store in the temporary file, however small: for pages a caller
+// adds beyond its budget of memory.
+int CreateScratchWidePixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
+                                std::uint32_t height);
 // An 8-bit store of exactly this size, whatever the context's preparation.
 int CreateFullPixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height);
 void FreePixelStore(PixelStore& store);

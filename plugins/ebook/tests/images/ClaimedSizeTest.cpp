@@ -88,6 +88,59 @@ TEST(ClaimedSize, ScratchSpaceThatRunsOutFailsTheImageAtOnce) {
     }
 }
 
+// Progressive files of a few hundred bytes whose frame header claims
+// 22999 x 22999, the most a progressive image may have: whole, each runs
+// into its second scan's marker a few blocks into the first; cut inside
+// that scan, the rest of it decodes from the repeated last byte over the
+// whole claimed grid. Neither takes memory or scratch space by the claimed
+// size, on a host with memory to spare nor on one short of it: the
+// components' nonzero bits are kept only where the data sets one, and none
+// once the data has ended.
+TEST(ClaimedSize, AProgressiveClaimCostsWhatItsDataHolds) {
+    constexpr std::size_t kStoreBytes = 64u << 20;
+    for (const char* file : {"progressive-gray.jpg", "progressive.jpg", "q90-444-prog.jpg"}) {
+        const Bytes whole = WithClaimedSize(ReadDiskFile(ImageFixture(file)), 0xC2, 22999, 22999);
+        const struct {
+            const char* name;
+            Bytes bytes;
+        } shapes[] = {{"whole", whole}, {"cut inside its first scan", CutInsideFirstScan(whole)}};
+        for (const auto& shape : shapes) {
+            for (const std::uint32_t allocationLimit : {UINT32_MAX, kEngineFileModeAllocationLimit}) {
+                const std::string name = std::string(file) + " " + shape.name + " within " +
+                                         std::to_string(allocationLimit) + " bytes";
+                TestHost host;
+                host.allocationLimit = allocationLimit;
+                host.PutFile("mem:in", shape.bytes);
+                ConvertDocument(Request(host, "mem:in"), host.Environment());
+                EXPECT_LE(host.peakBytes, kStoreBytes) << name;
+                EXPECT_LE(host.largestTemporaryFile, kStoreBytes) << name;
+                EXPECT_EQ(host.liveBlocks, 0) << name;
+                EXPECT_EQ(host.openHandles, 0) << name;
+            }
+        }
+    }
+}
+
+// A baseline gray file of 366 bytes claiming 12900 x 17408, cut inside its
+// scan (a fuzz finding): past the cut every block is read from the last
+// byte over and over. The book is the one the same file gives with that
+// byte written out to where the image ends, so that the data never ends.
+TEST(ClaimedSize, ACutScanGivesWhatItsRepeatedLastByteSpellsOut) {
+    const Bytes cut = ReadDiskFile(LS_EBOOK_TESTS_DIR "/images/fixtures/cut-gray-claim.jpg");
+    ASSERT_EQ(cut.size(), 366u);
+    // The image's 3.5 million blocks take about 9 bits each from it.
+    Bytes spelledOut = cut;
+    spelledOut.insert(spelledOut.end(), std::size_t{4} << 20, cut.back());
+    Bytes books[2];
+    for (int i = 0; i < 2; ++i) {
+        TestHost host;
+        host.PutFile("mem:in", i == 0 ? cut : spelledOut);
+        ASSERT_EQ(ConvertDocument(Request(host, "mem:in"), host.Environment()), kEngineSuccess) << i;
+        books[i] = host.File("mem:out");
+    }
+    EXPECT_EQ(books[0], books[1]);
+}
+
 // runs.bmp delivers two million pixels from 20 KB, long.jpg five million
 // from its data, long-prog.jpg the same over ten scans: the host is asked
 // during the decode, and a cancel there ends the conversion at once, as an

@@ -283,18 +283,6 @@ TEST(JpegDecoder, ProgressiveTwinsDecodeToTheSameImage) {
     }
 }
 
-// The offset of the first segment with this marker, at its FF.
-std::size_t FindMarker(const Bytes& jpeg, std::uint8_t marker) {
-    std::size_t at = 2;
-    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
-        if (jpeg[at + 1] == marker) return at;
-        if (jpeg[at + 1] == 0xDA) break;
-        at += 2 + palmdb::GetU16BE(jpeg.data() + at + 2);
-    }
-    ADD_FAILURE() << "no marker " << int(marker);
-    return 0;
-}
-
 TEST(JpegDecoder, RefusesWhatItDoesNotDecode) {
     const Bytes base = ReadDiskFile(ImageFixture("q90-420.jpg"));
     const std::size_t sof = FindMarker(base, 0xC0);
