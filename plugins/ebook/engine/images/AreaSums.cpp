@@ -8,7 +8,7 @@
 namespace ebook {
 namespace {
 
-// A rectangle is at most 8 source cells a side; at a kept size of an eighth
+// A block is at most 8 source cells a side; at a kept size of an eighth
 // or less those touch at most two kept cells, at larger kept sizes up to
 // one more than the cells.
 constexpr std::uint32_t kMaxSpan = 8;
@@ -52,28 +52,6 @@ std::uint64_t SumAt(PixelStore& store, std::uint32_t index) {
     return sum;
 }
 
-// The kept cells a run of source cells covers, from `first` on, and the
-// units of each that the run takes.
-struct SpanWeights {
-    std::uint32_t first = 0;
-    std::uint32_t count = 0;
-    std::uint64_t weights[kSpanCells] = {};
-};
-
-SpanWeights WeighSpan(std::uint32_t start, std::uint32_t length, std::uint32_t source, std::uint32_t kept) {
-    SpanWeights span;
-    span.first = SplitCell(start, source, kept).first;
-    for (std::uint32_t i = start; i < start + length; ++i) {
-        const CellSplit cell = SplitCell(i, source, kept);
-        const std::uint32_t at = cell.first - span.first;
-        span.weights[at] += cell.weight;
-        if (cell.weight != kept) span.weights[at + 1] += kept - cell.weight;
-        const std::uint32_t reached = cell.weight != kept ? at + 2 : at + 1;
-        if (reached > span.count) span.count = reached;
-    }
-    return span;
-}
-
 }  // namespace
 
 bool KeptSize(const ImageIoContext& context, std::uint32_t width, std::uint32_t height, std::uint32_t& keptWidth,
@@ -112,25 +90,51 @@ void AddToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, s
     }
 }
 
-void AddRectToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,
-                       std::uint32_t rows, std::uint32_t value) {
+void AddBlockToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,
+                        std::uint32_t rows, const std::uint8_t* samples, std::uint32_t rowStride) {
     if (store.failed || column >= store.width || row >= store.height) return;
     if (columns > store.width - column) columns = store.width - column;
     if (rows > store.height - row) rows = store.height - row;
-    if (columns > kMaxSpan || rows > kMaxSpan) return;
+    if (columns == 0 || rows == 0 || columns > kMaxSpan || rows > kMaxSpan) return;
     if (!ChargeImageWork(*store.cache->owner, columns * rows)) {
         store.failed = true;
         return;
     }
-    if (value == 0) return;
-    const SpanWeights across = WeighSpan(column, columns, store.width, store.keptWidth);
-    const SpanWeights down = WeighSpan(row, rows, store.height, store.keptHeight);
-    for (std::uint32_t r = 0; r < down.count; ++r) {
-        const std::uint32_t rowStart = (down.first + r) * store.keptWidth + across.first;
-        for (std::uint32_t c = 0; c < across.count; ++c)
-            if (down.weights[r] != 0 && across.weights[c] != 0)
-                AddToSum(store, rowStart + c, down.weights[r] * across.weights[c] * value);
+    const std::uint32_t keptWidth = store.keptWidth, keptHeight = store.keptHeight;
+    CellSplit across[kMaxSpan];
+    const std::uint32_t firstColumn = SplitCell(column, store.width, keptWidth).first;
+    for (std::uint32_t x = 0; x < columns; ++x) {
+        across[x] = SplitCell(column + x, store.width, keptWidth);
+        across[x].first -= firstColumn;
     }
+    const std::uint32_t firstRow = SplitCell(row, store.height, keptHeight).first;
+    // Each row is first summed by the kept columns it reaches, then shared
+    // out by its kept rows: the same integer sums, in fewer steps.
+    std::uint64_t sums[kSpanCells][kSpanCells] = {};
+    std::uint32_t columnCells = 0, rowCells = 0;
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        std::uint64_t line[kSpanCells] = {};
+        const std::uint8_t* source = samples + static_cast<std::size_t>(y) * rowStride;
+        for (std::uint32_t x = 0; x < columns; ++x) {
+            const std::uint64_t value = source[x];
+            line[across[x].first] += across[x].weight * value;
+            line[across[x].first + 1] += (keptWidth - across[x].weight) * value;
+        }
+        const CellSplit down = SplitCell(row + y, store.height, keptHeight);
+        const std::uint32_t r = down.first - firstRow;
+        for (std::uint32_t c = 0; c <= across[columns - 1].first + 1; ++c) {
+            sums[r][c] += down.weight * line[c];
+            sums[r + 1][c] += (keptHeight - down.weight) * line[c];
+        }
+        columnCells = across[columns - 1].first + 2;
+        rowCells = r + 2;
+    }
+    // A share past the kept image's last row or column has no weight.
+    if (firstRow + rowCells > keptHeight) rowCells = keptHeight - firstRow;
+    if (firstColumn + columnCells > keptWidth) columnCells = keptWidth - firstColumn;
+    for (std::uint32_t r = 0; r < rowCells; ++r)
+        for (std::uint32_t c = 0; c < columnCells; ++c)
+            if (sums[r][c] != 0) AddToSum(store, (firstRow + r) * keptWidth + firstColumn + c, sums[r][c]);
 }
 
 int FinishAreaSums(PixelStore& store) {

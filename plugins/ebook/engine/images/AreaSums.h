@@ -20,10 +20,10 @@ bool KeptSize(const ImageIoContext& context, std::uint32_t width, std::uint32_t 
 // delivered at most once.
 void AddToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t value);
 
-// A rectangle of delivered pixels that all have one value, weighed as its
-// pixels would be one by one.
-void AddRectToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,
-                       std::uint32_t rows, std::uint32_t value);
+// A block of up to 8 x 8 delivered pixels, rowStride bytes apart, weighed
+// as its pixels would be one by one.
+void AddBlockToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,
+                        std::uint32_t rows, const std::uint8_t* samples, std::uint32_t rowStride);
 
 // Turns the sums into the kept image's 8-bit pixels, as ScaleImage's
 // result would be; the store then has the kept width and height.

@@ -6,6 +6,11 @@
 #include "JpegDecoderState.h"
 
 namespace ebook::jpeg {
+namespace {
+
+constexpr std::uint64_t kLowTermsPerKeptPixel = 32;
+
+}  // namespace
 
 void JpegDecoder::PutBlock(const std::int16_t* coefficients, const FrameComponent& c, std::uint32_t bx, std::uint32_t by) {
     const std::uint32_t x0 = 8 * bx, y0 = 8 * by;
@@ -29,6 +34,10 @@ void JpegDecoder::PutBlock(const std::int16_t* coefficients, const FrameComponen
     }
     std::uint8_t samples[64];
     InverseDct(coefficients, table, samples, 8);
+    if (!target && output->keptWidth) {
+        AddBlockToAreaSums(*output, x0, y0, columns, rows, samples, 8);
+        return;
+    }
     for (std::uint32_t y = 0; y < rows; ++y) {
         if (target) {
             std::memcpy(target + y * stride, samples + 8 * y, columns);
@@ -63,22 +72,56 @@ bool JpegDecoder::MoveBandTo(std::uint32_t top) {
     return true;
 }
 
-void JpegDecoder::PutFlatBlock(std::int32_t dc, const FrameComponent& c, std::uint32_t bx, std::uint32_t by) {
-    const std::uint32_t right = c.sampleWidth < width ? c.sampleWidth : width;
-    const std::uint32_t bottom = c.sampleHeight < height ? c.sampleHeight : height;
-    const std::uint32_t x0 = 8 * bx, y0 = 8 * by;
-    if (x0 >= right || y0 >= bottom) return;
-    const std::uint8_t value = FlatBlockSample(static_cast<std::int16_t>(dc), quantization[c.quantization][0]);
-    AddRectToAreaSums(*output, x0, y0, right - x0 < 8 ? right - x0 : 8, bottom - y0 < 8 ? bottom - y0 : 8, value);
+bool JpegDecoder::CreateKeptStore() {
+    // The limits of a whole-image plane of 16-bit values hold, wherever the
+    // values end up.
+    const std::uint32_t planeWidth = (width + 7) & ~7u, planeHeight = (height + 7) & ~7u;
+    if (planeWidth > kMaxWideStoreSide || planeHeight > kMaxWideStoreSide) return false;
+    kept.blocksAcross = planeWidth / 8;
+    kept.blocksDown = planeHeight / 8;
+    const FrameComponent& c = components[keptIndex];
+    if (output->keptWidth == 0) {
+        if (output->pixels && c.sampleWidth >= width && c.sampleHeight >= height && kept.blocksDown >= 4) {
+            kept.shared = static_cast<std::int16_t*>(output->pixels);
+            kept.sharedBegin = 1;
+            kept.sharedEnd = kept.blocksDown / 2;
+        }
+        const std::uint32_t storeRows = kept.blocksDown - (kept.sharedEnd - kept.sharedBegin);
+        return CreateWidePixelStore(context, kept.store, planeWidth, 8 * storeRows);
+    }
+    // A progressive file and its baseline twin give the same kept image
+    // wherever the values fit in memory; only a plane that would go through
+    // the temporary file, tens of megapixels, is worth trading for less.
+    if (CreateWideMemoryStore(context, kept.store, planeWidth, planeHeight)) return true;
+    kept.lowTermsOnly = 8ull * output->keptWidth <= width && 8ull * output->keptHeight <= height;
+    if (!kept.lowTermsOnly) return CreateWidePixelStore(context, kept.store, planeWidth, planeHeight);
+    // The finer a kept pixel is beside a block, the more of the block's
+    // detail decides which side of a kept pixel's edge its light lies on.
+    // Terms in proportion to the kept pixels hold the store to the kept
+    // size (32 MB at the record limit's 512,000 pixels); the two slowest
+    // changes, across and down, are always kept.
+    const std::uint64_t terms = kLowTermsPerKeptPixel * output->keptWidth * output->keptHeight /
+                                (static_cast<std::uint64_t>(kept.blocksAcross) * kept.blocksDown);
+    kept.lowAcTermCount = static_cast<std::uint32_t>(terms < 2 ? 2 : terms > 63 ? 63 : terms);
+    return CreateWidePixelStore(context, kept.store, kept.blocksAcross, kept.blocksDown);
 }
 
 void JpegDecoder::PutPlane() {
     const FrameComponent& c = components[keptIndex];
+    std::int16_t lowTerms[64] = {};
     for (std::uint32_t by = 0; by < kept.blocksDown && !StoresFailed(); ++by) {
         if (!ChargeImageWork(context, kBlockWork * kept.blocksAcross)) return;
         for (std::uint32_t bx = 0; bx < kept.blocksAcross; ++bx) {
-            if (kept.dcOnly) {
-                PutFlatBlock(kept.Dc(bx, by), c, bx, by);
+            if (kept.lowTermsOnly) {
+                // The picture the low terms alone give, as a block whose
+                // other terms are all zero.
+                lowTerms[0] = static_cast<std::int16_t>(kept.Dc(bx, by));
+                if (kept.lowAcTerms.cache) {
+                    const std::uint32_t index = kept.LowAcIndex(bx, by);
+                    for (std::uint32_t slot = 0; slot < kept.lowAcTermCount; ++slot)
+                        lowTerms[kZigzag[slot + 1]] = static_cast<std::int16_t>(GetPixelAt(kept.lowAcTerms, index + slot));
+                }
+                PutBlock(lowTerms, c, bx, by);
                 continue;
             }
             const KeptBlock block(kept, bx, by);

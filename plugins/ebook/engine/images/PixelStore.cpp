@@ -54,7 +54,7 @@ bool FillWithZeros(ImageIoContext& context, std::int64_t end, const std::uint8_t
 }
 
 int CreateStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height,
-                std::uint32_t pixelSize, std::uint32_t limit) {
+                std::uint32_t pixelSize, std::uint32_t limit, bool fileAllowed = true) {
     store = PixelStore{};
     if (width > limit || height > limit) return 0;
     const HostIoTable& host = *context.host;
@@ -64,7 +64,7 @@ int CreateStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
     cache->owner = &context;
     cache->regionOffset = -1;
     const std::uint64_t size = PaddedSide(width) * PaddedSide(height) * pixelSize;
-    const bool inMemory = size <= kLargestMemoryStore || !context.temporaryFile;
+    const bool inMemory = size <= kLargestMemoryStore || (!context.temporaryFile && fileAllowed);
     void* pixels =
         inMemory && size <= UINT32_MAX ? host.allocate(host.userData, static_cast<std::uint32_t>(size)) : nullptr;
     if (pixels) {
@@ -80,7 +80,7 @@ int CreateStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
         }
     } else {
         std::int32_t offset = -1;
-        if (!AllocatePixelFileRegion(context, size, offset)) {
+        if (!fileAllowed || !AllocatePixelFileRegion(context, size, offset)) {
             host.free(host.userData, cacheBlock);
             return 0;
         }
@@ -233,6 +233,10 @@ int CreateFullPixelStore(ImageIoContext& context, PixelStore& store, std::uint32
 
 int CreateWidePixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height) {
     return CreateStore(context, store, width, height, 2, kMaxWideStoreSide);
+}
+
+int CreateWideMemoryStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height) {
+    return CreateStore(context, store, width, height, 2, kMaxWideStoreSide, false);
 }
 
 void FreePixelStore(PixelStore& store) {
