@@ -31,6 +31,22 @@ inline CellSplit SplitCell(std::uint32_t i, std::uint32_t source, std::uint32_t 
     return {first, start + kept <= boundary ? kept : boundary - start};
 }
 
+// The splits of `count` source cells from `i` on, relative to the first
+// one's kept cell: one division, then a step at a time, since each source
+// cell starts `kept` units after the last and so at most one kept cell on.
+void SplitCells(std::uint32_t i, std::uint32_t count, std::uint32_t source, std::uint32_t kept, CellSplit* splits) {
+    std::uint32_t start = i * kept;
+    std::uint32_t first = 0;
+    std::uint32_t boundary = (start / source + 1) * source;
+    for (std::uint32_t n = 0; n < count; ++n, start += kept) {
+        if (start >= boundary) {
+            ++first;
+            boundary += source;
+        }
+        splits[n] = {first, start + kept <= boundary ? kept : boundary - start};
+    }
+}
+
 void AddToSum(PixelStore& store, std::uint32_t index, std::uint64_t amount) {
     if (store.sums) {
         store.sums[index] += amount;
@@ -90,6 +106,28 @@ void AddToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, s
     }
 }
 
+namespace {
+
+// The shares of a run of source cells in the kept cells it reaches, from
+// the first one's on; false when it reaches more than two.
+template <typename Weight>
+bool TwoCellWeights(const CellSplit* splits, std::uint32_t count, std::uint32_t kept, Weight* first, Weight* second) {
+    for (std::uint32_t n = 0; n < count; ++n) {
+        if (splits[n].first == 0) {
+            first[n] = static_cast<Weight>(splits[n].weight);
+            second[n] = static_cast<Weight>(kept - splits[n].weight);
+        } else if (splits[n].first == 1 && splits[n].weight == kept) {
+            first[n] = 0;
+            second[n] = static_cast<Weight>(kept);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void AddBlockToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,
                         std::uint32_t rows, const std::uint8_t* samples, std::uint32_t rowStride) {
     if (store.failed || column >= store.width || row >= store.height) return;
@@ -101,17 +139,44 @@ void AddBlockToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t r
         return;
     }
     const std::uint32_t keptWidth = store.keptWidth, keptHeight = store.keptHeight;
-    CellSplit across[kMaxSpan];
-    const std::uint32_t firstColumn = SplitCell(column, store.width, keptWidth).first;
-    for (std::uint32_t x = 0; x < columns; ++x) {
-        across[x] = SplitCell(column + x, store.width, keptWidth);
-        across[x].first -= firstColumn;
-    }
-    const std::uint32_t firstRow = SplitCell(row, store.height, keptHeight).first;
+    const std::uint32_t firstColumn = column * keptWidth / store.width;
+    const std::uint32_t firstRow = row * keptHeight / store.height;
+    CellSplit across[kMaxSpan], down[kMaxSpan];
+    SplitCells(column, columns, store.width, keptWidth, across);
+    SplitCells(row, rows, store.height, keptHeight, down);
     // Each row is first summed by the kept columns it reaches, then shared
-    // out by its kept rows: the same integer sums, in fewer steps.
+    // out by its kept rows: the same integer sums, in fewer steps. A row's
+    // share of one kept column stays below 8 x 32000 x 255, within 32 bits.
+    // Weights below 32000 and samples take 16-bit products, which the
+    // compiler can pair up in vector registers; columns past the block's
+    // weigh nothing.
+    std::int16_t left[kMaxSpan] = {}, right[kMaxSpan] = {};
+    std::uint32_t top[kMaxSpan], bottom[kMaxSpan];
+    if (TwoCellWeights(across, columns, keptWidth, left, right) && TwoCellWeights(down, rows, keptHeight, top, bottom)) {
+        // At a kept size of an eighth or less, every block.
+        std::uint64_t topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            const std::uint8_t* source = samples + static_cast<std::size_t>(y) * rowStride;
+            std::int32_t inLeft = 0, inRight = 0;
+            for (std::uint32_t x = 0; x < kMaxSpan; ++x) {
+                inLeft += left[x] * source[x];
+                inRight += right[x] * source[x];
+            }
+            topLeft += std::uint64_t{top[y]} * static_cast<std::uint32_t>(inLeft);
+            topRight += std::uint64_t{top[y]} * static_cast<std::uint32_t>(inRight);
+            bottomLeft += std::uint64_t{bottom[y]} * static_cast<std::uint32_t>(inLeft);
+            bottomRight += std::uint64_t{bottom[y]} * static_cast<std::uint32_t>(inRight);
+        }
+        // A share past the kept image's last row or column has no weight.
+        const std::uint32_t index = firstRow * keptWidth + firstColumn;
+        const bool hasRight = firstColumn + 1 < keptWidth, hasBottom = firstRow + 1 < keptHeight;
+        if (topLeft != 0) AddToSum(store, index, topLeft);
+        if (topRight != 0 && hasRight) AddToSum(store, index + 1, topRight);
+        if (bottomLeft != 0 && hasBottom) AddToSum(store, index + keptWidth, bottomLeft);
+        if (bottomRight != 0 && hasRight && hasBottom) AddToSum(store, index + keptWidth + 1, bottomRight);
+        return;
+    }
     std::uint64_t sums[kSpanCells][kSpanCells] = {};
-    std::uint32_t columnCells = 0, rowCells = 0;
     for (std::uint32_t y = 0; y < rows; ++y) {
         std::uint64_t line[kSpanCells] = {};
         const std::uint8_t* source = samples + static_cast<std::size_t>(y) * rowStride;
@@ -120,16 +185,14 @@ void AddBlockToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t r
             line[across[x].first] += across[x].weight * value;
             line[across[x].first + 1] += (keptWidth - across[x].weight) * value;
         }
-        const CellSplit down = SplitCell(row + y, store.height, keptHeight);
-        const std::uint32_t r = down.first - firstRow;
+        const std::uint32_t r = down[y].first;
+        const std::uint64_t weight = down[y].weight;
         for (std::uint32_t c = 0; c <= across[columns - 1].first + 1; ++c) {
-            sums[r][c] += down.weight * line[c];
-            sums[r + 1][c] += (keptHeight - down.weight) * line[c];
+            sums[r][c] += weight * line[c];
+            sums[r + 1][c] += (keptHeight - weight) * line[c];
         }
-        columnCells = across[columns - 1].first + 2;
-        rowCells = r + 2;
     }
-    // A share past the kept image's last row or column has no weight.
+    std::uint32_t columnCells = across[columns - 1].first + 2, rowCells = down[rows - 1].first + 2;
     if (firstRow + rowCells > keptHeight) rowCells = keptHeight - firstRow;
     if (firstColumn + columnCells > keptWidth) columnCells = keptWidth - firstColumn;
     for (std::uint32_t r = 0; r < rowCells; ++r)

@@ -185,24 +185,39 @@ struct LowTermPlanes {
     KeptCoefficients& kept;
 };
 
+// In place when the terms lie in memory, else a copy written back at the end.
 class LowTermBlock {
 public:
     LowTermBlock(LowTermPlanes& planes, std::uint32_t bx, std::uint32_t by)
         : mask_(planes.masks, bx, by),
           store_(planes.kept.lowAcTerms),
           terms_(planes.kept.Holds(bx, by) ? planes.kept.lowAcTermCount : 0),
-          index_(terms_ ? planes.kept.LowAcIndex(bx, by) : 0) {}
+          index_(terms_ ? planes.kept.LowAcIndex(bx, by) : 0) {
+        if (store_.pixels) {
+            values_ = static_cast<std::int16_t*>(store_.pixels) + index_;
+            return;
+        }
+        values_ = copy_;
+        for (std::uint32_t slot = 0; slot < terms_; ++slot)
+            copy_[slot] = static_cast<std::int16_t>(GetPixelAt(store_, index_ + slot));
+    }
+    LowTermBlock(const LowTermBlock&) = delete;
+    LowTermBlock& operator=(const LowTermBlock&) = delete;
+    ~LowTermBlock() {
+        if (values_ == copy_)
+            for (std::uint32_t slot = 0; slot < terms_; ++slot) SetPixelAtIndex(store_, index_ + slot, copy_[slot]);
+    }
 
     bool Nonzero(int position) const { return mask_.Nonzero(position); }
     void Set(int position, std::int32_t value) {
         mask_.Set(position, value);
         const std::uint32_t slot = kCodedOrder.of[position] - 1u;
-        if (slot < terms_) SetPixelAtIndex(store_, index_ + slot, value);
+        if (slot < terms_) values_[slot] = static_cast<std::int16_t>(value);
     }
     void Refine(int position, std::int32_t p1, int bit) {
+        if (!bit) return;
         const std::uint32_t slot = kCodedOrder.of[position] - 1u;
-        if (slot >= terms_ || !bit) return;
-        SetPixelAtIndex(store_, index_ + slot, Refined(GetPixelAt(store_, index_ + slot), p1, bit));
+        if (slot < terms_) values_[slot] = static_cast<std::int16_t>(Refined(values_[slot], p1, bit));
     }
 
 private:
@@ -210,6 +225,8 @@ private:
     PixelStore& store_;
     std::uint32_t terms_;  // 0 outside the grid
     std::uint32_t index_;
+    std::int16_t* values_;
+    std::int16_t copy_[63];
 };
 
 }  // namespace ebook::jpeg
