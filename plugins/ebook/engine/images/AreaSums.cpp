@@ -68,6 +68,28 @@ std::uint64_t SumAt(PixelStore& store, std::uint32_t index) {
     return sum;
 }
 
+// The kept cells a run of source cells covers, from `first` on, and the
+// units of each that the run takes.
+struct SpanWeights {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::uint64_t weights[kSpanCells] = {};
+};
+
+SpanWeights WeighSpan(std::uint32_t start, std::uint32_t length, std::uint32_t source, std::uint32_t kept) {
+    SpanWeights span;
+    span.first = SplitCell(start, source, kept).first;
+    for (std::uint32_t i = start; i < start + length; ++i) {
+        const CellSplit cell = SplitCell(i, source, kept);
+        const std::uint32_t at = cell.first - span.first;
+        span.weights[at] += cell.weight;
+        if (cell.weight != kept) span.weights[at + 1] += kept - cell.weight;
+        const std::uint32_t reached = cell.weight != kept ? at + 2 : at + 1;
+        if (reached > span.count) span.count = reached;
+    }
+    return span;
+}
+
 }  // namespace
 
 bool KeptSize(const ImageIoContext& context, std::uint32_t width, std::uint32_t height, std::uint32_t& keptWidth,
@@ -103,6 +125,27 @@ void AddToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, s
         const std::uint32_t rowStart = (cache.sumRowFirst + r) * d + columns.first;
         for (std::uint32_t c = 0; c < 2 && columnWeights[c] != 0; ++c)
             AddToSum(store, rowStart + c, rowWeights[r] * columnWeights[c] * value);
+    }
+}
+
+void AddRectToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,
+                       std::uint32_t rows, std::uint32_t value) {
+    if (store.failed || column >= store.width || row >= store.height) return;
+    if (columns > store.width - column) columns = store.width - column;
+    if (rows > store.height - row) rows = store.height - row;
+    if (columns > kMaxSpan || rows > kMaxSpan) return;
+    if (!ChargeImageWork(*store.cache->owner, columns * rows)) {
+        store.failed = true;
+        return;
+    }
+    if (value == 0) return;
+    const SpanWeights across = WeighSpan(column, columns, store.width, store.keptWidth);
+    const SpanWeights down = WeighSpan(row, rows, store.height, store.keptHeight);
+    for (std::uint32_t r = 0; r < down.count; ++r) {
+        const std::uint32_t rowStart = (down.first + r) * store.keptWidth + across.first;
+        for (std::uint32_t c = 0; c < across.count; ++c)
+            if (down.weights[r] != 0 && across.weights[c] != 0)
+                AddToSum(store, rowStart + c, down.weights[r] * across.weights[c] * value);
     }
 }
 

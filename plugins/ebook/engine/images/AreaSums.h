@@ -20,6 +20,11 @@ bool KeptSize(const ImageIoContext& context, std::uint32_t width, std::uint32_t 
 // delivered at most once.
 void AddToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t value);
 
+// A rectangle of delivered pixels that all have one value, weighed as its
+// pixels would be one by one.
+void AddRectToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,
+                       std::uint32_t rows, std::uint32_t value);
+
 // A block of up to 8 x 8 delivered pixels, weighed as its pixels would be
 // one by one; `samples` holds rows of 8, rowStride bytes apart, however few
 // of them are delivered.

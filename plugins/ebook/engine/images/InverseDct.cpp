@@ -297,13 +297,12 @@ void Transpose(const std::int32_t* in, std::int32_t* out) {
 #endif
 
 
-// The one value every sample of a block takes when its AC terms are all 0:
-// both passes then come to one rounded division by 8.
+}  // namespace
+
+// Both passes then come to one rounded division by 8.
 std::uint8_t FlatBlockSample(std::int16_t dc, std::uint16_t quantization) {
     return Clamp<std::int64_t>(Descale<std::int64_t>(static_cast<std::int64_t>(dc) * quantization, 3));
 }
-
-}  // namespace
 
 // A 16-bit coefficient times a 16-bit quantization value always fits 32
 // bits, so the dequantized block is exact in int32.

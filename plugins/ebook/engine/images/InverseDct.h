@@ -12,4 +12,7 @@ namespace ebook {
 void InverseDct(const std::int16_t* coefficients, const std::uint16_t* quantization, std::uint8_t* out,
                 std::uint32_t rowStride);
 
+// The one value every sample of a block takes when its AC terms are all 0.
+std::uint8_t FlatBlockSample(std::int16_t dc, std::uint16_t quantization);
+
 }  // namespace ebook

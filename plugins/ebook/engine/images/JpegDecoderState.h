@@ -199,6 +199,9 @@ struct JpegDecoder {
     // Hands the band's rows to the sink until the band starts at `top` (or
     // the image ends), clearing it for the rows that follow.
     bool MoveBandTo(std::uint32_t top);
+    // A block of the kept component whose AC terms are all zero, into the
+    // output's area sums.
+    void PutFlatBlock(std::int32_t dc, const FrameComponent& c, std::uint32_t bx, std::uint32_t by);
     // The store of the kept component's values: all 64 a block, or only
     // the low terms where the image is kept at an eighth or less and the
     // whole plane would not fit in memory.

@@ -72,6 +72,15 @@ bool JpegDecoder::MoveBandTo(std::uint32_t top) {
     return true;
 }
 
+void JpegDecoder::PutFlatBlock(std::int32_t dc, const FrameComponent& c, std::uint32_t bx, std::uint32_t by) {
+    const std::uint32_t right = c.sampleWidth < width ? c.sampleWidth : width;
+    const std::uint32_t bottom = c.sampleHeight < height ? c.sampleHeight : height;
+    const std::uint32_t x0 = 8 * bx, y0 = 8 * by;
+    if (x0 >= right || y0 >= bottom) return;
+    const std::uint8_t value = FlatBlockSample(static_cast<std::int16_t>(dc), quantization[c.quantization][0]);
+    AddRectToAreaSums(*output, x0, y0, right - x0 < 8 ? right - x0 : 8, bottom - y0 < 8 ? bottom - y0 : 8, value);
+}
+
 bool JpegDecoder::CreateKeptStore() {
     // The limits of a whole-image plane of 16-bit values hold, wherever the
     // values end up.
@@ -116,12 +125,19 @@ void JpegDecoder::PutPlane() {
                 // The picture the low terms alone give, as a block whose
                 // other terms are all zero.
                 lowTerms[0] = static_cast<std::int16_t>(kept.Dc(bx, by));
+                std::uint32_t anyAc = 0;
                 if (kept.lowAcTerms.cache) {
                     const std::uint32_t index = kept.LowAcIndex(bx, by);
-                    for (std::uint32_t slot = 0; slot < kept.lowAcTermCount; ++slot)
-                        lowTerms[kZigzag[slot + 1]] = static_cast<std::int16_t>(GetPixelAt(kept.lowAcTerms, index + slot));
+                    for (std::uint32_t slot = 0; slot < kept.lowAcTermCount; ++slot) {
+                        const std::int32_t term = GetPixelAt(kept.lowAcTerms, index + slot);
+                        lowTerms[kZigzag[slot + 1]] = static_cast<std::int16_t>(term);
+                        anyAc |= static_cast<std::uint32_t>(term);
+                    }
                 }
-                PutBlock(lowTerms, c, bx, by);
+                if (anyAc != 0)
+                    PutBlock(lowTerms, c, bx, by);
+                else
+                    PutFlatBlock(lowTerms[0], c, bx, by);
                 continue;
             }
             const KeptBlock block(kept, bx, by);
