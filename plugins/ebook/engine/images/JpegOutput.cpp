@@ -99,9 +99,14 @@ bool JpegDecoder::CreateKeptStore() {
         return CreateWidePixelStore(context, kept.store, planeWidth, 8 * storeRows);
     }
     // A progressive file and its baseline twin give the same kept image
-    // wherever the values fit in memory; only a plane that would go through
-    // the temporary file, tens of megapixels, is worth trading for less.
-    if (CreateWideMemoryStore(context, kept.store, planeWidth, planeHeight)) return true;
+    // wherever the values fit in memory beside the kept image's sums and
+    // the other components' nonzero bits, all within what one store may
+    // hold; only a plane that would go through the temporary file, some 30
+    // megapixels or more, is worth trading for less.
+    std::uint64_t besides = std::uint64_t{8} * output->keptWidth * output->keptHeight;
+    for (int i = 0; i < componentCount; ++i)
+        if (i != keptIndex) besides += std::uint64_t{8} * components[i].blocksWide * components[i].blocksHigh;
+    if (CreateWideMemoryStore(context, kept.store, planeWidth, planeHeight, besides)) return true;
     kept.lowTermsOnly = 8ull * output->keptWidth <= width && 8ull * output->keptHeight <= height;
     if (!kept.lowTermsOnly) return CreateWidePixelStore(context, kept.store, planeWidth, planeHeight);
     // The finer a kept pixel is beside a block, the more of the block's

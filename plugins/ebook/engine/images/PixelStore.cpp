@@ -64,7 +64,7 @@ int CreateStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
     cache->owner = &context;
     cache->regionOffset = -1;
     const std::uint64_t size = PaddedSide(width) * PaddedSide(height) * pixelSize;
-    const bool inMemory = size <= kLargestMemoryStore || (!context.temporaryFile && fileAllowed);
+    const bool inMemory = size <= kLargestMemoryStore || !context.temporaryFile;
     void* pixels =
         inMemory && size <= UINT32_MAX ? host.allocate(host.userData, static_cast<std::uint32_t>(size)) : nullptr;
     if (pixels) {
@@ -235,7 +235,10 @@ int CreateWidePixelStore(ImageIoContext& context, PixelStore& store, std::uint32
     return CreateStore(context, store, width, height, 2, kMaxWideStoreSide);
 }
 
-int CreateWideMemoryStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height) {
+int CreateWideMemoryStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height,
+                          std::uint64_t besides) {
+    store = PixelStore{};
+    if (PaddedSide(width) * PaddedSide(height) * 2 + besides > kLargestMemoryStore) return 0;
     return CreateStore(context, store, width, height, 2, kMaxWideStoreSide, false);
 }
 
