@@ -116,8 +116,13 @@ TEST(ProgressiveKeptSize, WithoutMemoryForTheValuesTheLowTermsStayCloseToTheExac
         EXPECT_LE(mean, 0.65) << c.name << ", largest " << largest;
     }
 
-    // A restart marker missing fails the decode on this road too.
+    // Through the temporary file, the same image as in memory.
     OptionBlock options;
+    const GrayImage inMemory = KeptImage(panels1256, options, kNoPlane);
+    ASSERT_TRUE(inMemory.ok);
+    EXPECT_EQ(KeptImage(panels1256, options, kFileModeAllocationLimit).pixels, inMemory.pixels);
+
+    // A restart marker missing fails the decode on this road too.
     EXPECT_FALSE(KeptImage(WithoutSecondRestart(ReadDiskFile(ImageFixture("panels1256-prog-restart.jpg"))), options,
                            kNoPlane)
                      .ok);
