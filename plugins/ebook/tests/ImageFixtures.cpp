@@ -155,6 +155,16 @@ Bytes WithoutSecondRestart(Bytes jpeg) {
     return jpeg;
 }
 
+Bytes CutBeforeScan(const Bytes& jpeg, int scan) {
+    int seen = 0;
+    // Entropy data stuffs a zero after every FF, so FF DA is always a marker.
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA && ++seen == scan)
+            return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(i));
+    ADD_FAILURE() << "no scan " << scan;
+    return jpeg;
+}
+
 GrayImage DecodeFile(const std::string& file, StoreMode mode) { return DecodeBytes(ReadDiskFile(file), mode); }
 
 }  // namespace ebook::test

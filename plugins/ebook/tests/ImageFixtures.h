@@ -54,6 +54,9 @@ Bytes CutInsideFirstScan(const Bytes& jpeg);
 
 // The JPEG bytes without their second restart marker.
 Bytes WithoutSecondRestart(Bytes jpeg);
+// The JPEG bytes before its n-th scan header (counted from 1): a file cut
+// between scans.
+Bytes CutBeforeScan(const Bytes& jpeg, int scan);
 
 // Leaves the page cache and the small blocks of image work (one row's sums
 // for scaling) in memory and sends every larger pixel buffer to the

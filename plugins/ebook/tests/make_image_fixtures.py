@@ -10,7 +10,7 @@ import struct
 import subprocess
 import sys
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageChops, ImageDraw
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
@@ -39,6 +39,30 @@ def photo(width, height, seed=1):
             n = rnd.randrange(-12, 13)
             px[x, y] = (max(0, min(255, r + n)), max(0, min(255, g + n)), max(0, min(255, b + n)))
     return im
+
+
+def panels(width, height, seed):
+    """Gradients, discs, grain and panels of dark text on a light ground:
+    the sharp edges inside blocks that tell an exact kept image from one
+    that spreads a block's light over the wrong kept pixel."""
+    rnd = random.Random(seed)
+    across = Image.linear_gradient("L").rotate(90).resize((width, height))
+    down = Image.linear_gradient("L").resize((width, height))
+    ring = Image.radial_gradient("L").resize((width, height))
+    im = Image.merge("RGB", (across, down, ring))
+    draw = ImageDraw.Draw(im)
+    for _ in range(width * height // 40000):
+        x, y, r = rnd.randrange(width), rnd.randrange(height), rnd.randrange(4, max(5, width // 12))
+        draw.ellipse((x - r, y - r, x + r, y + r), fill=tuple(rnd.randrange(256) for _ in range(3)))
+    words = ["lorem", "ipsum", "dolor", "sit", "amet", "palm", "sync", "book", "Leafton", "7,210"]
+    for _ in range(max(1, width * height // 150000)):
+        w, h = rnd.randrange(width // 8, width // 3), rnd.randrange(height // 10, height // 4)
+        x, y = rnd.randrange(width - w), rnd.randrange(height - h)
+        draw.rectangle((x, y, x + w, y + h), fill=(235, 235, 225))
+        for line in range(y + 4, y + h - 12, 12):
+            draw.text((x + 4, line), " ".join(rnd.choice(words) for _ in range(w // 30)), fill=(20, 20, 30))
+    grain = Image.frombytes("L", (width, height), rnd.randbytes(width * height)).point(lambda v: 112 + v // 8)
+    return ImageChops.add(im, Image.merge("RGB", (grain, grain, grain)), offset=-128)
 
 
 def bmp(name, width, height, bits, rows, palette=(), compression=0, colours_used=0, info_size=40, top_down=False):
@@ -158,6 +182,16 @@ cjpeg("big-prog.jpg", path("big.ppm"), "-quality", "75", "-progressive")
 for name in ("q90-420", "q90-444", "odd"):
     with open(path(name + "-prog.jpg"), "wb") as f:
         subprocess.run(["jpegtran", "-progressive", path(name + ".jpg")], stdout=f, check=True)
+
+# Photographs with text panels, colour 4:2:0 at quality 85, each with its
+# progressive twin: just past eight times the default kept width of 156, and
+# a common web size. The first also with a restart marker every MCU row.
+for size in ((1256, 942), (1920, 1280)):
+    name = f"panels{size[0]}"
+    panels(*size, size[0]).save(path(name + ".ppm"))
+    cjpeg(name + ".jpg", path(name + ".ppm"), "-quality", "85")
+    cjpeg(name + "-prog.jpg", path(name + ".ppm"), "-quality", "85", "-progressive")
+cjpeg("panels1256-prog-restart.jpg", path("panels1256.ppm"), "-quality", "85", "-progressive", "-restart", "1")
 
 # Headers that claim 32000 x 32000 pixels over a few bytes of data: a GIF
 # whose LZW data holds one white pixel, a 24-bit BMP with four pixels, and

@@ -8,7 +8,7 @@
 namespace ebook {
 namespace {
 
-// A rectangle is at most 8 source cells a side; at a kept size of an eighth
+// A block is at most 8 source cells a side; at a kept size of an eighth
 // or less those touch at most two kept cells, at larger kept sizes up to
 // one more than the cells.
 constexpr std::uint32_t kMaxSpan = 8;
@@ -29,6 +29,22 @@ inline CellSplit SplitCell(std::uint32_t i, std::uint32_t source, std::uint32_t 
     const std::uint32_t first = start / source;
     const std::uint32_t boundary = (first + 1) * source;
     return {first, start + kept <= boundary ? kept : boundary - start};
+}
+
+// The splits of `count` source cells from `i` on, relative to the first
+// one's kept cell: one division, then a step at a time, since each source
+// cell starts `kept` units after the last and so at most one kept cell on.
+void SplitCells(std::uint32_t i, std::uint32_t count, std::uint32_t source, std::uint32_t kept, CellSplit* splits) {
+    std::uint32_t start = i * kept;
+    std::uint32_t first = 0;
+    std::uint32_t boundary = (start / source + 1) * source;
+    for (std::uint32_t n = 0; n < count; ++n, start += kept) {
+        if (start >= boundary) {
+            ++first;
+            boundary += source;
+        }
+        splits[n] = {first, start + kept <= boundary ? kept : boundary - start};
+    }
 }
 
 void AddToSum(PixelStore& store, std::uint32_t index, std::uint64_t amount) {
@@ -183,6 +199,100 @@ void AddRectToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t ro
             if (down.weights[r] != 0 && across.weights[c] != 0)
                 AddToSum(store, rowStart + c, down.weights[r] * across.weights[c] * value);
     }
+}
+
+namespace {
+
+// The shares of a run of source cells in the kept cells it reaches, from
+// the first one's on; false when it reaches more than two.
+template <typename Weight>
+bool TwoCellWeights(const CellSplit* splits, std::uint32_t count, std::uint32_t kept, Weight* first, Weight* second) {
+    for (std::uint32_t n = 0; n < count; ++n) {
+        if (splits[n].first == 0) {
+            first[n] = static_cast<Weight>(splits[n].weight);
+            second[n] = static_cast<Weight>(kept - splits[n].weight);
+        } else if (splits[n].first == 1 && splits[n].weight == kept) {
+            first[n] = 0;
+            second[n] = static_cast<Weight>(kept);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void AddBlockToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,
+                        std::uint32_t rows, const std::uint8_t* samples, std::uint32_t rowStride) {
+    if (store.failed || column >= store.width || row >= store.height) return;
+    if (columns > store.width - column) columns = store.width - column;
+    if (rows > store.height - row) rows = store.height - row;
+    if (columns == 0 || rows == 0 || columns > kMaxSpan || rows > kMaxSpan) return;
+    if (!ChargeImageWork(*store.cache->owner, columns * rows)) {
+        store.failed = true;
+        return;
+    }
+    const std::uint32_t keptWidth = store.keptWidth, keptHeight = store.keptHeight;
+    const std::uint32_t firstColumn = column * keptWidth / store.width;
+    const std::uint32_t firstRow = row * keptHeight / store.height;
+    CellSplit across[kMaxSpan], down[kMaxSpan];
+    SplitCells(column, columns, store.width, keptWidth, across);
+    SplitCells(row, rows, store.height, keptHeight, down);
+    // Each row is first summed by the kept columns it reaches, then shared
+    // out by its kept rows: the same integer sums, in fewer steps. A row's
+    // share of one kept column stays below 8 x 32000 x 255, within 32 bits.
+    // Weights below 32000 and samples take 16-bit products, which the
+    // compiler can pair up in vector registers; columns past the block's
+    // weigh nothing.
+    std::int16_t left[kMaxSpan] = {}, right[kMaxSpan] = {};
+    std::uint32_t top[kMaxSpan], bottom[kMaxSpan];
+    if (TwoCellWeights(across, columns, keptWidth, left, right) && TwoCellWeights(down, rows, keptHeight, top, bottom)) {
+        // At a kept size of an eighth or less, every block.
+        std::uint64_t topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            const std::uint8_t* source = samples + static_cast<std::size_t>(y) * rowStride;
+            std::int32_t inLeft = 0, inRight = 0;
+            for (std::uint32_t x = 0; x < kMaxSpan; ++x) {
+                inLeft += left[x] * source[x];
+                inRight += right[x] * source[x];
+            }
+            topLeft += std::uint64_t{top[y]} * static_cast<std::uint32_t>(inLeft);
+            topRight += std::uint64_t{top[y]} * static_cast<std::uint32_t>(inRight);
+            bottomLeft += std::uint64_t{bottom[y]} * static_cast<std::uint32_t>(inLeft);
+            bottomRight += std::uint64_t{bottom[y]} * static_cast<std::uint32_t>(inRight);
+        }
+        // A share past the kept image's last row or column has no weight.
+        const std::uint32_t index = firstRow * keptWidth + firstColumn;
+        const bool hasRight = firstColumn + 1 < keptWidth, hasBottom = firstRow + 1 < keptHeight;
+        if (topLeft != 0) AddToSum(store, index, topLeft);
+        if (topRight != 0 && hasRight) AddToSum(store, index + 1, topRight);
+        if (bottomLeft != 0 && hasBottom) AddToSum(store, index + keptWidth, bottomLeft);
+        if (bottomRight != 0 && hasRight && hasBottom) AddToSum(store, index + keptWidth + 1, bottomRight);
+        return;
+    }
+    std::uint64_t sums[kSpanCells][kSpanCells] = {};
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        std::uint64_t line[kSpanCells] = {};
+        const std::uint8_t* source = samples + static_cast<std::size_t>(y) * rowStride;
+        for (std::uint32_t x = 0; x < columns; ++x) {
+            const std::uint64_t value = source[x];
+            line[across[x].first] += across[x].weight * value;
+            line[across[x].first + 1] += (keptWidth - across[x].weight) * value;
+        }
+        const std::uint32_t r = down[y].first;
+        const std::uint64_t weight = down[y].weight;
+        for (std::uint32_t c = 0; c <= across[columns - 1].first + 1; ++c) {
+            sums[r][c] += weight * line[c];
+            sums[r + 1][c] += (keptHeight - weight) * line[c];
+        }
+    }
+    std::uint32_t columnCells = across[columns - 1].first + 2, rowCells = down[rows - 1].first + 2;
+    if (firstRow + rowCells > keptHeight) rowCells = keptHeight - firstRow;
+    if (firstColumn + columnCells > keptWidth) columnCells = keptWidth - firstColumn;
+    for (std::uint32_t r = 0; r < rowCells; ++r)
+        for (std::uint32_t c = 0; c < columnCells; ++c)
+            if (sums[r][c] != 0) AddToSum(store, (firstRow + r) * keptWidth + firstColumn + c, sums[r][c]);
 }
 
 int FinishAreaSums(PixelStore& store) {

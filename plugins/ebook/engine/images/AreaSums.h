@@ -30,6 +30,12 @@ void AddRowsToAreaSums(PixelStore& store, std::uint32_t row, const std::uint8_t*
 void AddRectToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,
                        std::uint32_t rows, std::uint32_t value);
 
+// A block of up to 8 x 8 delivered pixels, weighed as its pixels would be
+// one by one; `samples` holds rows of 8, rowStride bytes apart, however few
+// of them are delivered.
+void AddBlockToAreaSums(PixelStore& store, std::uint32_t column, std::uint32_t row, std::uint32_t columns,
+                        std::uint32_t rows, const std::uint8_t* samples, std::uint32_t rowStride);
+
 // Turns the sums into the kept image's 8-bit pixels, as ScaleImage's
 // result would be; the store then has the kept width and height.
 int FinishAreaSums(PixelStore& store);

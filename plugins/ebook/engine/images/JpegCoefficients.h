@@ -1,21 +1,40 @@
 #pragma once
 // The coefficients a progressive image gathers over its scans. Only the kept
-// component's values are held, block after block so that a block's 64
-// values lie together; every other component keeps one bit per coefficient,
+// component's values are held, block after block so that a block's values
+// lie together; every other component keeps one bit per coefficient,
 // whether it is nonzero, which is all that reading its later scans needs
 // (NonzeroMasks.h).
-// An image kept at an eighth of its size or less needs no more of a block
-// than its mean, which its DC value carries: then the kept component holds
-// only its DC values, and nonzero bits like the others.
-// The values live in a pixel store, so that they reach the temporary file
+// Where the kept component's 64 values a block would not fit in memory and
+// the image is kept at an eighth of its size or less, each block keeps only
+// its lowest terms and nonzero bits like the others: a kept pixel then
+// spans a block or more, and these terms tell on which side of a kept
+// pixel's edge a block's light lies.
+// The values live in pixel stores, so that they reach the temporary file
 // when the host has no memory for them.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "JpegEntropyReader.h"
+#include "NonzeroMasks.h"
 #include "PixelStore.h"
 
 namespace ebook::jpeg {
+
+// Where each natural position comes in a block's coded (zigzag) order.
+inline constexpr auto kCodedOrder = [] {
+    struct Order {
+        std::uint8_t of[64];
+    } order{};
+    for (int k = 0; k < 64; ++k) order.of[kZigzag[k]] = static_cast<std::uint8_t>(k);
+    return order;
+}();
+
+// A coefficient after a successive-approximation correction bit.
+inline std::int32_t Refined(std::int32_t coefficient, std::int32_t p1, int bit) {
+    if (!bit || (coefficient & p1) != 0) return coefficient;
+    return coefficient >= 0 ? coefficient + p1 : coefficient - p1;
+}
 
 // The kept component's values over the whole image's 8 x 8 grid. When the
 // component covers the image and the image lies in memory, the image's own
@@ -30,7 +49,13 @@ struct KeptCoefficients {
     std::uint32_t sharedEnd = 0;
     std::uint32_t blocksAcross = 0;
     std::uint32_t blocksDown = 0;
-    bool dcOnly = false;  // one value a block in the store, none shared
+    // The cheaper road: the store holds each block's DC value, and the
+    // first lowAcTermCount AC terms in coded order lie in a store of their
+    // own, made when the first AC scan of the component comes, so that a
+    // file whose data ends in its DC scans costs only the DC values.
+    bool lowTermsOnly = false;
+    std::uint32_t lowAcTermCount = 0;
+    PixelStore lowAcTerms;
 
     bool Holds(std::uint32_t bx, std::uint32_t by) const { return bx < blocksAcross && by < blocksDown; }
     std::int16_t* SharedBlock(std::uint32_t bx, std::uint32_t by) const {
@@ -38,7 +63,7 @@ struct KeptCoefficients {
         return shared + (static_cast<std::size_t>(by) * blocksAcross + bx) * 64;
     }
     std::uint32_t StoreIndex(std::uint32_t bx, std::uint32_t by) const {
-        if (dcOnly) return by * blocksAcross + bx;
+        if (lowTermsOnly) return by * blocksAcross + bx;
         const std::uint32_t row = by < sharedBegin ? by : by - (sharedEnd - sharedBegin);
         return (row * blocksAcross + bx) * 64;
     }
@@ -52,6 +77,22 @@ struct KeptCoefficients {
             block[0] = static_cast<std::int16_t>(value);
         else
             SetPixelAtIndex(store, StoreIndex(bx, by), value);
+    }
+    // Shaped as the plane's width by as many rows as the terms need, within
+    // a store's limits however many terms a block keeps.
+    bool CreateLowAcTerms(ImageIoContext& context) {
+        if (lowAcTerms.cache) return true;
+        const std::uint32_t rows = (lowAcTermCount * blocksDown + 7) / 8;
+        return CreateWidePixelStore(context, lowAcTerms, 8 * blocksAcross, rows);
+    }
+    // Where a block's low AC terms start in their store.
+    std::uint32_t LowAcIndex(std::uint32_t bx, std::uint32_t by) const {
+        return (by * blocksAcross + bx) * lowAcTermCount;
+    }
+    bool Failed() const { return store.failed || lowAcTerms.failed; }
+    void Free() {
+        FreePixelStore(store);
+        FreePixelStore(lowAcTerms);
     }
 };
 
@@ -85,10 +126,7 @@ public:
     bool Nonzero(int position) const { return values_[position] != 0; }
     void Set(int position, std::int32_t value) { values_[position] = static_cast<std::int16_t>(value); }
     // A correction bit for a coefficient already nonzero.
-    void Refine(int position, std::int32_t p1, int bit) {
-        const std::int32_t coefficient = values_[position];
-        if (bit && (coefficient & p1) == 0) Set(position, coefficient >= 0 ? coefficient + p1 : coefficient - p1);
-    }
+    void Refine(int position, std::int32_t p1, int bit) { Set(position, Refined(values_[position], p1, bit)); }
 
 private:
     PixelStore& store_;
@@ -97,6 +135,57 @@ private:
     std::uint32_t index_;
     std::int16_t* values_ = nullptr;
     std::int16_t copy_[64];
+};
+
+// A block of the kept component on the cheaper road: its nonzero bits, as
+// another component's, and beside them the values of its low AC terms.
+struct LowTermPlanes {
+    NonzeroMasks& masks;
+    KeptCoefficients& kept;
+};
+
+// In place when the terms lie in memory, else a copy written back at the end.
+class LowTermBlock {
+public:
+    LowTermBlock(LowTermPlanes& planes, std::uint32_t bx, std::uint32_t by)
+        : mask_(planes.masks, bx, by),
+          store_(planes.kept.lowAcTerms),
+          terms_(planes.kept.Holds(bx, by) ? planes.kept.lowAcTermCount : 0),
+          index_(terms_ ? planes.kept.LowAcIndex(bx, by) : 0) {
+        if (store_.pixels) {
+            values_ = static_cast<std::int16_t*>(store_.pixels) + index_;
+            return;
+        }
+        values_ = copy_;
+        for (std::uint32_t slot = 0; slot < terms_; ++slot)
+            copy_[slot] = static_cast<std::int16_t>(GetPixelAt(store_, index_ + slot));
+    }
+    LowTermBlock(const LowTermBlock&) = delete;
+    LowTermBlock& operator=(const LowTermBlock&) = delete;
+    ~LowTermBlock() {
+        if (values_ == copy_)
+            for (std::uint32_t slot = 0; slot < terms_; ++slot) SetPixelAtIndex(store_, index_ + slot, copy_[slot]);
+    }
+
+    bool Nonzero(int position) const { return mask_.Nonzero(position); }
+    void Set(int position, std::int32_t value) {
+        mask_.Set(position, value);
+        const std::uint32_t slot = kCodedOrder.of[position] - 1u;
+        if (slot < terms_) values_[slot] = static_cast<std::int16_t>(value);
+    }
+    void Refine(int position, std::int32_t p1, int bit) {
+        if (!bit) return;
+        const std::uint32_t slot = kCodedOrder.of[position] - 1u;
+        if (slot < terms_) values_[slot] = static_cast<std::int16_t>(Refined(values_[slot], p1, bit));
+    }
+
+private:
+    MaskBlock mask_;
+    PixelStore& store_;
+    std::uint32_t terms_;  // 0 outside the grid
+    std::uint32_t index_;
+    std::int16_t* values_;
+    std::int16_t copy_[63];
 };
 
 }  // namespace ebook::jpeg

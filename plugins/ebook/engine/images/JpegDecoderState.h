@@ -144,7 +144,7 @@ struct JpegDecoder {
 
     explicit JpegDecoder(ImageIoContext& c) : context(c) {}
     ~JpegDecoder() {
-        FreePixelStore(kept.store);
+        kept.Free();
         for (auto& m : masks) m.Free();
         if (band.samples) context.host->free(context.host->userData, band.samples);
     }
@@ -167,7 +167,7 @@ struct JpegDecoder {
 
     bool IsKept(const FrameComponent* c) const { return c == &components[keptIndex]; }
     bool StoresFailed() const {
-        if (context.cancelled || output->failed || kept.store.failed) return true;
+        if (context.cancelled || output->failed || kept.Failed()) return true;
         for (const auto& m : masks)
             if (m.Failed()) return true;
         return false;
@@ -250,9 +250,13 @@ struct JpegDecoder {
     // Hands the band's rows to the sink until the band starts at `top` (or
     // the image ends), clearing it for the rows that follow.
     bool MoveBandTo(std::uint32_t top);
-    // A block of the kept component that only its DC value speaks for,
-    // into the output's area sums.
+    // A block of the kept component whose AC terms are all zero, into the
+    // output's area sums.
     void PutFlatBlock(std::int32_t dc, const FrameComponent& c, std::uint32_t bx, std::uint32_t by);
+    // The store of the kept component's values: all 64 a block, or only
+    // the low terms where the image is kept at an eighth or less and the
+    // whole plane would not fit in memory.
+    bool CreateKeptStore();
     // The kept component's coefficient plane, block by block into the output.
     void PutPlane();
 };

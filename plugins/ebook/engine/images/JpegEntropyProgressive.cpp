@@ -133,33 +133,19 @@ bool JpegDecoder::DecodeScan() {
             return ah == 0 ? DecodeDcFirst(i, bx, by) : DecodeDcRefine(i, bx, by);
         });
     }
-    if (IsKept(scanComponents[0]) && !kept.dcOnly) return DecodeAcScan<KeptBlock>(kept);
-    return DecodeAcScan<MaskBlock>(masks[scanComponents[0] - components]);
+    NonzeroMasks& componentMasks = masks[scanComponents[0] - components];
+    if (!IsKept(scanComponents[0])) return DecodeAcScan<MaskBlock>(componentMasks);
+    if (!kept.lowTermsOnly) return DecodeAcScan<KeptBlock>(kept);
+    if (!kept.CreateLowAcTerms(context)) return false;
+    LowTermPlanes planes{componentMasks, kept};
+    return DecodeAcScan<LowTermBlock>(planes);
 }
 
 bool JpegDecoder::CreateCoefficientStores() {
-    // The limits of a whole-image plane of 16-bit values hold, wherever the
-    // values end up.
-    const std::uint32_t planeWidth = (width + 7) & ~7u, planeHeight = (height + 7) & ~7u;
-    if (planeWidth > kMaxWideStoreSide || planeHeight > kMaxWideStoreSide) return false;
-    kept.blocksAcross = planeWidth / 8;
-    kept.blocksDown = planeHeight / 8;
-    const FrameComponent& c = components[keptIndex];
-    kept.dcOnly = output->keptWidth != 0 && 8ull * output->keptWidth <= width && 8ull * output->keptHeight <= height;
-    if (kept.dcOnly) {
-        if (!CreateWidePixelStore(context, kept.store, kept.blocksAcross, kept.blocksDown)) return false;
-    } else {
-        if (output->pixels && c.sampleWidth >= width && c.sampleHeight >= height && kept.blocksDown >= 4) {
-            kept.shared = static_cast<std::int16_t*>(output->pixels);
-            kept.sharedBegin = 1;
-            kept.sharedEnd = kept.blocksDown / 2;
-        }
-        const std::uint32_t storeRows = kept.blocksDown - (kept.sharedEnd - kept.sharedBegin);
-        if (!CreateWidePixelStore(context, kept.store, planeWidth, 8 * storeRows)) return false;
-    }
+    if (!CreateKeptStore()) return false;
     maskMemoryLeft = kMaskMemory;
     for (int i = 0; i < componentCount; ++i)
-        if (i != keptIndex || kept.dcOnly)
+        if (i != keptIndex || kept.lowTermsOnly)
             masks[i].Create(context, components[i].blocksWide, components[i].blocksHigh, maskMemoryLeft, bits);
     return true;
 }

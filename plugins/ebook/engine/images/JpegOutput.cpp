@@ -6,6 +6,11 @@
 #include "JpegDecoderState.h"
 
 namespace ebook::jpeg {
+namespace {
+
+constexpr std::uint64_t kLowTermsPerKeptPixel = 32;
+
+}  // namespace
 
 void JpegDecoder::PutBlock(const std::int16_t* coefficients, const FrameComponent& c, std::uint32_t bx, std::uint32_t by,
                            const std::uint8_t* ready) {
@@ -37,6 +42,10 @@ void JpegDecoder::PutBlock(const std::int16_t* coefficients, const FrameComponen
     }
     std::uint8_t samples[64];
     transform(samples, 8);
+    if (!target && output->keptWidth) {
+        AddBlockToAreaSums(*output, x0, y0, columns, rows, samples, 8);
+        return;
+    }
     for (std::uint32_t y = 0; y < rows; ++y) {
         if (target) {
             std::memcpy(target + y * stride, samples + 8 * y, columns);
@@ -80,13 +89,68 @@ void JpegDecoder::PutFlatBlock(std::int32_t dc, const FrameComponent& c, std::ui
     AddRectToAreaSums(*output, x0, y0, right - x0 < 8 ? right - x0 : 8, bottom - y0 < 8 ? bottom - y0 : 8, value);
 }
 
+bool JpegDecoder::CreateKeptStore() {
+    // The limits of a whole-image plane of 16-bit values hold, wherever the
+    // values end up.
+    const std::uint32_t planeWidth = (width + 7) & ~7u, planeHeight = (height + 7) & ~7u;
+    if (planeWidth > kMaxWideStoreSide || planeHeight > kMaxWideStoreSide) return false;
+    kept.blocksAcross = planeWidth / 8;
+    kept.blocksDown = planeHeight / 8;
+    const FrameComponent& c = components[keptIndex];
+    if (output->keptWidth == 0) {
+        if (output->pixels && c.sampleWidth >= width && c.sampleHeight >= height && kept.blocksDown >= 4) {
+            kept.shared = static_cast<std::int16_t*>(output->pixels);
+            kept.sharedBegin = 1;
+            kept.sharedEnd = kept.blocksDown / 2;
+        }
+        const std::uint32_t storeRows = kept.blocksDown - (kept.sharedEnd - kept.sharedBegin);
+        return CreateWidePixelStore(context, kept.store, planeWidth, 8 * storeRows);
+    }
+    // A progressive file and its baseline twin give the same kept image
+    // wherever the values fit in memory beside the kept image's sums and
+    // the other components' nonzero bits, all within what one store may
+    // hold; only a plane that would go through the temporary file, some 30
+    // megapixels or more, is worth trading for less.
+    std::uint64_t besides = std::uint64_t{8} * output->keptWidth * output->keptHeight;
+    for (int i = 0; i < componentCount; ++i)
+        if (i != keptIndex) besides += std::uint64_t{8} * components[i].blocksWide * components[i].blocksHigh;
+    if (CreateWideMemoryStore(context, kept.store, planeWidth, planeHeight, besides)) return true;
+    kept.lowTermsOnly = 8ull * output->keptWidth <= width && 8ull * output->keptHeight <= height;
+    if (!kept.lowTermsOnly) return CreateWidePixelStore(context, kept.store, planeWidth, planeHeight);
+    // The finer a kept pixel is beside a block, the more of the block's
+    // detail decides which side of a kept pixel's edge its light lies on.
+    // Terms in proportion to the kept pixels hold the store to the kept
+    // size (32 MB at the record limit's 512,000 pixels); the two slowest
+    // changes, across and down, are always kept.
+    const std::uint64_t terms = kLowTermsPerKeptPixel * output->keptWidth * output->keptHeight /
+                                (static_cast<std::uint64_t>(kept.blocksAcross) * kept.blocksDown);
+    kept.lowAcTermCount = static_cast<std::uint32_t>(terms < 2 ? 2 : terms > 63 ? 63 : terms);
+    return CreateWidePixelStore(context, kept.store, kept.blocksAcross, kept.blocksDown);
+}
+
 void JpegDecoder::PutPlane() {
     const FrameComponent& c = components[keptIndex];
+    std::int16_t lowTerms[64] = {};
     for (std::uint32_t by = 0; by < kept.blocksDown && !StoresFailed(); ++by) {
         if (!ChargeImageWork(context, kBlockWork * kept.blocksAcross)) return;
         for (std::uint32_t bx = 0; bx < kept.blocksAcross; ++bx) {
-            if (kept.dcOnly) {
-                PutFlatBlock(kept.Dc(bx, by), c, bx, by);
+            if (kept.lowTermsOnly) {
+                // The picture the low terms alone give, as a block whose
+                // other terms are all zero.
+                lowTerms[0] = static_cast<std::int16_t>(kept.Dc(bx, by));
+                std::uint32_t anyAc = 0;
+                if (kept.lowAcTerms.cache) {
+                    const std::uint32_t index = kept.LowAcIndex(bx, by);
+                    for (std::uint32_t slot = 0; slot < kept.lowAcTermCount; ++slot) {
+                        const std::int32_t term = GetPixelAt(kept.lowAcTerms, index + slot);
+                        lowTerms[kZigzag[slot + 1]] = static_cast<std::int16_t>(term);
+                        anyAc |= static_cast<std::uint32_t>(term);
+                    }
+                }
+                if (anyAc != 0)
+                    PutBlock(lowTerms, c, bx, by);
+                else
+                    PutFlatBlock(lowTerms[0], c, bx, by);
                 continue;
             }
             const KeptBlock block(kept, bx, by);

@@ -53,8 +53,13 @@ bool FillWithZeros(ImageIoContext& context, std::int64_t end, const std::uint8_t
     return true;
 }
 
+// Where a store's pixels may lie: memory for what fits and the temporary
+// file beyond; the file alone, for pages beyond a caller's memory budget; or
+// memory alone, for a caller that has a cheaper road than the file.
+enum class StorePlace { kMemoryOrFile, kFileOnly, kMemoryOnly };
+
 int CreateStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height,
-                std::uint32_t pixelSize, std::uint32_t limit, bool inFile = false) {
+                std::uint32_t pixelSize, std::uint32_t limit, StorePlace place = StorePlace::kMemoryOrFile) {
     store = PixelStore{};
     if (width > limit || height > limit) return 0;
     const HostIoTable& host = *context.host;
@@ -64,7 +69,8 @@ int CreateStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
     cache->owner = &context;
     cache->regionOffset = -1;
     const std::uint64_t size = PaddedSide(width) * PaddedSide(height) * pixelSize;
-    const bool inMemory = !inFile && (size <= kLargestMemoryStore || !context.temporaryFile);
+    const bool inMemory = place == StorePlace::kMemoryOnly ||
+                          (place == StorePlace::kMemoryOrFile && (size <= kLargestMemoryStore || !context.temporaryFile));
     void* pixels =
         inMemory && size <= UINT32_MAX ? host.allocate(host.userData, static_cast<std::uint32_t>(size)) : nullptr;
     if (pixels) {
@@ -80,7 +86,7 @@ int CreateStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
         }
     } else {
         std::int32_t offset = -1;
-        if (!AllocatePixelFileRegion(context, size, offset)) {
+        if (place == StorePlace::kMemoryOnly || !AllocatePixelFileRegion(context, size, offset)) {
             host.free(host.userData, cacheBlock);
             return 0;
         }
@@ -237,7 +243,14 @@ int CreateWidePixelStore(ImageIoContext& context, PixelStore& store, std::uint32
 
 int CreateScratchWidePixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
                                 std::uint32_t height) {
-    return CreateStore(context, store, width, height, 2, kMaxWideStoreSide, true);
+    return CreateStore(context, store, width, height, 2, kMaxWideStoreSide, StorePlace::kFileOnly);
+}
+
+int CreateWideMemoryStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height,
+                          std::uint64_t besides) {
+    store = PixelStore{};
+    if (PaddedSide(width) * PaddedSide(height) * 2 + besides > kLargestMemoryStore) return 0;
+    return CreateStore(context, store, width, height, 2, kMaxWideStoreSide, StorePlace::kMemoryOnly);
 }
 
 void FreePixelStore(PixelStore& store) {

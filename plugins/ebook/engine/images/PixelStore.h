@@ -96,6 +96,11 @@ int CreateWidePixelStore(ImageIoContext& context, PixelStore& store, std::uint32
 // adds beyond its budget of memory.
 int CreateScratchWidePixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width,
                                 std::uint32_t height);
+// A 16-bit store in host memory, or none: fails where the host refuses the
+// memory, or where the store and `besides` bytes of other stores together
+// come to more than one store may hold in memory.
+int CreateWideMemoryStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height,
+                          std::uint64_t besides);
 // An 8-bit store of exactly this size, whatever the context's preparation.
 int CreateFullPixelStore(ImageIoContext& context, PixelStore& store, std::uint32_t width, std::uint32_t height);
 void FreePixelStore(PixelStore& store);
