@@ -67,8 +67,15 @@ void RecordHandheldMemory(const std::string& userFolder) {
     figures.SetTotalMemory(0, card.totalRam);
     figures.SetFreeMemory(0, card.freeRam);
     PrefsFileState found;
-    SaveOwnedPrefs(figures, PrefsFields::kMemoryFigures, UnreadablePrefs::kLeave, userFolder.c_str(), found);
+    const PrefsSaveResult saved =
+        SaveOwnedPrefs(figures, PrefsFields::kMemoryFigures, UnreadablePrefs::kLeave, userFolder.c_str(), found);
     LogPrintf(kActivityText, "Free RAM: %ld, Total RAM: %ld", long(card.freeRam), long(card.totalRam));
+    // The line above reads as if the window will show these figures: say
+    // when it will not.
+    if (saved != PrefsSaveResult::kWritten) {
+        LogPrintf(kActivityError, "The memory figures could not be recorded in %s: %s.",
+                  PrefsFilePath(userFolder.c_str()).c_str(), DescribePrefsSaveFailure(saved));
+    }
 }
 
 }  // namespace

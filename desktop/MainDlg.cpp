@@ -123,18 +123,28 @@ std::string CLSMainDlg::InstallFolder() const {
     return folder;
 }
 
-void CLSMainDlg::LoadCurrentPrefs() {
+PrefsFileState CLSMainDlg::LoadCurrentPrefs() {
     CLSPrefs* previous = prefs_;
     PrefsFileState found = PrefsFileState::kMissing;
     prefs_ = currentUser_ == -1 || !GetUserRecord(currentUser_) ? nullptr : LoadPrefs(UserFolder().c_str(), found);
-    modeKnown_ = found != PrefsFileState::kBusy;
+    // A missing file means Ask; a busy or unreadable one says nothing.
+    modeKnown_ = found == PrefsFileState::kRead || found == PrefsFileState::kMissing;
+    if (prefs_) {
+        if (auto unsaved = unsavedModes_.find(UserFolder()); unsaved != unsavedModes_.end()) {
+            prefs_->SetMode(unsaved->second.mode);
+            modeKnown_ = true;
+        }
+    }
     delete previous;
+    return found;
 }
 
 void CLSMainDlg::SaveCurrentPrefs() {
-    // A mode never read from a busy file is not the user's: writing it
-    // would put Ask in place of what the user chose.
-    if (!prefs_ || !GetUserRecord(currentUser_) || !modeKnown_) {
+    SaveUnsavedModes();
+    // A mode never read from the file is not the user's: writing it would
+    // put Ask in place of what the user chose. One the user picked and not
+    // yet saved has just been tried.
+    if (!prefs_ || !GetUserRecord(currentUser_) || !modeKnown_ || unsavedModes_.count(UserFolder())) {
         return;
     }
     // Only the mode is this window's: the conduit may have recorded new
@@ -144,7 +154,50 @@ void CLSMainDlg::SaveCurrentPrefs() {
     SaveOwnedPrefs(*prefs_, PrefsFields::kMode, UnreadablePrefs::kReplace, UserFolder().c_str(), found);
 }
 
-void CLSMainDlg::ShowRecordedMemory() {
+void CLSMainDlg::SaveChosenMode() {
+    if (!prefs_ || !GetUserRecord(currentUser_)) {
+        return;
+    }
+    const std::string folder = UserFolder();
+    unsavedModes_[folder] = {prefs_->GetMode(), PrefsSaveResult::kFailed};
+    modeKnown_ = true;
+    SaveUnsavedModes();
+    const auto unsaved = unsavedModes_.find(folder);
+    if (unsaved == unsavedModes_.end()) {
+        return;
+    }
+    const std::string text = ui::Format(
+        "The file translation mode you chose could not be saved in %s: %s.\n\nLodestow will save it as soon as it "
+        "can while this window is open.",
+        PrefsFilePath(folder.c_str()).c_str(), DescribePrefsSaveFailure(unsaved->second.failure));
+    // The watcher must not enable the window under the box.
+    ++openDialogs_;
+    ui::ShowMessage(Handle(), text, MB_OK | MB_ICONWARNING);
+    --openDialogs_;
+}
+
+void CLSMainDlg::SaveUnsavedModes() {
+    for (auto unsaved = unsavedModes_.begin(); unsaved != unsavedModes_.end();) {
+        CLSPrefs chosen;
+        chosen.SetMode(unsaved->second.mode);
+        PrefsFileState found;
+        // Picked by the user, so it may take the place of an unreadable file.
+        unsaved->second.failure =
+            SaveOwnedPrefs(chosen, PrefsFields::kMode, UnreadablePrefs::kReplace, unsaved->first.c_str(), found);
+        if (unsaved->second.failure != PrefsSaveResult::kWritten) {
+            ++unsaved;
+            continue;
+        }
+        if (prefs_ && unsaved->first == UserFolder()) {
+            *prefs_ = chosen;
+            modeKnown_ = true;
+        }
+        unsaved = unsavedModes_.erase(unsaved);
+    }
+}
+
+void CLSMainDlg::OnHotSyncEnded() {
+    SaveUnsavedModes();
     if (!prefs_ || !GetUserRecord(currentUser_)) {
         return;
     }
@@ -152,6 +205,11 @@ void CLSMainDlg::ShowRecordedMemory() {
     std::unique_ptr<CLSPrefs> recorded(LoadPrefs(UserFolder().c_str(), found));
     if (found != PrefsFileState::kRead) {
         return;
+    }
+    // The file read whole at last: its mode is the user's.
+    if (!modeKnown_) {
+        prefs_->SetMode(recorded->GetMode());
+        modeKnown_ = true;
     }
     prefs_->SetTotalMemory(0, recorded->GetTotalMemory(0));
     prefs_->SetFreeMemory(0, recorded->GetFreeMemory(0));
@@ -396,6 +454,8 @@ void CLSMainDlg::WhileQueueing(const std::function<void()>& work) {
         explicit Disabled(CLSMainDlg& w) : window(w), focus(GetFocus()) {
             ++window.openDialogs_;
             EnableWindow(window.Handle(), FALSE);
+            // The install core reads the mode from the file for each file.
+            window.SaveUnsavedModes();
         }
         ~Disabled() {
             // As a modal dialog's end does; a HotSync operation still running
@@ -520,15 +580,22 @@ void CLSMainDlg::OnSysCommand(WPARAM command) {
         break;
     case kSysPreferences:
         if (currentUser_ != -1 && prefs_) {
-            if (!modeKnown_) {
-                LoadCurrentPrefs();  // the dialog shows the mode the file holds, if it can be had now
+            SaveUnsavedModes();
+            if (!modeKnown_ && LoadCurrentPrefs() == PrefsFileState::kRead && prefs_) {
+                // The dialog shows the mode the file holds, and the window
+                // the figures, now that it could be read.
+                ShowMemory();
+            }
+            if (!prefs_) {
+                break;
             }
             CLSPrefsDlg dialog(Handle());
             dialog.SetPrefs(prefs_);
             if (RunOwnedDialog(dialog) == IDOK) {
-                modeKnown_ = true;
+                SaveChosenMode();
+            } else {
+                SaveCurrentPrefs();
             }
-            SaveCurrentPrefs();
         }
         break;
     }
@@ -551,6 +618,9 @@ bool CLSMainDlg::OnPaint() {
 }
 
 void CLSMainDlg::OnDestroy() {
+    // The last chance for a mode the user picked; the user was told when
+    // it could not be saved.
+    SaveUnsavedModes();
     SavePosition();
     if (const UserRecord* user = GetUserRecord(currentUser_)) {
         WriteAppString("LastUser", user->name);
@@ -573,7 +643,7 @@ bool CLSMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& 
         result = TRUE;
         return true;
     case kHotSyncEnded:
-        ShowRecordedMemory();
+        OnHotSyncEnded();
         result = TRUE;
         return true;
     case WM_SYSCOMMAND: {

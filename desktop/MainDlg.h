@@ -6,15 +6,16 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "Dialog.h"
 #include "DropTarget.h"
 #include "HotSyncWatcher.h"
+#include "PrefsFile.h"
 #include "ToolTip.h"
 
-class CLSPrefs;
 struct UserRecord;
 
 class CLSMainDlg : public ui::Dialog {
@@ -45,11 +46,18 @@ private:
     void OnCreate();
     void InitUserSelection();
     void SelectUser(int userIndex);
-    void LoadCurrentPrefs();
+    // What the load found of the current user's file.
+    PrefsFileState LoadCurrentPrefs();
     void SaveCurrentPrefs();
+    // Saves the mode the user has just picked; tells the user when it
+    // cannot be, and keeps it to save at the next chance.
+    void SaveChosenMode();
+    // One more try at each mode picked and not yet saved.
+    void SaveUnsavedModes();
     void ShowMemory();
-    // Shows the memory figures the conduit last recorded in the file.
-    void ShowRecordedMemory();
+    // After a HotSync operation: saves what waits to be saved, then shows
+    // the memory figures the conduit recorded in the file.
+    void OnHotSyncEnded();
     void AddToolTips();
     void RestorePosition();
     void SetupSystemMenu();
@@ -82,8 +90,19 @@ private:
     CLSDropTarget dropTarget_;
     CLSPrefs* prefs_ = nullptr;
     // False while prefs_ holds the initial mode only because the file was
-    // busy when it was loaded.
+    // busy or unreadable when it was loaded: that mode is nobody's choice
+    // and is never written.
     bool modeKnown_ = true;
+    // Modes the user picked that could not be saved yet, by user folder,
+    // with why the last try failed. Each is tried again at every save of
+    // the window, before each load (the preferences dialog, queued files,
+    // the end of a HotSync operation) and as the window ends; the user was
+    // told when it first failed.
+    struct UnsavedMode {
+        TranslationMode mode;
+        PrefsSaveResult failure;
+    };
+    std::map<std::string, UnsavedMode> unsavedModes_;
     ui::ToolTip toolTip_;
     // Modal windows this window runs right now; read by the watcher thread.
     std::atomic<int> openDialogs_{0};

@@ -77,17 +77,26 @@ private:
 };
 
 // A program that does not take the lock (an older one, a backup or virus
-// scanner) may hold the file for a moment. Windows refuses to replace a file
-// that is open with "access denied", so that counts as held too when
-// replacing.
+// scanner) may hold the file for a moment.
 constexpr DWORD kHeldPollMs = 10;
 
 bool IsHeld(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
+// Windows refuses to replace a file with "access denied" both while another
+// program has it open and when it may not be replaced at all (read-only, or
+// rights the user lacks). Asking for the file alone, with the right to
+// delete it, tells them apart: only an open elsewhere is a sharing matter.
+bool OpenElsewhere(const char* path) {
+    HANDLE probe = CreateFileA(path, DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return IsHeld(GetLastError());
+    CloseHandle(probe);
+    return false;
+}
+
 // Calls attempt until it succeeds, fails for another reason, or the
 // deadline passes while the file is held: 0, or the error of its last try.
-template <typename Attempt>
-DWORD TryWhileHeld(const PrefsDeadline& deadline, bool (*held)(DWORD), Attempt attempt) {
+template <typename Attempt, typename Held>
+DWORD TryWhileHeld(const PrefsDeadline& deadline, Held held, Attempt attempt) {
     for (;;) {
         if (attempt()) return ERROR_SUCCESS;
         const DWORD error = GetLastError();
@@ -126,25 +135,45 @@ CLSPrefs ReadPrefsFile(const char* path, const PrefsDeadline& deadline, PrefsFil
     return *read;
 }
 
-int WritePrefsFile(const CLSPrefs& prefs, const char* folder, const PrefsFileLock& lock,
-                   const PrefsDeadline& deadline) {
+PrefsSaveResult SaveFailure(DWORD error) {
+    if (IsHeld(error)) return PrefsSaveResult::kBusy;
+    if (error == ERROR_ACCESS_DENIED) return PrefsSaveResult::kDenied;
+    return PrefsSaveResult::kFailed;
+}
+
+PrefsSaveResult WritePrefsFile(const CLSPrefs& prefs, const char* folder, const PrefsFileLock& lock,
+                               const PrefsDeadline& deadline) {
     char path[kPathBufferSize], temporary[kPathBufferSize];
-    if (!PrefsPath(path, folder, kPrefsFileName) || !TemporaryPath(temporary, folder)) return 1;
+    if (!PrefsPath(path, folder, kPrefsFileName) || !TemporaryPath(temporary, folder)) {
+        return PrefsSaveResult::kFailed;
+    }
+    // Windows never replaces a read-only file; Wine does when run as root.
+    // Refused here on both, at once: no wait makes such a file writable.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        return PrefsSaveResult::kDenied;
+    }
     if (lock.Exclusive()) DeleteLeftTemporaries(folder);
     const std::vector<uint8_t> bytes = EncodePrefs(prefs);
     FileHandle file(CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen()) return 1;
-    DWORD written = 0;
-    const bool complete = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                          written == bytes.size() && FlushFileBuffers(file.Get());
-    auto heldOrOpen = [](DWORD error) { return IsHeld(error) || error == ERROR_ACCESS_DENIED; };
-    if (!file.Close() || !complete || TryWhileHeld(deadline, heldOrOpen, [&] {
+    if (!file.IsOpen()) return SaveFailure(GetLastError());
+    DWORD count = 0;
+    const bool written = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr) &&
+                         count == bytes.size() && FlushFileBuffers(file.Get());
+    DWORD error = written ? ERROR_SUCCESS : GetLastError();
+    if (!written && error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;  // a short write sets no error
+    if (!file.Close() && error == ERROR_SUCCESS) error = GetLastError();
+    if (error == ERROR_SUCCESS) {
+        auto held = [&path](DWORD e) { return IsHeld(e) || (e == ERROR_ACCESS_DENIED && OpenElsewhere(path)); };
+        error = TryWhileHeld(deadline, held, [&] {
             return MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        }) != ERROR_SUCCESS) {
-        DeleteFileA(temporary);
-        return 1;
+        });
+        // Still open elsewhere as the wait ran out: busy, not refused.
+        if (error == ERROR_ACCESS_DENIED && OpenElsewhere(path)) error = ERROR_SHARING_VIOLATION;
     }
-    return 0;
+    if (error == ERROR_SUCCESS) return PrefsSaveResult::kWritten;
+    DeleteFileA(temporary);
+    return SaveFailure(error);
 }
 
 }  // namespace
@@ -173,24 +202,24 @@ int SavePrefs(const CLSPrefs* prefs, const char* folder) {
     if (!prefs) return 1;
     const PrefsDeadline deadline;
     const PrefsFileLock lock(folder, deadline);
-    return lock.Held() ? WritePrefsFile(*prefs, folder, lock, deadline) : 1;
+    return lock.Held() && WritePrefsFile(*prefs, folder, lock, deadline) == PrefsSaveResult::kWritten ? 0 : 1;
 }
 
-int SaveOwnedPrefs(CLSPrefs& prefs, PrefsFields owned, UnreadablePrefs unreadable, const char* folder,
-                   PrefsFileState& found) {
+PrefsSaveResult SaveOwnedPrefs(CLSPrefs& prefs, PrefsFields owned, UnreadablePrefs unreadable, const char* folder,
+                               PrefsFileState& found) {
     found = PrefsFileState::kUnreadable;
     char path[kPathBufferSize];
-    if (!PrefsPath(path, folder, kPrefsFileName)) return 1;
+    if (!PrefsPath(path, folder, kPrefsFileName)) return PrefsSaveResult::kFailed;
     const PrefsDeadline deadline;
     const PrefsFileLock lock(folder, deadline);
     if (!lock.Held()) {
         found = PrefsFileState::kBusy;
-        return 1;
+        return PrefsSaveResult::kBusy;
     }
     CLSPrefs current = ReadPrefsFile(path, deadline, found);
-    if (found == PrefsFileState::kBusy) return 1;
+    if (found == PrefsFileState::kBusy) return PrefsSaveResult::kBusy;
     if (found == PrefsFileState::kUnreadable) {
-        if (unreadable == UnreadablePrefs::kLeave) return 1;
+        if (unreadable == UnreadablePrefs::kLeave) return PrefsSaveResult::kUnreadable;
         current = prefs;
     } else if (owned == PrefsFields::kMode) {
         current.SetMode(prefs.GetMode());
@@ -198,7 +227,29 @@ int SaveOwnedPrefs(CLSPrefs& prefs, PrefsFields owned, UnreadablePrefs unreadabl
         current.SetTotalMemory(0, prefs.GetTotalMemory(0));
         current.SetFreeMemory(0, prefs.GetFreeMemory(0));
     }
-    if (WritePrefsFile(current, folder, lock, deadline) != 0) return 1;
-    prefs = current;
-    return 0;
+    const PrefsSaveResult result = WritePrefsFile(current, folder, lock, deadline);
+    if (result == PrefsSaveResult::kWritten) prefs = current;
+    return result;
+}
+
+const char* DescribePrefsSaveFailure(PrefsSaveResult result) {
+    switch (result) {
+    case PrefsSaveResult::kWritten:
+        return "";
+    case PrefsSaveResult::kBusy:
+        return "the file is in use by another program";
+    case PrefsSaveResult::kDenied:
+        return "access to the file was denied";
+    case PrefsSaveResult::kUnreadable:
+        return "the file cannot be read";
+    case PrefsSaveResult::kFailed:
+        break;
+    }
+    return "the file could not be written";
+}
+
+std::string PrefsFilePath(const char* folder) {
+    std::string path = folder;
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path + kPrefsFileName;
 }

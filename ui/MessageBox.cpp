@@ -35,7 +35,11 @@ int ShowMessage(HWND owner, const std::string& text, const std::string& title, U
 }
 
 int ShowMessage(const std::string& text, UINT flags) {
-    return ShowMessage(text, g_programTitle, flags);
+    return ShowMessage(nullptr, text, flags);
+}
+
+int ShowMessage(HWND owner, const std::string& text, UINT flags) {
+    return ShowMessage(owner, text, g_programTitle, flags);
 }
 
 void SetProgramTitle(const std::string& title) {

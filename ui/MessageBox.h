@@ -18,6 +18,8 @@ int ShowMessage(const std::string& text, const std::string& title, UINT flags);
 int ShowMessage(HWND owner, const std::string& text, const std::string& title, UINT flags);
 // A box titled with the program's name (SetProgramTitle).
 int ShowMessage(const std::string& text, UINT flags);
+// The same, owned by a window.
+int ShowMessage(HWND owner, const std::string& text, UINT flags);
 void SetProgramTitle(const std::string& title);
 
 }  // namespace ui

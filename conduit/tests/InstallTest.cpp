@@ -6,6 +6,7 @@
 
 #include "ConduitFixture.h"
 #include "PalmDesktopNames.h"
+#include "ScopedEnvironment.h"
 #include "SyncManager.h"
 #include "palmdb/ByteOrder.h"
 
@@ -265,29 +266,53 @@ TEST_F(Install, RunKeepsTheModeAndWritesOnlyTheMemoryFigures) {
     }
 }
 
-TEST_F(Install, UnreadablePreferencesAreLeftAsTheyAre) {
-    const std::pair<const char*, std::string> rows[] = {
-        {"unknown schema", PrefsBytes(0x0102, Le32(2) + Le32(16) + Le32(32))},
-        {"cut short", PrefsBytes(0x0101, Le32(2) + Le32(16))},
-        {"another class", std::string("\xFF\xFF\x01\x01\x08\x00", 6) + "CLSPrefx" + Le32(2) + Le32(16) + Le32(32)},
-        {"held by the desktop program", PrefsBytes(0x0101, Le32(1) + Le32(16) + Le32(32))},
+// A file the conduit cannot read, or cannot replace, keeps its bytes: the
+// log still gives the handheld's figures, and says why they did not reach
+// the file.
+TEST_F(Install, PreferencesThatCannotBeWrittenAreLeftAndTheLogSaysWhy) {
+    testkit::ScopedEnvironment shortWait("LODESTOW_PREFS_WAIT_MS", "200");
+    enum class Hold { kNone, kSharingAll, kSharingNothing, kReadOnly };
+    const struct Row {
+        const char* name;
+        std::string bytes;
+        Hold hold;
+        const char* reason;
+    } rows[] = {
+        {"unknown schema", PrefsBytes(0x0102, Le32(2) + Le32(16) + Le32(32)), Hold::kNone, "the file cannot be read"},
+        {"cut short", PrefsBytes(0x0101, Le32(2) + Le32(16)), Hold::kNone, "the file cannot be read"},
+        {"another class", std::string("\xFF\xFF\x01\x01\x08\x00", 6) + "CLSPrefx" + Le32(2) + Le32(16) + Le32(32),
+         Hold::kNone, "the file cannot be read"},
+        {"held by the desktop program", PrefsBytes(0x0101, Le32(1) + Le32(16) + Le32(32)), Hold::kSharingAll,
+         "the file is in use by another program"},
+        {"held with no sharing", PrefsBytes(0x0101, Le32(1) + Le32(16) + Le32(32)), Hold::kSharingNothing,
+         "the file is in use by another program"},
+        {"read-only", PrefsBytes(0x0101, Le32(1) + Le32(16) + Le32(32)), Hold::kReadOnly,
+         "access to the file was denied"},
     };
-    for (const auto& [name, bytes] : rows) {
-        SCOPED_TRACE(name);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         ResetDesktop();
         const std::string path = userFolder_ + "LS.prf";
-        WriteFile(path, bytes);
+        WriteFile(path, row.bytes);
         HANDLE held = INVALID_HANDLE_VALUE;
-        if (std::string(name).find("held") != std::string::npos) {
-            held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+        if (row.hold == Hold::kSharingAll || row.hold == Hold::kSharingNothing) {
+            const DWORD sharing =
+                row.hold == Hold::kSharingAll ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
+            held = CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        } else if (row.hold == Hold::kReadOnly) {
+            ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
         }
+        const size_t warnings = LogTexts(22).size();
         ASSERT_EQ(Sync(), 0);
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        EXPECT_EQ(testkit::ReadFileBytes(path), bytes);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(testkit::ReadFileBytes(path), row.bytes);
         EXPECT_TRUE(Logged(-1, "Free RAM: " + std::to_string(palmsim::FreeMemory(setup_.simFolder)) +
                                    ", Total RAM: " + std::to_string(setup_.handheld.totalRam)));
+        const std::vector<std::string> logged = LogTexts(22);
+        ASSERT_EQ(logged.size(), warnings + 1);
+        EXPECT_EQ(logged.back(), "The memory figures could not be recorded in " + path + ": " + row.reason + ".");
     }
 }
 

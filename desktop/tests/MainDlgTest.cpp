@@ -21,6 +21,7 @@
 #include "FileUtils.h"
 #include "MainDlg.h"
 #include "MainWindowRunner.h"
+#include "MessageBox.h"
 #include "PluginHost.h"
 #include "PrefsFile.h"
 #include "PrefsFileLock.h"
@@ -64,6 +65,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Lodestow");
+        ui::SetProgramTitle("Lodestow");  // as the program's start does
         SetUpUsers({kAda, kBob});
         ada_ = FindUserByName(kAda.name.c_str());
         bob_ = FindUserByName(kBob.name.c_str());
@@ -547,38 +549,146 @@ TEST_F(MainWindow, PreferencesChangeTheModeOnOkAndAreWrittenBackEitherWay) {
     }
 }
 
-// The file was busy past the wait when the window loaded it: the window
-// holds the initial mode, which is not the user's, and must not write it.
-TEST_F(MainWindow, AModeNeverReadFromABusyFileIsNotWrittenBack) {
+// The file was busy past the wait, or could not be read, when the window
+// loaded it: the window holds the initial mode, which is nobody's choice,
+// and must not write it, not even once the file is good again.
+TEST_F(MainWindow, AModeNeverReadFromTheFileIsNotWrittenBack) {
     testkit::ScopedEnvironment shortWait(kPrefsWaitVariable, "50");
     const std::string adaFolder = root_ / kAda.folder;
-    for (bool throughPreferences : {false, true}) {
-        SCOPED_TRACE(throughPreferences ? "preferences cancelled" : "user switched");
+    const std::string file = adaFolder + "\\LS.prf";
+    CLSPrefs stored;
+    stored.SetMode(TranslationMode::Defer);
+    stored.SetTotalMemory(0, 8 * 1024 * 1024);
+    stored.SetFreeMemory(0, 4 * 1024 * 1024);
+    const std::vector<uint8_t> good = EncodePrefs(stored);
+    const std::string goodBytes(good.begin(), good.end());
+    for (bool busy : {true, false}) {
+        for (bool throughPreferences : {false, true}) {
+            SCOPED_TRACE(std::string(busy ? "busy" : "unreadable") +
+                         (throughPreferences ? ", preferences cancelled" : ", user switched"));
+            ASSERT_TRUE(WriteFileBytes(file, busy ? goodBytes : goodBytes.substr(0, 20)));
+            HANDLE held = busy ? CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                               : INVALID_HANDLE_VALUE;
+            ASSERT_EQ(busy, held != INVALID_HANDLE_VALUE);
+            Open(ada_);
+            if (busy) {
+                CloseHandle(held);
+            } else {
+                ASSERT_TRUE(WriteFileBytes(file, goodBytes));  // put right by someone else
+            }
+            EXPECT_EQ("(Unavailable)", Text(IDC_MEMORY));
+            if (throughPreferences) {
+                // The dialog shows the mode the file holds once it can be
+                // read, and the window its figures.
+                HWND prefs = OpenOwnedDialog("Lodestow Preferences", [&] { SysCommand(64); });
+                ASSERT_NE(nullptr, prefs);
+                EXPECT_EQ("Defer", testkit::ComboText(prefs, IDC_PREFS_MODE));
+                EXPECT_EQ("4096 / 8192", Text(IDC_MEMORY));
+                PostMessageA(prefs, WM_COMMAND, IDCANCEL, 0);
+                ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
+            } else {
+                ChooseUser(kBob.name);
+                ChooseUser(kAda.name);
+                ChooseUser(kBob.name);
+            }
+            Close(IDOK);
+            EXPECT_EQ(goodBytes, ReadFileBytes(file));
+        }
+    }
+}
+
+// A mode the user picks is saved, or the user hears why not in one box
+// titled with the program's name; then it is saved at the next chance the
+// window has. A read-only file is refused at once, not after the wait.
+TEST_F(MainWindow, AChosenModeThatCannotBeSavedIsToldOnceAndSavedAtTheNextChance) {
+    const std::string adaFolder = root_ / kAda.folder;
+    const std::string file = adaFolder + "\\LS.prf";
+    enum class Chance { kDone, kHotSyncEnd, kPreferencesAgain, kFilesAdded };
+    struct Row {
+        const char* name;
+        bool readOnly;  // else held open elsewhere, with no sharing
+        Chance chance;
+        const char* reason;
+    } rows[] = {
+        {"held, free by Done", false, Chance::kDone, "the file is in use by another program"},
+        {"held, free by a HotSync operation's end", false, Chance::kHotSyncEnd,
+         "the file is in use by another program"},
+        {"held, free when the preferences open again", false, Chance::kPreferencesAgain,
+         "the file is in use by another program"},
+        {"held, free when a file is added", false, Chance::kFilesAdded, "the file is in use by another program"},
+        {"read-only to the end", true, Chance::kDone, "access to the file was denied"},
+    };
+    const std::string game = Document("Game.prc", 10);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The shipped wait where the file is read-only: it must not be spent.
+        testkit::ScopedEnvironment wait(kPrefsWaitVariable, row.readOnly ? "5000" : "300");
         CLSPrefs stored;
         stored.SetMode(TranslationMode::Defer);
         stored.SetTotalMemory(0, 8 * 1024 * 1024);
         stored.SetFreeMemory(0, 4 * 1024 * 1024);
+        SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
         ASSERT_EQ(0, SavePrefs(&stored, adaFolder.c_str()));
-        HANDLE held =
-            CreateFileA((adaFolder + "\\LS.prf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        const std::string before = ReadFileBytes(file);
         Open(ada_);
-        CloseHandle(held);
-        EXPECT_EQ("(Unavailable)", Text(IDC_MEMORY));
-        if (throughPreferences) {
-            // The dialog shows the mode the file holds once it can be read.
-            HWND prefs = OpenOwnedDialog("Lodestow Preferences", [&] { SysCommand(64); });
-            ASSERT_NE(nullptr, prefs);
-            EXPECT_EQ("Defer", testkit::ComboText(prefs, IDC_PREFS_MODE));
-            PostMessageA(prefs, WM_COMMAND, IDCANCEL, 0);
-            ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (row.readOnly) {
+            ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
         } else {
-            ChooseUser(kBob.name);
+            held = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        }
+
+        testkit::WindowAnswerer told("Lodestow", "OK", testkit::WindowAnswerer::ThisProcess());
+        HWND prefs = OpenOwnedDialog("Lodestow Preferences", [&] { SysCommand(64); });
+        ASSERT_NE(nullptr, prefs);
+        testkit::PickComboEntry(prefs, IDC_PREFS_MODE, 2);
+        const DWORD chosen = GetTickCount();
+        PostMessageA(prefs, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(told.WaitFor(1));
+        if (row.readOnly) {
+            EXPECT_LT(GetTickCount() - chosen, 2000u);
+        }
+        EXPECT_EQ("The file translation mode you chose could not be saved in " + file + ": " + row.reason +
+                      ".\n\nLodestow will save it as soon as it can while this window is open.",
+                  told.Texts()[0]);
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(before, ReadFileBytes(file));
+
+        switch (row.chance) {
+        case Chance::kDone:
+            break;
+        case Chance::kHotSyncEnd: {
+            HWND progress = CreateWindowExA(0, "STATIC", "HotSync Progress", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                            nullptr, nullptr, nullptr);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(window_); }));
+            DestroyWindow(progress);
+            break;
+        }
+        case Chance::kPreferencesAgain: {
+            HWND again = OpenOwnedDialog("Lodestow Preferences", [&] { SysCommand(64); });
+            ASSERT_NE(nullptr, again);
+            EXPECT_EQ(TranslationMode::Immediate, std::unique_ptr<CLSPrefs>(LoadPrefs(adaFolder.c_str()))->GetMode());
+            EXPECT_EQ("Immediate", testkit::ComboText(again, IDC_PREFS_MODE));
+            PostMessageA(again, WM_COMMAND, IDCANCEL, 0);
+            ASSERT_TRUE(testkit::WaitForWindowGone("Lodestow Preferences"));
+            break;
+        }
+        case Chance::kFilesAdded:
+            SendMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDropHandle({game})), 0);
+            break;
+        }
+        if (row.chance != Chance::kDone) {
+            EXPECT_TRUE(WaitUntil([&] {
+                return std::unique_ptr<CLSPrefs>(LoadPrefs(adaFolder.c_str()))->GetMode() == TranslationMode::Immediate;
+            }));
         }
         Close(IDOK);
         std::unique_ptr<CLSPrefs> saved(LoadPrefs(adaFolder.c_str()));
-        EXPECT_EQ(TranslationMode::Defer, saved->GetMode());
+        EXPECT_EQ(row.readOnly ? TranslationMode::Defer : TranslationMode::Immediate, saved->GetMode());
         EXPECT_EQ(8u * 1024 * 1024, saved->GetTotalMemory(0));
+        EXPECT_EQ(1u, told.Count());
+        SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 

@@ -174,6 +174,33 @@ TEST_F(SharedPrefs, ModeChosenDuringAHotSyncIsKeptByTheConduit) {
     ExpectImmediateWithTheNewFigures();
 }
 
+// Another program holds the file past the wait as the user picks a mode:
+// the window says so in one box, and saves the mode once the next HotSync
+// operation is over, beside the figures the conduit recorded meanwhile.
+TEST_F(SharedPrefs, ModeChosenWhileTheFileIsHeldIsToldAndSavedAfterTheNextHotSync) {
+    HANDLE held =
+        CreateFileA((UserFolder() + "\\LS.prf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    testkit::WindowAnswerer told("Lodestow", "OK");
+    HWND prefs = OpenPreferences();
+    ASSERT_NE(nullptr, prefs);
+    ChooseImmediate(prefs);
+    const bool answered = told.WaitFor(1, 20000);
+    CloseHandle(held);
+    ASSERT_TRUE(answered);
+    EXPECT_NE(std::string::npos, told.Texts()[0].find("LS.prf: the file is in use by another program."))
+        << told.Texts()[0];
+    std::unique_ptr<CLSPrefs> stored(LoadPrefs(UserFolder().c_str()));
+    EXPECT_EQ(TranslationMode::Defer, stored->GetMode());
+
+    StartHotSync();
+    // The window sees the operation, so that it sees its end.
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(window_); }));
+    LetHotSyncEnd();
+    ExpectImmediateWithTheNewFigures();
+    EXPECT_EQ(1u, told.Count());
+}
+
 // How often each program saves in the test below, at the least; each goes
 // on until the other has saved as often, so that they save at the same time.
 constexpr int kSavesEach = 200;

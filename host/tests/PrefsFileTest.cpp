@@ -46,7 +46,8 @@ void SaveImmediate(const std::string& folder) {
     CLSPrefs prefs;
     prefs.SetMode(TranslationMode::Immediate);
     PrefsFileState found = PrefsFileState::kBusy;
-    EXPECT_EQ(0, SaveOwnedPrefs(prefs, PrefsFields::kMode, UnreadablePrefs::kLeave, folder.c_str(), found));
+    EXPECT_EQ(PrefsSaveResult::kWritten,
+              SaveOwnedPrefs(prefs, PrefsFields::kMode, UnreadablePrefs::kLeave, folder.c_str(), found));
     EXPECT_EQ(PrefsFileState::kRead, found);
 }
 
@@ -170,8 +171,8 @@ TEST(PrefsFileTest, AFileBusyPastTheWaitIsNeitherReadNorReplaced) {
         prefs.SetMode(TranslationMode::Immediate);
         EXPECT_EQ(1, SavePrefs(&prefs, folder.Path().c_str()));
         PrefsFileState found = PrefsFileState::kRead;
-        EXPECT_EQ(1, SaveOwnedPrefs(prefs, PrefsFields::kMode, UnreadablePrefs::kReplace, folder.Path().c_str(),
-                                    found));
+        EXPECT_EQ(PrefsSaveResult::kBusy, SaveOwnedPrefs(prefs, PrefsFields::kMode, UnreadablePrefs::kReplace,
+                                                         folder.Path().c_str(), found));
         EXPECT_EQ(PrefsFileState::kBusy, found);
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         lock.reset();
@@ -380,24 +381,25 @@ TEST(PrefsFileTest, SavingWhereNoFileCanBeMadeFails) {
 TEST(PrefsFileTest, SavingOwnedFieldsKeepsTheOthersOfTheFile) {
     const std::string cutShort = kSavedFile.substr(0, 25);
     constexpr UnreadablePrefs kLeave = UnreadablePrefs::kLeave, kReplace = UnreadablePrefs::kReplace;
+    constexpr PrefsSaveResult kWritten = PrefsSaveResult::kWritten;
     struct Row {
         const char* name;
         std::optional<std::string> before;  // none: no file
         PrefsFields owned;
         UnreadablePrefs unreadable;
-        int result;
+        PrefsSaveResult result;
         PrefsFileState found;
         std::string after;
     } rows[] = {
-        {"mode into the file", kSavedFile, PrefsFields::kMode, kReplace, 0, PrefsFileState::kRead,
+        {"mode into the file", kSavedFile, PrefsFields::kMode, kReplace, kWritten, PrefsFileState::kRead,
          std::string("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x02\x00\x00\x00" "\x05\x00\x00\x00" "\x06\x00\x00\x00", 26)},
-        {"figures into the file", kSavedFile, PrefsFields::kMemoryFigures, kLeave, 0, PrefsFileState::kRead,
+        {"figures into the file", kSavedFile, PrefsFields::kMemoryFigures, kLeave, kWritten, PrefsFileState::kRead,
          std::string("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x01\x00\x00\x00" "\x07\x00\x00\x00" "\x08\x00\x00\x00", 26)},
-        {"mode with no file", std::nullopt, PrefsFields::kMode, kReplace, 0, PrefsFileState::kMissing,
+        {"mode with no file", std::nullopt, PrefsFields::kMode, kReplace, kWritten, PrefsFileState::kMissing,
          std::string("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x02\x00\x00\x00", 18) + std::string(8, '\0')},
-        {"figures into a file cut short", cutShort, PrefsFields::kMemoryFigures, kLeave, 1,
+        {"figures into a file cut short", cutShort, PrefsFields::kMemoryFigures, kLeave, PrefsSaveResult::kUnreadable,
          PrefsFileState::kUnreadable, cutShort},
-        {"mode over a file cut short", cutShort, PrefsFields::kMode, kReplace, 0, PrefsFileState::kUnreadable,
+        {"mode over a file cut short", cutShort, PrefsFields::kMode, kReplace, kWritten, PrefsFileState::kUnreadable,
          std::string("\xFF\xFF\x01\x01\x08\x00" "CLSPrefs" "\x02\x00\x00\x00" "\x07\x00\x00\x00" "\x08\x00\x00\x00", 26)},
     };
     for (const Row& row : rows) {
@@ -413,11 +415,62 @@ TEST(PrefsFileTest, SavingOwnedFieldsKeepsTheOthersOfTheFile) {
         EXPECT_EQ(row.found, found);
         EXPECT_EQ(row.after, testkit::ReadFileBytes(folder / "LS.prf"));
         EXPECT_EQ(std::vector<std::string>{"LS.prf"}, testkit::NamesIn(folder.Path()));
-        if (row.result == 0) {
+        if (row.result == kWritten) {
             // The caller's object now holds what the file does.
             const std::vector<uint8_t> held = EncodePrefs(mine);
             EXPECT_EQ(row.after, std::string(held.begin(), held.end()));
         }
+    }
+}
+
+// Windows answers "access denied" when replacing a file that another
+// program has open and when replacing a read-only one. Only the first ends
+// by waiting; the second is refused at once, by both kinds of save, and
+// names its cause.
+TEST(PrefsFileTest, AReadOnlyFileIsRefusedAtOnceAndAFileOpenElsewhereIsWaitedFor) {
+    struct Row {
+        const char* name;
+        bool readOnly;         // else open elsewhere for reading, sharing reads
+        const char* waitMs;
+        PrefsSaveResult result;
+    } rows[] = {
+        {"read-only, with the shipped wait", true, "5000", PrefsSaveResult::kDenied},
+        {"open elsewhere past the wait", false, "300", PrefsSaveResult::kBusy},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::ScopedEnvironment wait(kPrefsWaitVariable, row.waitMs);
+        testkit::TempFolder folder;
+        const std::string path = folder / "LS.prf";
+        testkit::WriteFileBytes(path, kSavedFile);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (row.readOnly) {
+            ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        } else {
+            held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        }
+        CLSPrefs mine;
+        mine.SetMode(TranslationMode::Immediate);
+        mine.SetTotalMemory(0, 7);
+        const DWORD start = GetTickCount();
+        PrefsFileState found = PrefsFileState::kBusy;
+        EXPECT_EQ(row.result, SaveOwnedPrefs(mine, PrefsFields::kMode, UnreadablePrefs::kReplace,
+                                             folder.Path().c_str(), found));
+        EXPECT_EQ(PrefsFileState::kRead, found);
+        EXPECT_EQ(row.result, SaveOwnedPrefs(mine, PrefsFields::kMemoryFigures, UnreadablePrefs::kLeave,
+                                             folder.Path().c_str(), found));
+        EXPECT_EQ(1, SavePrefs(&mine, folder.Path().c_str()));
+        const DWORD spent = GetTickCount() - start;
+        if (row.readOnly) {
+            EXPECT_LT(spent, 1000u);
+        } else {
+            EXPECT_GE(spent, 3 * 300u - 50);  // each of the three waited
+        }
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(kSavedFile, testkit::ReadFileBytes(path));
+        EXPECT_EQ(std::vector<std::string>{"LS.prf"}, testkit::NamesIn(folder.Path()));
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
