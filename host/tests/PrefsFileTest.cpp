@@ -328,8 +328,8 @@ TEST(PrefsFileTest, OneLockForEveryRoadToTheFolder) {
                 CLSPrefs prefs;
                 prefs.SetMode(TranslationMode::Immediate);
                 PrefsFileState found = PrefsFileState::kRead;
-                EXPECT_EQ(1, SaveOwnedPrefs(prefs, PrefsFields::kMode, UnreadablePrefs::kReplace, saved.c_str(),
-                                            found));
+                EXPECT_EQ(PrefsSaveResult::kBusy, SaveOwnedPrefs(prefs, PrefsFields::kMode, UnreadablePrefs::kReplace,
+                                                                  saved.c_str(), found));
                 EXPECT_EQ(PrefsFileState::kBusy, found);
                 EXPECT_EQ(kSavedFile, testkit::ReadFileBytes(folder + "\\LS.prf"));
             }
