@@ -1,5 +1,7 @@
 #include "ToolRun.h"
 
+#include <cstdio>
+
 #include "SimControl.h"
 
 namespace tooltest {
@@ -28,6 +30,9 @@ HANDLE Start(const char* program, const std::string& arguments, const std::strin
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+        // Said here, where the error is still known: the callers only see
+        // that nothing ran.
+        std::fprintf(stderr, "%s did not start: error %lu\n", program, static_cast<unsigned long>(GetLastError()));
         return nullptr;
     }
     CloseHandle(process.hThread);
@@ -53,6 +58,7 @@ std::optional<ToolRun> RunTool(const char* program, const std::string& folder, D
     }
     run.elapsedMs = GetTickCount() - start;
     if (waited != WAIT_OBJECT_0) {
+        std::fprintf(stderr, "%s did not end within %lu ms\n", program, static_cast<unsigned long>(timeoutMs));
         TerminateProcess(process, 1);
         WaitForSingleObject(process, 5000);
         CloseHandle(process);
